@@ -1,7 +1,7 @@
-# tarn_module(NAME DEPS...): a library from every .cpp below the calling folder.
-# Headers are included by folder, e.g. #include "engine/Log.h".
-function(tarn_module name)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+# tarn_module(NAME DIR DEPS...): a library from every .cpp below DIR (relative to the calling
+# folder; "." for the folder itself). Headers are included by path, e.g. "engine/core/Log.h".
+function(tarn_module name dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
