@@ -1,0 +1,200 @@
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+// ---- Component ----
+
+Transform& Component::transform() const { return m_GameObject->transform(); }
+
+bool Component::isActiveAndEnabled() const {
+    return m_Enabled && m_GameObject && m_GameObject->activeInHierarchy() && !m_GameObject->m_Dead;
+}
+
+void Component::set_enabled(bool e) {
+    if (m_Enabled == e) return;
+    m_Enabled = e;
+    if (!m_GameObject || !m_GameObject->activeInHierarchy()) return;
+    if (e) Activate();
+    else Deactivate();
+}
+
+void Component::Activate() {
+    if (!m_Awoken) {
+        m_Awoken = true;
+        Awake();
+    }
+    if (m_Enabled && !m_Running && m_GameObject->activeInHierarchy()) {
+        m_Running = true;
+        if (auto* rt = m_GameObject->scene()->runtime()) rt->Register(this);
+        OnEnable();
+    }
+}
+
+void Component::Deactivate() {
+    if (!m_Running) return;
+    m_Running = false;
+    if (auto* rt = m_GameObject->scene()->runtime()) rt->Unregister(this);
+    OnDisable();
+}
+
+// ---- Transform ----
+
+Transform* Transform::parent() const { return m_Owner->m_Parent ? &m_Owner->m_Parent->m_Transform : nullptr; }
+
+int Transform::childCount() const { return static_cast<int>(m_Owner->m_Children.size()); }
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return &m_Owner->m_Children[index]->m_Transform;
+}
+
+Transform* Transform::Find(const std::string& childName) const {
+    for (auto& c : m_Owner->m_Children)
+        if (c->name() == childName) return &c->m_Transform;
+    return nullptr;
+}
+
+int Transform::GetSiblingIndex() const {
+    const auto& list = m_Owner->m_Parent ? m_Owner->m_Parent->m_Children : m_Owner->m_Scene->m_Roots;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == m_Owner) return static_cast<int>(i);
+    return -1;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    auto& list = m_Owner->m_Parent ? m_Owner->m_Parent->m_Children : m_Owner->m_Scene->m_Roots;
+    int cur = GetSiblingIndex();
+    if (cur < 0) return;
+    index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
+    auto p = std::move(list[cur]);
+    list.erase(list.begin() + cur);
+    list.insert(list.begin() + index, std::move(p));
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    GameObject* np = newParent ? newParent->m_Owner : nullptr;
+    if (np == m_Owner->m_Parent) return;
+    for (GameObject* g = np; g; g = g->m_Parent)
+        if (g == m_Owner) return;  // would make a cycle
+    Vector3 wp = position();
+    Quaternion wr = rotation();
+    Vector3 ws = lossyScale();
+    bool wasActive = m_Owner->activeInHierarchy();
+    Scene* scene = m_Owner->m_Scene;
+    auto owned = scene->Detach(m_Owner);
+    scene->Attach(std::move(owned), np);
+    if (worldPositionStays) {
+        set_position(wp);
+        set_rotation(wr);
+        Vector3 ps = newParent ? newParent->lossyScale() : Vector3::One();
+        auto div = [](float a, float b) { return b != 0 ? a / b : a; };
+        m_LocalScale = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    }
+    bool nowActive = m_Owner->activeInHierarchy();
+    if (wasActive != nowActive) m_Owner->OnHierarchyActiveChanged(nowActive);
+}
+
+Matrix4x4 Transform::localToWorldMatrix() const {
+    Matrix4x4 local = Matrix4x4::TRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
+    if (auto* p = parent()) return p->localToWorldMatrix() * local;
+    return local;
+}
+
+Vector3 Transform::position() const {
+    if (auto* p = parent()) return p->TransformPoint(m_LocalPosition);
+    return m_LocalPosition;
+}
+
+void Transform::set_position(Vector3 p) {
+    if (auto* par = parent()) m_LocalPosition = par->InverseTransformPoint(p);
+    else m_LocalPosition = p;
+}
+
+Quaternion Transform::rotation() const {
+    if (auto* p = parent()) return p->rotation() * m_LocalRotation;
+    return m_LocalRotation;
+}
+
+void Transform::set_rotation(Quaternion q) {
+    if (auto* p = parent()) m_LocalRotation = p->rotation().Inverse() * q;
+    else m_LocalRotation = q;
+}
+
+Vector3 Transform::lossyScale() const {
+    if (auto* p = parent()) return Vector3::Scale(p->lossyScale(), m_LocalScale);
+    return m_LocalScale;
+}
+
+// ---- GameObject ----
+
+GameObject::GameObject(std::string name, Scene* scene) : Object(std::move(name)), m_Scene(scene) {}
+
+GameObject::~GameObject() {
+    // Children and components go with their owner; DestroyTree already ran their callbacks.
+    m_Children.clear();
+    m_Components.clear();
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const GameObject* g = this; g; g = g->m_Parent)
+        if (!g->m_ActiveSelf) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (m_ActiveSelf == active || m_Dead) return;
+    bool before = activeInHierarchy();
+    m_ActiveSelf = active;
+    bool after = activeInHierarchy();
+    if (before != after) OnHierarchyActiveChanged(after);
+}
+
+void GameObject::OnHierarchyActiveChanged(bool nowActive) {
+    // Components may add or remove components while reacting; walk by index and re-check.
+    for (size_t i = 0; i < m_Components.size(); ++i) {
+        Component* c = m_Components[i].get();
+        if (nowActive) c->Activate();
+        else c->Deactivate();
+        if (nowActive != activeInHierarchy()) return;  // a callback flipped us back
+    }
+    for (size_t i = 0; i < m_Children.size(); ++i) {
+        GameObject* ch = m_Children[i].get();
+        if (ch->m_ActiveSelf) ch->OnHierarchyActiveChanged(nowActive);
+    }
+}
+
+void GameObject::AddComponentImpl(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->AttachTo(this);
+    m_Components.push_back(std::move(c));
+    if (activeInHierarchy()) raw->Activate();
+}
+
+void GameObject::RemoveComponent(Component* c) {
+    auto it = std::find_if(m_Components.begin(), m_Components.end(), [c](auto& p) { return p.get() == c; });
+    if (it == m_Components.end()) return;
+    c->Deactivate();
+    if (c->m_Awoken) c->OnDestroy();
+    c->MarkDead();
+    auto owned = std::move(*it);
+    m_Components.erase(it);
+}
+
+void GameObject::DestroyTree() {
+    if (m_Dead) return;
+    for (auto& ch : m_Children) ch->DestroyTree();
+    if (activeInHierarchy())
+        for (auto& c : m_Components) c->Deactivate();
+    for (auto& c : m_Components)
+        if (c->m_Awoken) c->OnDestroy();
+    m_Dead = true;
+    for (auto& c : m_Components) c->MarkDead();
+    MarkDead();
+}
+
+}  // namespace engine

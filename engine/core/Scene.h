@@ -1,0 +1,71 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+class Runtime;
+
+// The object tree of the running game. Roots are owned here; Destroy() takes effect at the end of
+// the frame.
+class Scene {
+public:
+    explicit Scene(Runtime* runtime) : m_Runtime(runtime) {}
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    Runtime* runtime() const { return m_Runtime; }
+
+    GameObject* CreateObject(const std::string& name, GameObject* parent = nullptr);
+    // Creates an object that starts inactive: no Awake/OnEnable runs until it is activated, so a
+    // factory can fill it first.
+    GameObject* CreateInactive(const std::string& name, GameObject* parent = nullptr);
+
+    // Marks the object (and its subtree) for destruction at the end of this frame.
+    void Destroy(GameObject* go);
+    // Destroys a component at the end of this frame.
+    void Destroy(Component* c);
+    void DestroyImmediate(GameObject* go);
+    void DontDestroyOnLoad(GameObject* go);
+
+    // Destroys every root object not marked to survive, at once, then runs build.
+    void Load(const std::function<void(Scene&)>& build);
+
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return m_Roots; }
+    GameObject* Find(const std::string& name) const;  // first object by name, depth-first
+
+    // Every component of type T in the scene, roots in order, depth-first.
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& r : m_Roots) r->GetComponentsInChildren<T>(out, includeInactive);
+        return out;
+    }
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (auto& r : m_Roots)
+            if (auto* t = r->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+
+    // Runs the deferred destroys; the runtime calls it at the end of each frame.
+    void FlushDestroyed();
+
+private:
+    friend class Transform;
+    friend class GameObject;
+    std::unique_ptr<GameObject> Detach(GameObject* go);
+    void Attach(std::unique_ptr<GameObject> go, GameObject* parent, int index = -1);
+
+    Runtime* m_Runtime;
+    std::vector<std::unique_ptr<GameObject>> m_Roots;
+    std::vector<Ref<GameObject>> m_PendingObjects;
+    std::vector<Ref<Component>> m_PendingComponents;
+};
+
+}  // namespace engine
