@@ -1,0 +1,245 @@
+#include "engine/platform/Prefs.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <system_error>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Application.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kStoreError = "Could not store preference value";
+
+struct Stmt {
+    sqlite3_stmt* s = nullptr;
+    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
+    ~Stmt() { sqlite3_finalize(s); }
+    explicit operator bool() const { return s != nullptr; }
+};
+
+bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+std::filesystem::path AsideName(const std::filesystem::path& file) {
+    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::filesystem::path candidate = file;
+    candidate += ".corrupt-" + std::to_string(stamp);
+    for (int n = 1; std::filesystem::exists(candidate); ++n) {
+        candidate = file;
+        candidate += ".corrupt-" + std::to_string(stamp) + "-" + std::to_string(n);
+    }
+    return candidate;
+}
+
+}  // namespace
+
+PrefsStore::PrefsStore(std::filesystem::path file) : m_File(std::move(file)) {
+    if (OpenDb() && LoadAll()) return;
+    CloseDb();
+    m_Values.clear();
+    std::error_code ec;
+    if (std::filesystem::exists(m_File, ec)) {
+        std::filesystem::path aside = AsideName(m_File);
+        std::filesystem::rename(m_File, aside, ec);
+        if (ec) {
+            Log::Error("Preference file " + m_File.string() + " is unreadable and could not be moved aside (" +
+                       ec.message() + "); preferences are kept in memory only");
+            return;
+        }
+        for (const char* extra : {"-journal", "-wal", "-shm"}) {
+            std::filesystem::path side = m_File;
+            side += extra;
+            if (std::filesystem::exists(side, ec)) {
+                std::filesystem::path sideAside = aside;
+                sideAside += extra;
+                std::filesystem::rename(side, sideAside, ec);
+            }
+        }
+        m_MovedAside = aside;
+        Log::Error("Preference file " + m_File.string() + " is unreadable; moved it to " + aside.string() +
+                   " and started with empty preferences");
+    }
+    if (!OpenDb() || !LoadAll()) {
+        CloseDb();
+        Log::Error("Could not open preference file " + m_File.string() + "; preferences are kept in memory only");
+    }
+}
+
+PrefsStore::~PrefsStore() {
+    Save();
+    CloseDb();
+}
+
+bool PrefsStore::OpenDb() {
+    std::error_code ec;
+    if (m_File.has_parent_path()) std::filesystem::create_directories(m_File.parent_path(), ec);
+    if (sqlite3_open_v2(m_File.string().c_str(), &m_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        return false;
+    }
+    sqlite3_busy_timeout(m_Db, 500);
+    return Exec(m_Db,
+                "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
+}
+
+void PrefsStore::CloseDb() {
+    if (m_Db) sqlite3_close(m_Db);
+    m_Db = nullptr;
+}
+
+bool PrefsStore::LoadAll() {
+    Stmt q(m_Db, "SELECT key, kind, value FROM prefs");
+    if (!q) return false;
+    int rc;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+        const unsigned char* k = sqlite3_column_text(q.s, 0);
+        if (!k) continue;
+        std::string key(reinterpret_cast<const char*>(k), static_cast<std::size_t>(sqlite3_column_bytes(q.s, 0)));
+        switch (sqlite3_column_int(q.s, 1)) {
+            case static_cast<int>(Kind::Int): m_Values[key] = sqlite3_column_int(q.s, 2); break;
+            case static_cast<int>(Kind::Float): m_Values[key] = static_cast<float>(sqlite3_column_double(q.s, 2)); break;
+            case static_cast<int>(Kind::String): {
+                const unsigned char* v = sqlite3_column_text(q.s, 2);
+                m_Values[key] = v ? std::string(reinterpret_cast<const char*>(v),
+                                                static_cast<std::size_t>(sqlite3_column_bytes(q.s, 2)))
+                                  : std::string();
+                break;
+            }
+            default: Log::Warning("Preference entry of unknown kind skipped"); break;
+        }
+    }
+    return rc == SQLITE_DONE;
+}
+
+void PrefsStore::Put(const std::string& key, Value value) {
+    std::lock_guard lock(m_Mutex);
+    m_Values[key] = std::move(value);
+    m_Changes.push_back({Change::Op::Put, key});
+}
+
+void PrefsStore::SetInt(const std::string& key, int value) { Put(key, value); }
+void PrefsStore::SetFloat(const std::string& key, float value) { Put(key, value); }
+void PrefsStore::SetString(const std::string& key, const std::string& value) { Put(key, value); }
+
+int PrefsStore::GetInt(const std::string& key, int defaultValue) const {
+    std::lock_guard lock(m_Mutex);
+    auto it = m_Values.find(key);
+    if (it == m_Values.end()) return defaultValue;
+    const int* v = std::get_if<int>(&it->second);
+    return v ? *v : defaultValue;
+}
+
+float PrefsStore::GetFloat(const std::string& key, float defaultValue) const {
+    std::lock_guard lock(m_Mutex);
+    auto it = m_Values.find(key);
+    if (it == m_Values.end()) return defaultValue;
+    const float* v = std::get_if<float>(&it->second);
+    return v ? *v : defaultValue;
+}
+
+std::string PrefsStore::GetString(const std::string& key, const std::string& defaultValue) const {
+    std::lock_guard lock(m_Mutex);
+    auto it = m_Values.find(key);
+    if (it == m_Values.end()) return defaultValue;
+    const std::string* v = std::get_if<std::string>(&it->second);
+    return v ? *v : defaultValue;
+}
+
+bool PrefsStore::HasKey(const std::string& key) const {
+    std::lock_guard lock(m_Mutex);
+    return m_Values.count(key) != 0;
+}
+
+void PrefsStore::DeleteKey(const std::string& key) {
+    std::lock_guard lock(m_Mutex);
+    m_Values.erase(key);
+    m_Changes.push_back({Change::Op::Remove, key});
+}
+
+void PrefsStore::DeleteAll() {
+    std::lock_guard lock(m_Mutex);
+    m_Values.clear();
+    m_Changes.clear();
+    m_Changes.push_back({Change::Op::RemoveAll, {}});
+}
+
+bool PrefsStore::Save() {
+    std::lock_guard lock(m_Mutex);
+    if (m_Changes.empty()) return true;
+    if (!m_Db) {
+        Log::Error(kStoreError);
+        return false;
+    }
+    std::string detail;
+    auto check = [&](bool step) {
+        if (!step && detail.empty()) detail = sqlite3_errmsg(m_Db);
+        return step;
+    };
+    bool ok = check(Exec(m_Db, "BEGIN IMMEDIATE"));
+    Stmt put(m_Db, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)");
+    Stmt del(m_Db, "DELETE FROM prefs WHERE key = ?1");
+    Stmt clear(m_Db, "DELETE FROM prefs");
+    ok = ok && check(put && del && clear);
+    for (const Change& c : m_Changes) {
+        if (!ok) break;
+        sqlite3_stmt* s = nullptr;
+        if (c.op == Change::Op::RemoveAll) {
+            s = clear.s;
+        } else if (c.op == Change::Op::Remove) {
+            s = del.s;
+            sqlite3_bind_text(s, 1, c.key.data(), static_cast<int>(c.key.size()), SQLITE_TRANSIENT);
+        } else {
+            auto it = m_Values.find(c.key);
+            if (it == m_Values.end()) continue;  // deleted later in this batch
+            s = put.s;
+            sqlite3_bind_text(s, 1, c.key.data(), static_cast<int>(c.key.size()), SQLITE_TRANSIENT);
+            if (const int* i = std::get_if<int>(&it->second)) {
+                sqlite3_bind_int(s, 2, static_cast<int>(Kind::Int));
+                sqlite3_bind_int(s, 3, *i);
+            } else if (const float* f = std::get_if<float>(&it->second)) {
+                sqlite3_bind_int(s, 2, static_cast<int>(Kind::Float));
+                sqlite3_bind_double(s, 3, *f);
+            } else {
+                const std::string& v = std::get<std::string>(it->second);
+                sqlite3_bind_int(s, 2, static_cast<int>(Kind::String));
+                sqlite3_bind_text(s, 3, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+            }
+        }
+        ok = check(sqlite3_step(s) == SQLITE_DONE);
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
+    ok = ok && check(Exec(m_Db, "COMMIT"));
+    if (!ok) {
+        if (!sqlite3_get_autocommit(m_Db)) Exec(m_Db, "ROLLBACK");
+        Log::Error(kStoreError);
+        Log::Warning("Preference file " + m_File.string() + ": " + detail);
+        return false;
+    }
+    m_Changes.clear();
+    return true;
+}
+
+namespace {
+std::mutex g_prefsMutex;
+std::shared_ptr<PrefsStore> g_prefs;
+}  // namespace
+
+std::filesystem::path Prefs::DefaultFile() {
+    return std::filesystem::path(Application::persistentDataPath()) / "prefs.sqlite";
+}
+
+PrefsStore& Prefs::Store() {
+    std::lock_guard lock(g_prefsMutex);
+    if (!g_prefs) g_prefs = std::make_shared<PrefsStore>(DefaultFile());
+    return *g_prefs;
+}
+
+void Prefs::Use(std::shared_ptr<PrefsStore> store) {
+    std::lock_guard lock(g_prefsMutex);
+    g_prefs = std::move(store);
+}
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+#pragma once
+// The persistent key-value preference store: ints, floats and strings by name, kept in one SQLite
+// file (table key -> kind, value). Writes are visible at once and become permanent at Save (or
+// when the store closes). A file that cannot be opened or read is moved aside, kept, and replaced
+// by an empty store, so the game always starts.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace engine {
+
+class PrefsStore {
+public:
+    enum class Kind { Int = 0, Float = 1, String = 2 };
+
+    // Opens (or creates) the file. Never throws; on trouble it logs and works from memory.
+    explicit PrefsStore(std::filesystem::path file);
+    ~PrefsStore();  // saves pending writes
+    PrefsStore(const PrefsStore&) = delete;
+    PrefsStore& operator=(const PrefsStore&) = delete;
+
+    void SetInt(const std::string& key, int value);
+    void SetFloat(const std::string& key, float value);
+    void SetString(const std::string& key, const std::string& value);
+    // A value stored as another kind reads as absent, as with the key missing.
+    int GetInt(const std::string& key, int defaultValue = 0) const;
+    float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
+    std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
+    bool HasKey(const std::string& key) const;
+    void DeleteKey(const std::string& key);
+    void DeleteAll();
+    // Writes every change since the last Save in one transaction. On failure logs
+    // "Could not store preference value", keeps the changes for the next Save, returns false.
+    bool Save();
+
+    const std::filesystem::path& file() const { return m_File; }
+    // Where a broken file was moved to at open; empty when it opened cleanly.
+    const std::filesystem::path& movedAside() const { return m_MovedAside; }
+    bool isPersistent() const { return m_Db != nullptr; }
+
+private:
+    using Value = std::variant<int, float, std::string>;
+    struct Change {
+        enum class Op { Put, Remove, RemoveAll } op;
+        std::string key;
+    };
+    bool OpenDb();
+    bool LoadAll();
+    void CloseDb();
+    void Put(const std::string& key, Value value);
+
+    std::filesystem::path m_File;
+    std::filesystem::path m_MovedAside;
+    sqlite3* m_Db = nullptr;
+    mutable std::mutex m_Mutex;
+    std::map<std::string, Value> m_Values;
+    std::vector<Change> m_Changes;
+};
+
+// The process-wide store, opened at first use at <persistentDataPath>/prefs.sqlite.
+class Prefs {
+public:
+    static PrefsStore& Store();
+    // Replace the store (tests, tools); null reopens the default file at next use.
+    static void Use(std::shared_ptr<PrefsStore> store);
+    static std::filesystem::path DefaultFile();
+
+    static void SetInt(const std::string& key, int value) { Store().SetInt(key, value); }
+    static void SetFloat(const std::string& key, float value) { Store().SetFloat(key, value); }
+    static void SetString(const std::string& key, const std::string& value) { Store().SetString(key, value); }
+    static int GetInt(const std::string& key, int d = 0) { return Store().GetInt(key, d); }
+    static float GetFloat(const std::string& key, float d = 0.0f) { return Store().GetFloat(key, d); }
+    static std::string GetString(const std::string& key, const std::string& d = "") { return Store().GetString(key, d); }
+    static bool HasKey(const std::string& key) { return Store().HasKey(key); }
+    static void DeleteKey(const std::string& key) { Store().DeleteKey(key); }
+    static void DeleteAll() { Store().DeleteAll(); }
+    static bool Save() { return Store().Save(); }
+};
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/platform/Application.h"
+#include "engine/platform/Image.h"
+#include "engine/platform/Json.h"
+#include "engine/platform/Random.h"
+#include "engine/platform/Resources.h"
+#include "TestDir.h"
+
+using engine::Application;
+
+TEST(Application, DataFolderOverridesInPriorityOrderAndIsCreated) {
+    TempDir dir("app");
+    const char* oldEnv = std::getenv("TARN_DATA_DIR");
+    std::optional<std::string> saved = oldEnv ? std::optional<std::string>(oldEnv) : std::nullopt;
+
+    ::setenv("TARN_DATA_DIR", (dir.path / "env").c_str(), 1);
+    Application::SetPersistentDataPath({});
+    EXPECT_EQ(Application::persistentDataPath(), (dir.path / "env").string());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path / "env"));
+
+    const std::string flag = (dir.path / "cli").string();
+    const char* argv[] = {"tarn", "--other", "--data-dir", flag.c_str()};
+    EXPECT_TRUE(Application::ParseCommandLine(4, argv));
+    EXPECT_EQ(Application::persistentDataPath(), flag);
+
+    const std::string eq = "--data-dir=" + (dir.path / "eq").string();
+    const char* argv2[] = {"tarn", eq.c_str()};
+    EXPECT_TRUE(Application::ParseCommandLine(2, argv2));
+    EXPECT_EQ(Application::persistentDataPath(), (dir.path / "eq").string());
+
+    const char* argv3[] = {"tarn", "--data-dir"};
+    EXPECT_FALSE(Application::ParseCommandLine(2, argv3));
+
+    ::unsetenv("TARN_DATA_DIR");
+    ::setenv("XDG_DATA_HOME", (dir.path / "xdg").c_str(), 1);
+    Application::SetPersistentDataPath({});
+    EXPECT_EQ(Application::persistentDataPath(), (dir.path / "xdg" / "Tarn").string());
+
+    if (saved) ::setenv("TARN_DATA_DIR", saved->c_str(), 1);
+    Application::SetPersistentDataPath(dir.path / "eq");
+}
+
+TEST(Application, Facts) {
+    EXPECT_EQ(Application::productName(), "Tarn");
+    EXPECT_EQ(Application::identifier(), "com.tarn.game");
+    EXPECT_EQ(Application::version(), "0.1.0");
+    EXPECT_FALSE(Application::platform().empty());
+}
+
+namespace demo {
+struct Record {
+    std::optional<std::string> name;
+    int level = 1;
+    bool flag = true;
+    float speed = 2.5f;
+};
+TARN_JSON_FIELDS(Record, name, level, flag, speed)
+}  // namespace demo
+
+TEST(Json, FieldsDumpInDeclaredOrderAndMissingMembersKeepDefaults) {
+    demo::Record r;
+    r.level = 7;
+    EXPECT_EQ(engine::Json(r).dump(), R"({"name":null,"level":7,"flag":true,"speed":2.5})");
+    auto back = engine::ParseJson(R"({"level":3,"name":"x","extra":1})")->get<demo::Record>();
+    EXPECT_EQ(back.level, 3);
+    EXPECT_EQ(back.name, "x");
+    EXPECT_TRUE(back.flag);
+    EXPECT_EQ(back.speed, 2.5f);
+    EXPECT_FALSE(engine::ParseJson("{bad"));
+}
+
+TEST(Image, PngRoundTripAndBadData) {
+    TempDir dir("img");
+    engine::Image img(3, 2);
+    for (std::size_t i = 0; i < img.rgba.size(); ++i) img.rgba[i] = static_cast<std::uint8_t>(i * 11);
+    ASSERT_TRUE(engine::SavePng(dir.path / "a.png", img));
+    auto back = engine::LoadImageFile(dir.path / "a.png");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 3);
+    EXPECT_EQ(back->height, 2);
+    EXPECT_EQ(back->rgba, img.rgba);
+    engine::Image one(1, 1);
+    EXPECT_FALSE(one.LoadImage(std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(one.width, 1);
+    EXPECT_TRUE(one.LoadImage(engine::EncodePng(img)));
+    EXPECT_EQ(one.width, 3);
+}
+
+TEST(Resources, FindsAssetsByPathWithoutLeavingTheFolders) {
+    TempDir dir("res");
+    std::filesystem::create_directories(dir.path / "ui");
+    std::ofstream(dir.path / "ui" / "blob.bytes") << "abc";
+    engine::Resources::SetFolders({dir.path});
+    auto bytes = engine::Resources::LoadBytes("ui/blob");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), 3u);
+    EXPECT_FALSE(engine::Resources::LoadBytes("ui/none"));
+    EXPECT_FALSE(engine::Resources::LoadBytes("../x"));
+    EXPECT_FALSE(engine::Resources::LoadBytes((dir.path / "ui" / "blob").string()));
+}
+
+TEST(Random, RangeEndsAndReseeding) {
+    engine::Random::InitState(5);
+    std::map<int, int> seen;
+    bool floatHitBounds = true;
+    for (int i = 0; i < 4000; ++i) {
+        int v = engine::Random::Range(2, 6);
+        ASSERT_GE(v, 2);
+        ASSERT_LT(v, 6);
+        ++seen[v];
+        float f = engine::Random::Range(-1.0f, 1.0f);
+        floatHitBounds = floatHitBounds && f >= -1.0f && f <= 1.0f;
+    }
+    EXPECT_TRUE(floatHitBounds);
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(engine::Random::Range(3, 3), 3);
+    EXPECT_EQ(engine::Random::Range(2.0f, 2.0f), 2.0f);
+    engine::Random::InitState(11);
+    int a = engine::Random::Range(0, 1000000);
+    engine::Random::InitState(11);
+    EXPECT_EQ(engine::Random::Range(0, 1000000), a);
+}
