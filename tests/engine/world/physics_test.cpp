@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/Runtime.h"
+#include "engine/world/Physics.h"
+
+using namespace engine;
+
+namespace {
+
+// Records trigger enters and exits as "<own object>+<other object>" / "<own>-<other>".
+struct TriggerLog : Component, ITriggerExitHandler {
+    std::vector<std::string>* log = nullptr;
+    explicit TriggerLog(std::vector<std::string>* l) : log(l) {}
+    void OnTriggerEnter(Collider& other) override { log->push_back(gameObject()->name() + "+" + other.gameObject()->name()); }
+    void OnTriggerExit(Collider& other) override { log->push_back(gameObject()->name() + "-" + other.gameObject()->name()); }
+};
+
+struct PhysicsFixture : ::testing::Test {
+    Runtime rt{std::make_unique<ManualClock>()};
+    Scene& scene = rt.scene();
+    std::vector<std::string> log;
+
+    PhysicsFixture() { rt.Step(0); }  // the first frame has no time, hence no fixed step
+    void Steps(int n = 1) {
+        for (int i = 0; i < n; ++i) rt.Step(rt.fixedDeltaTime);
+    }
+    template <class C>
+    C* Make(const std::string& name, Vector3 pos, bool trigger = false, bool body = false, bool active = true) {
+        GameObject* go = active ? scene.CreateObject(name) : scene.CreateInactive(name);
+        go->transform().set_position(pos);
+        auto* c = go->AddComponent<C>();
+        c->isTrigger = trigger;
+        if (body) go->AddComponent<Rigidbody>()->isKinematic = true;
+        go->AddComponent<TriggerLog>(&log);
+        return c;
+    }
+};
+
+TEST_F(PhysicsFixture, TriggerActivatedOnTopOfColliderFiresOnceAndAgainAfterReentry) {
+    auto* human = Make<CapsuleCollider>("human", {0, 0, 0}, false, true);
+    auto* sensor = Make<BoxCollider>("sensor", {0.3f, 0, 0}, true, false, /*active*/ false);
+    Steps(3);
+    EXPECT_TRUE(log.empty());
+
+    sensor->gameObject()->SetActive(true);
+    Steps(5);
+    // Both sides hear it, the trigger's object first, exactly once while the overlap lasts.
+    EXPECT_EQ(log, (std::vector<std::string>{"sensor+human", "human+sensor"}));
+
+    log.clear();
+    human->transform().set_position({5, 0, 0});
+    Steps(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"sensor-human", "human-sensor"}));
+
+    log.clear();
+    human->transform().set_position({0.2f, 0.1f, 0});
+    Steps(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"sensor+human", "human+sensor"}));
+}
+
+TEST_F(PhysicsFixture, ColliderActivatedInsideTriggerFires) {
+    Make<SphereCollider>("sensor", {0, 0, 0}, true, true);
+    auto* key = Make<BoxCollider>("key", {0, 0, 0}, false, false, false);
+    Steps();
+    key->gameObject()->SetActive(true);
+    Steps();
+    EXPECT_EQ(log, (std::vector<std::string>{"sensor+key", "key+sensor"}));
+}
+
+TEST_F(PhysicsFixture, DisableAndEnableBetweenStepsStartsANewOverlap) {
+    auto* sensor = Make<SphereCollider>("sensor", {0, 0, 0}, true, true);
+    Make<SphereCollider>("other", {0.5f, 0, 0});
+    Steps();
+    ASSERT_EQ(log.size(), 2u);
+    log.clear();
+    sensor->set_enabled(false);
+    sensor->set_enabled(true);
+    Steps();
+    EXPECT_EQ(log, (std::vector<std::string>{"sensor-other", "other-sensor", "sensor+other", "other+sensor"}));
+}
+
+TEST_F(PhysicsFixture, DestroyedPartnerEndsThePairWithoutCallingIntoIt) {
+    Make<SphereCollider>("sensor", {0, 0, 0}, true, true);
+    auto* other = Make<SphereCollider>("other", {0.5f, 0, 0});
+    Steps();
+    log.clear();
+    scene.Destroy(other->gameObject());
+    Steps(2);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(rt.Service<PhysicsWorld>().overlappingPairCount(), 0u);
+}
+
+TEST_F(PhysicsFixture, TriggerNeedsABodyAndRespectsLayerMatrix) {
+    Make<BoxCollider>("a", {0, 0, 0}, true);
+    Make<BoxCollider>("b", {0.5f, 0, 0});
+    Steps();
+    EXPECT_TRUE(log.empty()) << "no rigidbody on either object";
+
+    auto* c = Make<BoxCollider>("c", {0.4f, 0, 0}, false, true);
+    c->gameObject()->layer = 9;
+    Physics::IgnoreLayerCollision(0, 9);
+    Steps();
+    EXPECT_TRUE(log.empty());
+    Physics::IgnoreLayerCollision(0, 9, false);
+    Steps();
+    EXPECT_EQ(log, (std::vector<std::string>{"a+c", "c+a"}));
+}
+
+TEST_F(PhysicsFixture, TwoPlainCollidersNeverTrigger) {
+    Make<BoxCollider>("a", {0, 0, 0}, false, true);
+    Make<BoxCollider>("b", {0.5f, 0, 0}, false, true);
+    Steps();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(PhysicsFixture, CallbackThatDestroysItsOwnObjectIsSafe) {
+    struct Killer : Component {
+        int hits = 0;
+        void OnTriggerEnter(Collider&) override {
+            ++hits;
+            gameObject()->scene()->DestroyImmediate(gameObject());
+        }
+    };
+    Make<SphereCollider>("sensor", {0, 0, 0}, true, true);
+    auto* a = Make<SphereCollider>("a", {0.2f, 0, 0});
+    Ref<Killer> k = a->gameObject()->AddComponent<Killer>();
+    Steps(3);
+    EXPECT_FALSE(k);
+    EXPECT_EQ(rt.Service<PhysicsWorld>().overlappingPairCount(), 0u);
+}
+
+// ---- ray casts ----
+
+TEST_F(PhysicsFixture, RaycastReturnsNearestWithinMaskAndDistance) {
+    auto* near = Make<BoxCollider>("near", {0, 0, 5});
+    auto* far = Make<SphereCollider>("far", {0, 0, 10});
+    far->gameObject()->layer = 8;
+    auto* trig = Make<BoxCollider>("trig", {0, 0, 2}, true);
+
+    Ray ray({0, 0, 0}, {0, 0, 1});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(ray, hit, 100, LayerMask::kEverything, QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.collider.get(), near);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+    EXPECT_NEAR(hit.point.z, 4.5f, 1e-4f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+
+    ASSERT_TRUE(Physics::Raycast(ray, hit, 100));  // triggers hit by default
+    EXPECT_EQ(hit.collider.get(), trig);
+
+    ASSERT_TRUE(Physics::Raycast(ray, hit, 100, LayerMask::Of(8)));
+    EXPECT_EQ(hit.collider.get(), far);
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);
+
+    EXPECT_FALSE(Physics::Raycast(ray, hit, 9.4f, LayerMask::Of(8)));
+    EXPECT_FALSE(Physics::Raycast(ray, hit, 100, LayerMask::Of(3)));
+    EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, -1}), hit, 100));
+
+    auto all = Physics::RaycastAll(ray, 100);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].collider.get(), trig);
+    EXPECT_EQ(all[1].collider.get(), near);
+    EXPECT_EQ(all[2].collider.get(), far);
+
+    near->gameObject()->SetActive(false);
+    ASSERT_TRUE(Physics::Raycast(ray, hit, 100, LayerMask::kEverything, QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.collider.get(), far);
+}
+
+TEST_F(PhysicsFixture, DefaultRaycastLayersSkipIgnoreRaycast) {
+    auto* b = Make<BoxCollider>("b", {0, 0, 5});
+    b->gameObject()->layer = LayerMask::NameToLayer("Ignore Raycast");
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit));
+    EXPECT_TRUE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit, kInfinity, Physics::kAllLayers));
+}
+
+TEST_F(PhysicsFixture, RotatedScaledAndParentedBoxIsHitOnItsTrueSurface) {
+    // A 1×1×1 box scaled 4 along its local x, turned 90° about y: it now spans 4 along world z.
+    GameObject* parent = scene.CreateObject("parent");
+    parent->transform().set_position({10, 0, 0});
+    parent->transform().set_localScale({2, 2, 2});
+    GameObject* go = scene.CreateObject("box", parent);
+    go->transform().set_localScale({2, 0.5f, 0.5f});
+    go->transform().set_localEulerAngles({0, 90, 0});
+    auto* box = go->AddComponent<BoxCollider>();
+    box->center = {0.25f, 0, 0};  // local x → world −z after the turn, times scale 4: −1
+    // World extents: z in [-1-2, -1+2] = [-3, 1], x in [9.5, 10.5], y in [-0.5, 0.5].
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({10, 0, -20}, {0, 0, 1}), hit));
+    EXPECT_NEAR(hit.point.z, -3, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1, 1e-3f);
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 0.9f}, {1, 0, 0}), hit));
+    EXPECT_NEAR(hit.point.x, 9.5f, 1e-3f);
+    EXPECT_NEAR(hit.normal.x, -1, 1e-3f);
+    EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 1.1f}, {1, 0, 0}), hit)) << "beyond the box's end";
+    EXPECT_FALSE(Physics::Raycast(Ray({0, 0.6f, 0}, {1, 0, 0}), hit)) << "above the box";
+
+    Bounds b = box->bounds();
+    EXPECT_NEAR(b.Min().z, -3, 1e-3f);
+    EXPECT_NEAR(b.Max().z, 1, 1e-3f);
+    EXPECT_NEAR(b.extents.x, 0.5f, 1e-3f);
+
+    // A 45° turn: the corner faces the ray.
+    GameObject* d = scene.CreateObject("diamond");
+    d->transform().set_position({0, 0, 20});
+    d->transform().set_eulerAngles({0, 45, 0});
+    d->AddComponent<BoxCollider>()->size = {2, 2, 2};
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 10}, {0, 0, 1}), hit));
+    EXPECT_NEAR(hit.point.z, 20 - std::sqrt(2.0f), 1e-3f);
+    ASSERT_TRUE(Physics::Raycast(Ray({0.5f, 0, 10}, {0, 0, 1}), hit));
+    EXPECT_NEAR(hit.point.z, 20 - std::sqrt(2.0f) + 0.5f, 1e-3f);
+    EXPECT_NEAR(hit.normal.x, std::sqrt(0.5f), 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -std::sqrt(0.5f), 1e-3f);
+}
+
+TEST_F(PhysicsFixture, CapsuleAndSphereRaysHitBodyAndCaps) {
+    auto* cap = Make<CapsuleCollider>("cap", {0, 0, 0});
+    cap->radius = 0.5f;
+    cap->height = 3;  // cap centres at y = ±1
+    cap->transform().set_localScale({2, 1, 1});  // radius follows the largest other axis: 1
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({-5, 0.5f, 0}, {1, 0, 0}), hit));
+    EXPECT_NEAR(hit.point.x, -1, 1e-3f);
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 10, 0}, {0, -1, 0}), hit));
+    EXPECT_NEAR(hit.point.y, 1.5f, 1e-3f) << "height 3 along y, caps included";
+    // Ray parallel to the axis, off centre, hits the top cap's sphere.
+    ASSERT_TRUE(Physics::Raycast(Ray({0.6f, 10, 0}, {0, -1, 0}), hit));
+    EXPECT_NEAR(hit.point.y, 1.5f - 1 + 0.8f, 1e-3f);
+    EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {1, 0, 0}), hit)) << "starts inside";
+
+    auto* s = Make<SphereCollider>("s", {0, 0, 10});
+    s->transform().set_localScale({1, 3, 1});
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit, 100, LayerMask::kEverything));
+    EXPECT_EQ(hit.collider.get(), s);
+    EXPECT_NEAR(hit.distance, 8.5f, 1e-3f);
+}
+
+// ---- overlap: shape tests against analytic distances ----
+
+TEST_F(PhysicsFixture, ShapeOverlapMatchesAnalyticDistances) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-2, 2), ur(0.2f, 1.0f);
+    auto* a = Make<SphereCollider>("a", {0, 0, 0});
+    auto* box = Make<BoxCollider>("box", {0, 0, 0});
+    auto* cap = Make<CapsuleCollider>("cap", {0, 0, 0});
+    cap->direction = CapsuleCollider::XAxis;
+    int checked = 0;
+    for (int i = 0; i < 3000; ++i) {
+        Vector3 p{u(rng), u(rng), u(rng)};
+        a->transform().set_position(p);
+        a->radius = ur(rng);
+        // sphere vs axis-aligned box of size (1.5, 1, 0.8)
+        box->size = {1.5f, 1, 0.8f};
+        Vector3 h = box->size * 0.5f;
+        Vector3 q{std::clamp(p.x, -h.x, h.x), std::clamp(p.y, -h.y, h.y), std::clamp(p.z, -h.z, h.z)};
+        float dBox = (p - q).Magnitude() - a->radius;
+        if (std::fabs(dBox) > 1e-3f) {
+            EXPECT_EQ(Collider::Intersects(*a, *box), dBox < 0) << i;
+            ++checked;
+        }
+        // sphere vs capsule along x, cap centres at ±0.5, radius 0.5
+        Vector3 c{std::clamp(p.x, -0.5f, 0.5f), 0, 0};
+        float dCap = (p - c).Magnitude() - a->radius - 0.5f;
+        if (std::fabs(dCap) > 1e-3f) {
+            EXPECT_EQ(Collider::Intersects(*a, *cap), dCap < 0) << i << " " << p.x << "," << p.y << "," << p.z << " r" << a->radius << " d" << dCap;
+            EXPECT_EQ(Collider::Intersects(*cap, *a), dCap < 0) << i;
+        }
+    }
+    EXPECT_GT(checked, 2000);
+
+    // Box vs box, one turned 45°: separated along x exactly where the corner reaches.
+    auto* b2 = Make<BoxCollider>("b2", {0, 0, 0});
+    box->size = Vector3::One();
+    b2->transform().set_eulerAngles({0, 45, 0});
+    b2->transform().set_position({0.5f + std::sqrt(0.5f) + 0.01f, 0, 0});
+    EXPECT_FALSE(Collider::Intersects(*box, *b2));
+    b2->transform().set_position({0.5f + std::sqrt(0.5f) - 0.01f, 0, 0});
+    EXPECT_TRUE(Collider::Intersects(*box, *b2));
+    b2->transform().set_position({0, 0, 0});
+    EXPECT_TRUE(Collider::Intersects(*box, *b2)) << "same centre";
+}
+
+TEST_F(PhysicsFixture, OverlapQueriesFilterByLayerAndTrigger) {
+    auto* a = Make<SphereCollider>("a", {0, 0, 0});
+    auto* b = Make<BoxCollider>("b", {3, 0, 0}, true);
+    b->gameObject()->layer = 4;
+    auto got = Physics::OverlapSphere({1.5f, 0, 0}, 1.2f);
+    EXPECT_EQ(got, (std::vector<Collider*>{a, b}));
+    got = Physics::OverlapSphere({1.5f, 0, 0}, 0.9f);
+    EXPECT_TRUE(got.empty());
+    got = Physics::OverlapSphere({1.5f, 0, 0}, 1.2f, LayerMask::Of(4), QueryTriggerInteraction::Ignore);
+    EXPECT_TRUE(got.empty());
+    got = Physics::OverlapBox({1.5f, 0, 0}, {1.05f, 0.1f, 0.1f});
+    EXPECT_EQ(got, (std::vector<Collider*>{a, b}));
+    got = Physics::OverlapBox({1.5f, 0, 0}, {0.9f, 0.1f, 0.1f});
+    EXPECT_TRUE(got.empty());
+}
+
+// ---- bodies and joints ----
+
+TEST_F(PhysicsFixture, FixedJointKeepsTheConnectedBodyAtItsRelativePose) {
+    GameObject* bar = scene.CreateObject("bar");
+    bar->transform().set_position({1, 0, 0});
+    GameObject* lock = scene.CreateObject("lock");
+    lock->transform().set_position({1, 1, -0.3f});
+    auto* lockBody = lock->AddComponent<Rigidbody>();
+    auto* joint = bar->AddComponent<FixedJoint>();
+    joint->set_connectedBody(lockBody);
+    ASSERT_NE(bar->GetComponent<Rigidbody>(), nullptr);
+    bar->GetComponent<Rigidbody>()->isKinematic = true;
+
+    bar->transform().set_position({4, 0, 2});
+    Steps();
+    Vector3 p = lock->transform().position();
+    EXPECT_NEAR(p.x, 4, 1e-4f);
+    EXPECT_NEAR(p.y, 1, 1e-4f);
+    EXPECT_NEAR(p.z, 1.7f, 1e-4f);
+
+    bar->transform().set_eulerAngles({0, 90, 0});
+    Steps();
+    p = lock->transform().position();  // offset (0, 1, -0.3) turned 90° about y: (-0.3, 1, 0)
+    EXPECT_NEAR(p.x, 3.7f, 1e-4f);
+    EXPECT_NEAR(p.z, 2, 1e-4f);
+    EXPECT_NEAR(Quaternion::Angle(lock->transform().rotation(), bar->transform().rotation()), 0, 1e-2f);
+
+    scene.DestroyImmediate(lock);
+    bar->transform().set_position({0, 0, 0});
+    Steps();  // a dead connected body is ignored
+}
+
+}  // namespace
