@@ -1,0 +1,40 @@
+#pragma once
+// Static registry of controllers, one per type. Entries are never removed; one for a destroyed
+// controller reads as null until another controller of that type registers.
+#include <typeindex>
+#include <unordered_map>
+
+#include "framework/Pool.h"
+
+namespace Tarn {
+
+class Controllers {
+public:
+    // Stores controller under T, replacing any earlier entry. Null is logged ("add null
+    // controller") and still stored.
+    template <class T>
+    static void Add(T* controller) {
+        if (!controller) LogNull();
+        Dict()[typeid(T)] = AnyRef::Borrow<T>(controller);
+    }
+    // The entry under T when there is one and it is a T; otherwise null.
+    template <class T>
+    static T* Get() {
+        auto& d = Dict();
+        auto it = d.find(typeid(T));
+        return it == d.end() ? nullptr : it->second.template As<T>();
+    }
+    // Whether anything (even null) was stored under T.
+    template <class T>
+    static bool Has() {
+        return Dict().count(typeid(T)) != 0;
+    }
+    // Forgets every entry. The game never calls it; tests start from an empty registry with it.
+    static void Clear() { Dict().clear(); }
+
+private:
+    static void LogNull();
+    static std::unordered_map<std::type_index, AnyRef>& Dict();
+};
+
+}  // namespace Tarn

@@ -1,0 +1,65 @@
+#pragma once
+// Loads the player record from the secure store at creation and writes it back at pause and quit.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/BaseBehaviourAccessors.h"
+#include "framework/Events.h"
+#include "framework/Game.h"
+#include "framework/PlayerSecret.h"
+#include "framework/Pool.h"
+#include "framework/Templates.h"
+
+namespace Tarn {
+
+class DataController : public _BaseBehaviour,
+                       public IController,
+                       public IEventListener,
+                       public IEventAwake,
+                       public IEventStart,
+                       public IEventPauseApp,
+                       public IEventQuitApp {
+public:
+    static constexpr const char* PLAYER_DATA_KEY = "PlayerData";
+
+    // Scene setting: the game configuration asset. GameConfig belongs to the level layer; this
+    // template is compiled where the scene is built, with the type complete there. Its
+    // emptyConfig (pointer or value) is read for the start-up log line.
+    template <class C = Tarn::GameConfig>
+    void SetGameConfig(C* config) {
+        m_GameConfig = config;
+        m_GameConfigEntry = config ? AnyRef::Borrow<C>(config) : AnyRef();
+        m_EmptyConfigOf = [config]() -> const _EmptyConfig* {
+            if (!config) return nullptr;
+            if constexpr (std::is_pointer_v<std::decay_t<decltype(config->emptyConfig)>>) return config->emptyConfig;
+            else if constexpr (requires { config->emptyConfig.get(); }) return config->emptyConfig.get();
+            else return &config->emptyConfig;
+        };
+    }
+    GameConfig* gameConfig() const { return m_GameConfig; }
+
+    void LocateController() override;
+    bool IsActive() override { return IsActiveSelf(); }
+    void OnEventRaise(const std::string& gameEvent, const EventParam& param) override;
+    void BehaviourAwake() override;
+    void BehaviourStart() override;
+    void BehaviourPauseApp(bool isPause) override;
+    void BehaviourQuitApp() override;
+
+    // Reads "PlayerData" into a record (the default one when absent or unreadable) and makes it
+    // the pooled PlayerSecret.
+    void LoadData();
+    // Writes the pooled record back, unless saving was turned off for this run (isDebugReset).
+    void SaveData();
+
+private:
+    GameConfig* m_GameConfig = nullptr;
+    AnyRef m_GameConfigEntry;
+    std::function<const _EmptyConfig*()> m_EmptyConfigOf;
+    Tarn::Game* m_GameData = nullptr;
+    std::shared_ptr<PlayerSecret> m_PlayerSecret;
+    ServicesController* m_ServicesController = nullptr;  // not assigned by any code
+};
+
+}  // namespace Tarn

@@ -1,0 +1,47 @@
+#include "framework/PlayerSecret.h"
+
+#include <ctime>
+#include <iomanip>
+#include <sstream>
+
+namespace Tarn {
+
+std::string PlayerSecret::FormatDateTime(DateTime t) {
+    std::time_t tt = std::chrono::system_clock::to_time_t(t);
+    std::tm local{};
+    localtime_r(&tt, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%m/%d/%Y %H:%M:%S", &local);
+    return buf;
+}
+
+std::optional<DateTime> PlayerSecret::ParseDateTime(const std::string& text) {
+    // The saved pattern first, then the usual other ways of writing a date and a time.
+    static const char* const kPatterns[] = {
+        "%m/%d/%Y %H:%M:%S", "%m/%d/%Y %H:%M", "%m/%d/%Y", "%Y-%m-%d %H:%M:%S",
+        "%Y-%m-%dT%H:%M:%S", "%Y-%m-%d %H:%M",  "%Y-%m-%d", "%Y/%m/%d %H:%M:%S",
+    };
+    for (const char* pattern : kPatterns) {
+        std::tm tm{};
+        std::istringstream in(text);
+        in >> std::get_time(&tm, pattern);
+        if (in.fail()) continue;
+        in >> std::ws;
+        if (!in.eof()) continue;  // trailing text: not this pattern
+        tm.tm_isdst = -1;
+        std::time_t tt = std::mktime(&tm);
+        if (tt == static_cast<std::time_t>(-1)) continue;
+        return std::chrono::system_clock::from_time_t(tt);
+    }
+    return std::nullopt;
+}
+
+void PlayerSecret::SaveLastPlayTime() { lastPlayTime = FormatDateTime(std::chrono::system_clock::now()); }
+
+DateTime PlayerSecret::GetLastPlayDateTime() const {
+    if (lastPlayTime)
+        if (auto t = ParseDateTime(*lastPlayTime)) return *t;
+    return std::chrono::system_clock::now();
+}
+
+}  // namespace Tarn

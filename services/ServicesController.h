@@ -1,0 +1,78 @@
+#pragma once
+// The one object through which the game reaches outside services. It binds one implementation per
+// service interface on first use ("binding"); every accessor runs the binding first.
+//
+// Bound so far: the JSON service and the plain, secure and remote stores. The remaining services
+// (time, server time, location, ads, analytics, A/B tests, SDK set-up, login, leaderboard, score),
+// the saved services record and the start-up sequence join InitBindingInjection and the lifecycle
+// calls below.
+#include <memory>
+#include <string>
+
+#include "framework/BaseBehaviourAccessors.h"
+#include "framework/DataService.h"
+#include "framework/Events.h"
+
+namespace Tarn {
+
+class ServicesConfig;
+
+class ServicesController : public _BaseBehaviour,
+                           public IController,
+                           public IEventListener,
+                           public IEventAwake,
+                           public IEventStart {
+public:
+    static constexpr const char* SERVICE_DATA_KEY = "ServiceData";
+    static constexpr const char* SERVICE_FIRST_TIME = "ServiceFirstTime";
+    static constexpr const char* SERVER_URL_KEY = "ServerUrl";
+    static constexpr const char* USER_IDFA = "UserIDFA";
+
+    // The services configuration asset, set in the scene.
+    ServicesConfig* config = nullptr;
+
+    // Service accessors: bind on first use, then hand out the bound object (owned here).
+    IJsonService* Json() {
+        Init();
+        return m_Json.get();
+    }
+    IDataService* DataNormal() {
+        Init();
+        return m_DataNormal.get();
+    }
+    IDataService* DataSecure() {
+        Init();
+        return m_DataSecure.get();
+    }
+    IDataService* DataRemote() {
+        Init();
+        return m_DataRemote.get();
+    }
+    // Runs the binding if it has not run yet.
+    void Init() {
+        if (!isInit) InitBindingInjection();
+    }
+    bool IsBound() const { return isInit; }
+
+    // Lifecycle, called by the dispatcher.
+    void LocateController() override;
+    bool IsActive() override { return IsActiveSelf(); }
+    void BehaviourAwake() override;
+    void BehaviourStart() override;
+    void OnEventRaise(const std::string& gameEvent, const EventParam& param) override;
+
+protected:
+    // Binds every service once; isInit is set before anything is bound, so an accessor called
+    // while binding (a module asking for another service) does not bind again.
+    void InitBindingInjection();
+
+    bool isInit = false;
+    bool isInitAwake = false;
+
+    std::shared_ptr<IJsonService> m_Json;
+    std::shared_ptr<IDataService> m_DataNormal;
+    std::shared_ptr<IDataService> m_DataSecure;
+    std::shared_ptr<IDataService> m_DataRemote;
+};
+
+}  // namespace Tarn
