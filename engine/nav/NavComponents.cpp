@@ -1,0 +1,243 @@
+#include "engine/nav/NavComponents.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+
+namespace engine {
+
+// ---- NavSystem ----
+
+NavSystem::NavSystem(Runtime& rt) : m_Runtime(rt) {
+    m_Hook = rt.AddHook(FramePhase::Update, [this](float dt) { Step(dt); });
+}
+
+NavSystem::~NavSystem() { m_Runtime.RemoveHook(m_Hook); }
+
+void NavSystem::SetSurface(NavMeshSurface* surface, NavWorld* world) {
+    m_Surface = surface;
+    m_World = world;
+    if (!m_World) {
+        for (auto* a : m_Agents) a->m_Id = 0;
+        for (auto* o : m_Obstacles) o->m_Id = 0;
+        return;
+    }
+    for (auto* o : m_Obstacles)
+        if (!o->m_Id) o->Spawn(*m_World);
+    for (auto* a : m_Agents)
+        if (!a->m_Id) a->Spawn(*m_World);
+}
+
+void NavSystem::Attach(NavMeshAgent* a) {
+    m_Agents.push_back(a);
+    if (m_World) a->Spawn(*m_World);
+}
+
+void NavSystem::Detach(NavMeshAgent* a) {
+    std::erase(m_Agents, a);
+    if (m_World && a->m_Id) m_World->RemoveAgent(a->m_Id);
+    a->m_Id = 0;
+}
+
+void NavSystem::Attach(NavMeshObstacle* o) {
+    m_Obstacles.push_back(o);
+    if (m_World) o->Spawn(*m_World);
+}
+
+void NavSystem::Detach(NavMeshObstacle* o) {
+    std::erase(m_Obstacles, o);
+    if (m_World && o->m_Id) m_World->RemoveObstacle(o->m_Id);
+    o->m_Id = 0;
+}
+
+void NavSystem::SyncObstacles() {
+    if (!m_World) return;
+    for (auto* o : m_Obstacles) {
+        if (!o->m_Id) continue;
+        NavBox b = o->WorldBox();
+        const NavBox& p = o->m_Pushed;
+        if (b.center == p.center && b.halfExtents == p.halfExtents && b.yRotation == p.yRotation) continue;
+        m_World->SetObstacle(o->m_Id, b);
+        o->m_Pushed = b;
+    }
+    m_World->Flush();
+}
+
+void NavSystem::Step(float dt) {
+    if (!m_World || !m_World->isEnabled()) return;
+    SyncObstacles();
+    m_World->Update(dt);
+    for (auto* a : m_Agents) {
+        if (!a->m_Id) continue;
+        Transform& t = a->transform();
+        Vector3 p = m_World->position(a->m_Id);
+        t.set_position(p);
+        if (a->updateRotation) {
+            Vector3 v = m_World->velocity(a->m_Id);
+            v.y = 0;
+            if (v.SqrMagnitude() > 0.01f) t.set_rotation(Quaternion::LookRotation(v));
+        }
+    }
+}
+
+// ---- NavMeshSurface ----
+
+bool NavMeshSurface::BuildNavMesh() {
+    NavSystem& sys = Runtime::Get().Service<NavSystem>();
+    NavBuildSettings s = settings;
+    s.agentRadius = agentRadius;
+    if (!m_World) m_World = std::make_unique<NavWorld>(s);
+    m_World->SetRadiusOverride(overrideRadius, radiusOverride);
+    NavGeometry g;
+    Vector3 c = transform().TransformPoint(center);
+    g.floorBoxes.push_back({c, {size.x * 0.5f, 0.05f, size.y * 0.5f}, 0});
+    bool ok = m_World->isBuilt() ? m_World->Rebuild() : m_World->Build(g);
+    if (ok) sys.SetSurface(this, m_World.get());
+    return ok;
+}
+
+void NavMeshSurface::RemoveData() {
+    if (!m_World) return;
+    m_World->Disable();
+}
+
+void NavMeshSurface::AddData() {
+    if (!m_World) return;
+    m_World->Enable();
+}
+
+bool NavMeshSurface::hasData() const { return m_World && m_World->isEnabled(); }
+
+void NavMeshSurface::OnDestroy() {
+    if (auto* rt = Runtime::Current()) {
+        NavSystem& sys = rt->Service<NavSystem>();
+        if (sys.activeSurface() == this) sys.SetSurface(nullptr, nullptr);
+    }
+    m_World.reset();
+}
+
+// ---- NavMeshAgent ----
+
+void NavMeshAgent::Spawn(NavWorld& w) {
+    m_Id = w.AddAgent(transform().position(), m_Params);
+    if (m_Id && m_HasTarget) {
+        w.SetDestination(m_Id, m_Target);
+        if (m_Stopped) w.Stop(m_Id);
+    }
+}
+
+void NavMeshAgent::OnEnable() { Runtime::Get().Service<NavSystem>().Attach(this); }
+void NavMeshAgent::OnDisable() {
+    if (auto* rt = Runtime::Current()) rt->Service<NavSystem>().Detach(this);
+}
+
+static NavWorld* WorldOf(const NavMeshAgent& a) {
+    Runtime* rt = Runtime::Current();
+    return (rt && a.id()) ? rt->Service<NavSystem>().world() : nullptr;
+}
+
+void NavMeshAgent::SetParams(const NavAgentParams& p) {
+    m_Params = p;
+    if (NavWorld* w = WorldOf(*this)) w->SetAgentParams(m_Id, m_Params);
+}
+void NavMeshAgent::set_radius(float r) {
+    if (m_Params.radius == r) return;
+    m_Params.radius = r;
+    SetParams(m_Params);
+}
+void NavMeshAgent::set_speed(float s) {
+    if (m_Params.speed == s) return;
+    m_Params.speed = s;
+    SetParams(m_Params);
+}
+void NavMeshAgent::set_acceleration(float a) {
+    if (m_Params.acceleration == a) return;
+    m_Params.acceleration = a;
+    SetParams(m_Params);
+}
+
+bool NavMeshAgent::SetDestination(Vector3 target) {
+    m_HasTarget = true;
+    m_Target = target;
+    NavWorld* w = WorldOf(*this);
+    if (!w) return false;
+    Runtime::Get().Service<NavSystem>().SyncObstacles();
+    bool ok = w->SetDestination(m_Id, target);
+    if (m_Stopped) w->Stop(m_Id);
+    return ok;
+}
+
+Vector3 NavMeshAgent::destination() const { return m_Target; }
+bool NavMeshAgent::hasPath() const {
+    NavWorld* w = WorldOf(*this);
+    return w && w->hasDestination(m_Id);
+}
+
+void NavMeshAgent::ResetPath() {
+    m_HasTarget = false;
+    if (NavWorld* w = WorldOf(*this)) w->ResetDestination(m_Id);
+}
+
+void NavMeshAgent::set_isStopped(bool stopped) {
+    m_Stopped = stopped;
+    NavWorld* w = WorldOf(*this);
+    if (!w) return;
+    if (stopped) w->Stop(m_Id);
+    else w->Resume(m_Id);
+}
+
+bool NavMeshAgent::isOnNavMesh() const {
+    NavWorld* w = WorldOf(*this);
+    return w && w->isEnabled() && w->isOnNavMesh(m_Id);
+}
+
+Vector3 NavMeshAgent::velocity() const {
+    NavWorld* w = WorldOf(*this);
+    return w ? w->velocity(m_Id) : Vector3{};
+}
+
+float NavMeshAgent::remainingDistance() const {
+    NavWorld* w = WorldOf(*this);
+    return w ? w->distanceToDestination(m_Id) : 0.0f;
+}
+
+bool NavMeshAgent::Warp(Vector3 position) {
+    transform().set_position(position);
+    NavWorld* w = WorldOf(*this);
+    return w && w->Warp(m_Id, position);
+}
+
+bool NavMeshAgent::CalculatePath(Vector3 target, NavPath& path) const {
+    NavWorld* w = WorldOf(*this);
+    if (!w || !w->isEnabled()) {
+        path = NavPath{};
+        return false;
+    }
+    Runtime::Get().Service<NavSystem>().SyncObstacles();
+    path = w->CalculatePath(transform().position(), target);
+    return path.complete();
+}
+
+// ---- NavMeshObstacle ----
+
+NavBox NavMeshObstacle::WorldBox() const {
+    const Transform& t = transform();
+    Vector3 s = t.lossyScale();
+    Vector3 half{std::fabs(size.x * s.x) * 0.5f, std::fabs(size.y * s.y) * 0.5f, std::fabs(size.z * s.z) * 0.5f};
+    return {t.TransformPoint(center), half, t.eulerAngles().y};
+}
+
+void NavMeshObstacle::Spawn(NavWorld& w) {
+    if (!carving) return;
+    m_Pushed = WorldBox();
+    m_Id = w.AddObstacle(m_Pushed);
+}
+
+void NavMeshObstacle::OnEnable() { Runtime::Get().Service<NavSystem>().Attach(this); }
+void NavMeshObstacle::OnDisable() {
+    if (auto* rt = Runtime::Current()) rt->Service<NavSystem>().Detach(this);
+}
+
+}  // namespace engine

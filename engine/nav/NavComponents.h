@@ -1,0 +1,136 @@
+#pragma once
+// Scene glue over NavWorld: a walkable surface, path agents and carving obstacles as components.
+// One NavSystem per runtime holds the surface in use; agents and obstacles find it there.
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/nav/NavWorld.h"
+
+namespace engine {
+
+class Runtime;
+class NavMeshAgent;
+class NavMeshObstacle;
+class NavMeshSurface;
+
+class NavSystem {
+public:
+    explicit NavSystem(Runtime& rt);
+    ~NavSystem();
+
+    NavWorld* world() const { return m_World; }
+    // The surface whose data is in the navigation system (null while removed).
+    NavMeshSurface* activeSurface() const { return m_Surface; }
+
+    // Pushes moved obstacles to the surface and brings it up to date; every query calls this,
+    // so a bar that has just stopped is already carved into the answer.
+    void SyncObstacles();
+    // Steps agents by dt and writes their positions back to their objects.
+    void Step(float dt);
+
+private:
+    friend class NavMeshAgent;
+    friend class NavMeshObstacle;
+    friend class NavMeshSurface;
+    void SetSurface(NavMeshSurface* surface, NavWorld* world);
+    void Attach(NavMeshAgent* a);
+    void Detach(NavMeshAgent* a);
+    void Attach(NavMeshObstacle* o);
+    void Detach(NavMeshObstacle* o);
+
+    Runtime& m_Runtime;
+    int m_Hook = 0;
+    NavWorld* m_World = nullptr;
+    NavMeshSurface* m_Surface = nullptr;
+    std::vector<NavMeshAgent*> m_Agents;
+    std::vector<NavMeshObstacle*> m_Obstacles;
+};
+
+// The walkable area of the play field: a floor rectangle (centre and size in x/z, in this object's
+// space) built into a navigation surface. Walls and bars carve it as obstacles.
+class NavMeshSurface : public Component {
+public:
+    Vector3 center;
+    Vector2 size{12, 16};
+    float agentRadius = 0.25f;
+    // When on, the surface is built with overrideRadius instead of agentRadius.
+    bool overrideRadius = false;
+    float radiusOverride = 0.2f;
+    NavBuildSettings settings;
+
+    // Builds (or rebuilds) the surface now and puts its data into the navigation system.
+    bool BuildNavMesh();
+    // Takes the data out of the navigation system: agents stop and queries fail until AddData.
+    void RemoveData();
+    void AddData();
+    bool hasData() const;
+    NavWorld* world() const { return m_World.get(); }
+
+    void OnDestroy() override;
+
+private:
+    std::unique_ptr<NavWorld> m_World;
+};
+
+// A path-following agent on the object's position.
+class NavMeshAgent : public Component {
+public:
+    float radius() const { return m_Params.radius; }
+    void set_radius(float r);
+    float speed() const { return m_Params.speed; }
+    void set_speed(float s);
+    float acceleration() const { return m_Params.acceleration; }
+    void set_acceleration(float a);
+    const NavAgentParams& params() const { return m_Params; }
+    void SetParams(const NavAgentParams& p);
+    bool updateRotation = true;  // face the direction of travel
+
+    bool SetDestination(Vector3 target);
+    Vector3 destination() const;
+    bool hasPath() const;
+    void ResetPath();
+    bool isStopped() const { return m_Stopped; }
+    void set_isStopped(bool stopped);
+    bool isOnNavMesh() const;
+    Vector3 velocity() const;
+    float remainingDistance() const;
+    bool Warp(Vector3 position);
+    // Complete-path test from the agent's position, answered at once.
+    bool CalculatePath(Vector3 target, NavPath& path) const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    NavAgentId id() const { return m_Id; }
+
+private:
+    friend class NavSystem;
+    void Spawn(NavWorld& w);
+    NavAgentParams m_Params;
+    NavAgentId m_Id = 0;
+    bool m_Stopped = false;
+    bool m_HasTarget = false;
+    Vector3 m_Target;
+};
+
+// A carving box (centre and size in the object's space) that follows its object.
+class NavMeshObstacle : public Component {
+public:
+    Vector3 center;
+    Vector3 size{1, 1, 1};
+    bool carving = true;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    NavBox WorldBox() const;
+
+private:
+    friend class NavSystem;
+    void Spawn(NavWorld& w);
+    NavObstacleId m_Id = 0;
+    NavBox m_Pushed;
+};
+
+}  // namespace engine
