@@ -1,0 +1,1145 @@
+#include "engine/nav/NavWorld.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourTileCache.h>
+#include <DetourTileCacheBuilder.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+constexpr unsigned short kFlagWalk = 1;
+constexpr int kLayersPerTile = 4;
+constexpr float kObstacleSkin = 0.0f;
+
+// Tile-cache scratch memory: one bump buffer, with heap blocks for anything that overflows it.
+struct LinearAllocator final : dtTileCacheAlloc {
+    std::vector<unsigned char> buffer;
+    size_t top = 0;
+    std::vector<void*> overflow;
+    explicit LinearAllocator(size_t cap) : buffer(cap) {}
+    ~LinearAllocator() override { reset(); }
+    void reset() override {
+        top = 0;
+        for (void* p : overflow) std::free(p);
+        overflow.clear();
+    }
+    void* alloc(const size_t size) override {
+        size_t aligned = (size + 15) & ~size_t(15);
+        if (top + aligned <= buffer.size()) {
+            void* p = buffer.data() + top;
+            top += aligned;
+            return p;
+        }
+        void* p = std::malloc(size);
+        if (p) overflow.push_back(p);
+        return p;
+    }
+    void free(void*) override {}
+};
+
+// The package ships no compressor; tiles are small, so they are stored as they are.
+struct CopyCompressor final : dtTileCacheCompressor {
+    int maxCompressedSize(const int bufferSize) override { return bufferSize; }
+    dtStatus compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
+                      const int maxCompressedSize, int* compressedSize) override {
+        if (bufferSize > maxCompressedSize) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+        std::memcpy(compressed, buffer, size_t(bufferSize));
+        *compressedSize = bufferSize;
+        return DT_SUCCESS;
+    }
+    dtStatus decompress(const unsigned char* compressed, const int compressedSize, unsigned char* buffer,
+                        const int maxBufferSize, int* bufferSize) override {
+        if (compressedSize > maxBufferSize) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+        std::memcpy(buffer, compressed, size_t(compressedSize));
+        *bufferSize = compressedSize;
+        return DT_SUCCESS;
+    }
+};
+
+// Without flags every polygon is rejected by the query filters.
+struct FlagMeshProcess final : dtTileCacheMeshProcess {
+    void process(dtNavMeshCreateParams* params, unsigned char* polyAreas, unsigned short* polyFlags) override {
+        for (int i = 0; i < params->polyCount; ++i) {
+            if (polyAreas[i] == DT_TILECACHE_WALKABLE_AREA) polyAreas[i] = 0;
+            polyFlags[i] = polyAreas[i] == 0 ? kFlagWalk : 0;
+        }
+    }
+};
+
+struct TileLayerData {
+    int tx = 0, ty = 0;
+    std::vector<std::pair<unsigned char*, int>> layers;
+};
+
+void BoxCorners(const NavBox& b, float out[4][2]) {
+    float r = b.yRotation * kDeg2Rad, c = std::cos(r), s = std::sin(r);
+    const float sx[4] = {-1, 1, 1, -1}, sz[4] = {-1, -1, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        float lx = sx[i] * b.halfExtents.x, lz = sz[i] * b.halfExtents.z;
+        out[i][0] = b.center.x + lx * c + lz * s;
+        out[i][1] = b.center.z - lx * s + lz * c;
+    }
+}
+
+// Box-local x/z of a world point.
+void ToLocal(const NavBox& b, Vector3 p, float& lx, float& lz) {
+    float r = b.yRotation * kDeg2Rad, c = std::cos(r), s = std::sin(r);
+    float dx = p.x - b.center.x, dz = p.z - b.center.z;
+    lx = dx * c - dz * s;
+    lz = dx * s + dz * c;
+}
+
+Vector3 FromLocal(const NavBox& b, float lx, float lz, float y) {
+    float r = b.yRotation * kDeg2Rad, c = std::cos(r), s = std::sin(r);
+    return {b.center.x + lx * c + lz * s, y, b.center.z - lx * s + lz * c};
+}
+
+void BoxXZBounds(const NavBox& b, float& minx, float& minz, float& maxx, float& maxz) {
+    float c[4][2];
+    BoxCorners(b, c);
+    minx = maxx = c[0][0];
+    minz = maxz = c[0][1];
+    for (int i = 1; i < 4; ++i) {
+        minx = std::min(minx, c[i][0]);
+        maxx = std::max(maxx, c[i][0]);
+        minz = std::min(minz, c[i][1]);
+        maxz = std::max(maxz, c[i][1]);
+    }
+}
+
+float DistXZ(Vector3 a, Vector3 b) {
+    float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+}  // namespace
+
+struct NavWorld::Impl {
+    struct Obstacle {
+        NavBox box;
+        bool grow = true;
+        dtObstacleRef ref = 0;
+        bool synced = false;
+    };
+    struct AgentSlot {
+        std::uint16_t gen = 0;
+        bool alive = false;
+        NavAgentParams params;
+        Vector3 pos, vel;
+        int crowdIndex = -1;
+        bool hasTarget = false;
+        Vector3 target;
+        bool stopped = false;
+        unsigned char flags = 0;
+    };
+
+    NavBuildSettings settings;
+    NavGeometry geometry;
+    bool hasGeometry = false;
+    bool overrideOn = false;
+    float overrideRadius = 0.2f;
+    float builtRadius = 0.0f;
+    bool enabled = true;
+
+    // Build results.
+    float cs = 0.05f;
+    dtTileCacheParams tcParams{};
+    dtNavMeshParams navParams{};
+    int tilesW = 0, tilesH = 0;
+    LinearAllocator talloc{2 * 1024 * 1024};
+    CopyCompressor comp;
+    FlagMeshProcess mproc;
+    dtTileCache* cache = nullptr;
+    dtNavMesh* nav = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtCrowd* crowd = nullptr;
+    dtQueryFilter filter;
+    int queryNodes = 0;
+    int polyCount = 0;
+    std::vector<dtPolyRef> pathBuf;
+    std::vector<float> cornerBuf;
+
+    // Obstacles.
+    std::unordered_map<NavObstacleId, Obstacle> obstacles;
+    NavObstacleId nextObstacle = 1;
+    std::vector<dtObstacleRef> toRemove;
+    bool cacheDirty = false;
+    std::uint32_t meshVersion = 1;
+
+    // Connectivity labels of the mesh version labelVersion.
+    std::uint32_t labelVersion = 0;
+    std::vector<int> tileBase;
+    std::vector<int> labels;
+    std::vector<int> stack;
+
+    // Agents.
+    std::vector<AgentSlot> agents;
+    std::vector<int> freeAgents;
+    int liveAgents = 0;
+
+    Impl() {
+        filter.setIncludeFlags(kFlagWalk);
+        filter.setExcludeFlags(0);
+    }
+    ~Impl() { FreeAll(); }
+
+    float BuildRadius() const { return overrideOn ? overrideRadius : settings.agentRadius; }
+    bool Ready() const { return enabled && nav && query; }
+
+    void FreeRuntime() {
+        if (crowd) { dtFreeCrowd(crowd); crowd = nullptr; }
+        if (query) { dtFreeNavMeshQuery(query); query = nullptr; }
+        if (nav) { dtFreeNavMesh(nav); nav = nullptr; }
+        queryNodes = 0;
+    }
+    void FreeAll() {
+        SnapshotAgents();
+        FreeRuntime();
+        if (cache) { dtFreeTileCache(cache); cache = nullptr; }
+    }
+
+    // ---------------------------------------------------------------- build
+    bool BuildCache() {
+        const float r = BuildRadius();
+        cs = settings.cellSize > 0 ? settings.cellSize : (r > 0.01f ? r / 3.0f : 0.05f);
+        const float ch = settings.cellHeight;
+
+        // Triangles of the floor, flat, every one facing up.
+        std::vector<float> tris;
+        auto addTri = [&](Vector3 a, Vector3 b, Vector3 c) {
+            Vector3 n = Vector3::Cross(b - a, c - a);
+            if (n.y < 0) std::swap(b, c);
+            for (Vector3 v : {a, b, c}) { tris.push_back(v.x); tris.push_back(v.y); tris.push_back(v.z); }
+        };
+        const auto& g = geometry;
+        for (size_t i = 0; i + 2 < g.floorIndices.size(); i += 3) {
+            int ia = g.floorIndices[i], ib = g.floorIndices[i + 1], ic = g.floorIndices[i + 2];
+            int nv = int(g.floorVertices.size());
+            if (ia < 0 || ib < 0 || ic < 0 || ia >= nv || ib >= nv || ic >= nv) {
+                Log::Error("NavWorld: floor triangle index out of range");
+                return false;
+            }
+            addTri(g.floorVertices[size_t(ia)], g.floorVertices[size_t(ib)], g.floorVertices[size_t(ic)]);
+        }
+        for (const NavBox& b : g.floorBoxes) {
+            float c[4][2];
+            BoxCorners(b, c);
+            float y = b.center.y + b.halfExtents.y;
+            Vector3 p[4];
+            for (int i = 0; i < 4; ++i) p[i] = {c[i][0], y, c[i][1]};
+            addTri(p[0], p[1], p[2]);
+            addTri(p[0], p[2], p[3]);
+        }
+        const int ntris = int(tris.size() / 9);
+        if (ntris == 0) {
+            Log::Error("NavWorld: no floor geometry to build from");
+            return false;
+        }
+        float bmin[3] = {tris[0], tris[1], tris[2]}, bmax[3] = {tris[0], tris[1], tris[2]};
+        for (size_t i = 0; i < tris.size(); i += 3)
+            for (int k = 0; k < 3; ++k) {
+                bmin[k] = std::min(bmin[k], tris[i + size_t(k)]);
+                bmax[k] = std::max(bmax[k], tris[i + size_t(k)]);
+            }
+        bmin[1] -= 0.5f;
+        bmax[1] += settings.agentHeight + 0.5f;
+        const float slopeCos = std::cos(settings.agentMaxSlope * kDeg2Rad);
+        std::vector<unsigned char> triAreas(static_cast<size_t>(ntris));
+        std::vector<float> triBounds(static_cast<size_t>(ntris) * 4);
+        for (int t = 0; t < ntris; ++t) {
+            const float* v = &tris[size_t(t) * 9];
+            float e0[3], e1[3], n[3];
+            rcVsub(e0, v + 3, v);
+            rcVsub(e1, v + 6, v);
+            rcVcross(n, e0, e1);
+            float len = std::sqrt(rcVdot(n, n));
+            triAreas[size_t(t)] = (len > 0 && n[1] / len > slopeCos) ? RC_WALKABLE_AREA : RC_NULL_AREA;
+            float* tb = &triBounds[size_t(t) * 4];
+            tb[0] = std::min({v[0], v[3], v[6]});
+            tb[1] = std::min({v[2], v[5], v[8]});
+            tb[2] = std::max({v[0], v[3], v[6]});
+            tb[3] = std::max({v[2], v[5], v[8]});
+        }
+
+        const int walkableHeight = int(std::ceil(settings.agentHeight / ch));
+        const int walkableClimb = int(std::floor(settings.agentMaxClimb / ch));
+        const int walkableRadius = int(std::ceil(r / cs - 1e-3f));
+        const int ts = std::max(8, settings.tileSize);
+        const int border = walkableRadius + 3;
+        const int gw = int((bmax[0] - bmin[0]) / cs + 0.5f), gh = int((bmax[2] - bmin[2]) / cs + 0.5f);
+        tilesW = (gw + ts - 1) / ts;
+        tilesH = (gh + ts - 1) / ts;
+        const float tcs = float(ts) * cs;
+
+        struct Wall { float minx, minz, maxx, maxz, hmin, hmax; float verts[12]; bool aligned; float bmin[3], bmax[3]; };
+        std::vector<Wall> walls;
+        const float below = std::max(settings.agentMaxClimb, 2 * ch);
+        for (const NavBox& b : g.wallBoxes) {
+            Wall w{};
+            BoxXZBounds(b, w.minx, w.minz, w.maxx, w.maxz);
+            w.hmin = b.center.y - b.halfExtents.y - below;
+            w.hmax = b.center.y + b.halfExtents.y;
+            float c[4][2];
+            BoxCorners(b, c);
+            for (int i = 0; i < 4; ++i) { w.verts[i * 3] = c[i][0]; w.verts[i * 3 + 1] = w.hmin; w.verts[i * 3 + 2] = c[i][1]; }
+            w.aligned = std::fmod(std::fabs(b.yRotation), 90.0f) < 1e-3f;
+            w.bmin[0] = w.minx; w.bmin[1] = w.hmin; w.bmin[2] = w.minz;
+            w.bmax[0] = w.maxx; w.bmax[1] = w.hmax; w.bmax[2] = w.maxz;
+            walls.push_back(w);
+        }
+
+        const int ntiles = tilesW * tilesH;
+        std::vector<TileLayerData> results(static_cast<size_t>(ntiles));
+        std::atomic<int> next{0};
+        std::atomic<bool> failed{false};
+        auto worker = [&]() {
+            rcContext ctx(false);
+            std::vector<float> ttris;
+            std::vector<unsigned char> tareas;
+            for (int i = next++; i < ntiles && !failed; i = next++) {
+                TileLayerData& out = results[size_t(i)];
+                out.tx = i % tilesW;
+                out.ty = i / tilesW;
+                float tbmin[3] = {bmin[0] + float(out.tx) * tcs - float(border) * cs, bmin[1],
+                                  bmin[2] + float(out.ty) * tcs - float(border) * cs};
+                float tbmax[3] = {bmin[0] + float(out.tx + 1) * tcs + float(border) * cs, bmax[1],
+                                  bmin[2] + float(out.ty + 1) * tcs + float(border) * cs};
+                ttris.clear();
+                tareas.clear();
+                for (int t = 0; t < ntris; ++t) {
+                    const float* tb = &triBounds[size_t(t) * 4];
+                    if (tb[0] > tbmax[0] || tb[2] < tbmin[0] || tb[1] > tbmax[2] || tb[3] < tbmin[2]) continue;
+                    ttris.insert(ttris.end(), &tris[size_t(t) * 9], &tris[size_t(t) * 9] + 9);
+                    tareas.push_back(triAreas[size_t(t)]);
+                }
+                if (tareas.empty()) continue;
+                const int size = ts + border * 2;
+                rcHeightfield* hf = rcAllocHeightfield();
+                rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+                rcHeightfieldLayerSet* lset = rcAllocHeightfieldLayerSet();
+                bool ok = hf && chf && lset && rcCreateHeightfield(&ctx, *hf, size, size, tbmin, tbmax, cs, ch) &&
+                          rcRasterizeTriangles(&ctx, ttris.data(), tareas.data(), int(tareas.size()), *hf, walkableClimb);
+                if (ok) {
+                    rcFilterLowHangingWalkableObstacles(&ctx, walkableClimb, *hf);
+                    rcFilterLedgeSpans(&ctx, walkableHeight, walkableClimb, *hf);
+                    rcFilterWalkableLowHeightSpans(&ctx, walkableHeight, *hf);
+                    ok = rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *hf, *chf);
+                }
+                if (ok) {
+                    // Walls first, so the erosion below pulls the walkable edge off them too.
+                    for (const Wall& w : walls) {
+                        if (w.minx > tbmax[0] || w.maxx < tbmin[0] || w.minz > tbmax[2] || w.maxz < tbmin[2]) continue;
+                        if (w.aligned) rcMarkBoxArea(&ctx, w.bmin, w.bmax, RC_NULL_AREA, *chf);
+                        else rcMarkConvexPolyArea(&ctx, w.verts, 4, w.hmin, w.hmax, RC_NULL_AREA, *chf);
+                    }
+                    ok = rcErodeWalkableArea(&ctx, walkableRadius, *chf) &&
+                         rcBuildHeightfieldLayers(&ctx, *chf, border, walkableHeight, *lset);
+                }
+                if (ok) {
+                    for (int l = 0; l < std::min(lset->nlayers, kLayersPerTile); ++l) {
+                        const rcHeightfieldLayer* layer = &lset->layers[l];
+                        dtTileCacheLayerHeader header{};
+                        header.magic = DT_TILECACHE_MAGIC;
+                        header.version = DT_TILECACHE_VERSION;
+                        header.tx = out.tx;
+                        header.ty = out.ty;
+                        header.tlayer = l;
+                        dtVcopy(header.bmin, layer->bmin);
+                        dtVcopy(header.bmax, layer->bmax);
+                        header.width = (unsigned char)layer->width;
+                        header.height = (unsigned char)layer->height;
+                        header.minx = (unsigned char)layer->minx;
+                        header.maxx = (unsigned char)layer->maxx;
+                        header.miny = (unsigned char)layer->miny;
+                        header.maxy = (unsigned char)layer->maxy;
+                        header.hmin = (unsigned short)layer->hmin;
+                        header.hmax = (unsigned short)layer->hmax;
+                        unsigned char* data = nullptr;
+                        int dataSize = 0;
+                        if (dtStatusFailed(dtBuildTileCacheLayer(&comp, &header, layer->heights, layer->areas,
+                                                                 layer->cons, &data, &dataSize))) {
+                            ok = false;
+                            break;
+                        }
+                        out.layers.emplace_back(data, dataSize);
+                    }
+                }
+                rcFreeHeightfieldLayerSet(lset);
+                rcFreeCompactHeightfield(chf);
+                rcFreeHeightField(hf);
+                if (!ok) failed = true;
+            }
+        };
+        int threads = settings.buildThreads > 0 ? settings.buildThreads
+                                                : int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+        threads = std::max(1, std::min(threads, ntiles));
+        if (threads == 1) {
+            worker();
+        } else {
+            std::vector<std::thread> pool;
+            for (int i = 0; i < threads; ++i) pool.emplace_back(worker);
+            for (auto& t : pool) t.join();
+        }
+        auto freeResults = [&]() {
+            for (auto& res : results)
+                for (auto& [data, size] : res.layers) dtFree(data);
+        };
+        if (failed) {
+            freeResults();
+            Log::Error("NavWorld: building the walkable surface failed");
+            return false;
+        }
+
+        dtTileCache* newCache = dtAllocTileCache();
+        dtTileCacheParams tp{};
+        dtVcopy(tp.orig, bmin);
+        tp.cs = cs;
+        tp.ch = ch;
+        tp.width = ts;
+        tp.height = ts;
+        tp.walkableHeight = settings.agentHeight;
+        tp.walkableRadius = r;
+        tp.walkableClimb = settings.agentMaxClimb;
+        tp.maxSimplificationError = 1.3f;
+        tp.maxTiles = ntiles * kLayersPerTile;
+        tp.maxObstacles = std::max(16, settings.maxObstacles);
+        if (!newCache || dtStatusFailed(newCache->init(&tp, &talloc, &comp, &mproc))) {
+            dtFreeTileCache(newCache);
+            freeResults();
+            Log::Error("NavWorld: tile cache init failed");
+            return false;
+        }
+        bool addFailed = false;
+        for (auto& res : results)
+            for (auto& [data, size] : res.layers) {
+                if (addFailed || dtStatusFailed(newCache->addTile(data, size, DT_COMPRESSEDTILE_FREE_DATA, nullptr))) {
+                    dtFree(data);
+                    addFailed = true;
+                }
+                data = nullptr;
+            }
+        if (addFailed) {
+            dtFreeTileCache(newCache);
+            Log::Error("NavWorld: adding tiles to the tile cache failed");
+            return false;
+        }
+
+        dtNavMeshParams np{};
+        dtVcopy(np.orig, bmin);
+        np.tileWidth = tcs;
+        np.tileHeight = tcs;
+        int tileBits = 1;
+        while ((1 << tileBits) < ntiles * kLayersPerTile) ++tileBits;
+        tileBits = std::min(tileBits, 14);
+        np.maxTiles = 1 << tileBits;
+        np.maxPolys = 1 << std::min(22 - tileBits, 16);
+
+        SnapshotAgents();
+        FreeRuntime();
+        if (cache) dtFreeTileCache(cache);
+        cache = newCache;
+        tcParams = tp;
+        navParams = np;
+        builtRadius = r;
+        toRemove.clear();
+        for (auto& [id, ob] : obstacles) { ob.ref = 0; ob.synced = false; }
+        cacheDirty = !obstacles.empty();
+        return true;
+    }
+
+    // Builds the navigation mesh from the tile cache and puts the agents on it.
+    bool AttachMesh() {
+        FreeRuntime();
+        nav = dtAllocNavMesh();
+        if (!nav || dtStatusFailed(nav->init(&navParams))) {
+            Log::Error("NavWorld: navigation mesh init failed");
+            FreeRuntime();
+            return false;
+        }
+        // Obstacles first: their touched tiles are built with them, the rest once below.
+        FlushCache();
+        for (int ty = 0; ty < tilesH; ++ty)
+            for (int tx = 0; tx < tilesW; ++tx)
+                if (!nav->getTileAt(tx, ty, 0)) cache->buildNavMeshTilesAt(tx, ty, nav);
+        MeshChanged();
+        crowd = dtAllocCrowd();
+        if (!crowd || !crowd->init(std::max(1, settings.maxAgents), std::max(settings.maxAgentRadius, builtRadius), nav)) {
+            Log::Error("NavWorld: crowd init failed");
+            if (crowd) { dtFreeCrowd(crowd); crowd = nullptr; }
+            return false;
+        }
+        crowd->getEditableFilter(0)->setIncludeFlags(kFlagWalk);
+        crowd->getEditableFilter(0)->setExcludeFlags(0);
+        SetupAvoidance();
+        for (size_t i = 0; i < agents.size(); ++i)
+            if (agents[i].alive) PlaceAgent(agents[i]);
+        return true;
+    }
+
+    void SetupAvoidance() {
+        dtObstacleAvoidanceParams p = *crowd->getObstacleAvoidanceParams(0);
+        const unsigned char divs[4] = {5, 5, 7, 7}, rings[4] = {2, 2, 2, 3}, depth[4] = {1, 2, 2, 3};
+        for (int i = 0; i < 4; ++i) {
+            p.velBias = 0.5f;
+            p.adaptiveDivs = divs[i];
+            p.adaptiveRings = rings[i];
+            p.adaptiveDepth = depth[i];
+            crowd->setObstacleAvoidanceParams(i, &p);
+        }
+    }
+
+    // After any change of the mesh: node pool and path buffer follow the polygon count.
+    void MeshChanged() {
+        ++meshVersion;
+        int polys = 0;
+        for (int i = 0; i < nav->getMaxTiles(); ++i) {
+            const dtMeshTile* t = static_cast<const dtNavMesh*>(nav)->getTile(i);
+            if (t && t->header) polys += t->header->polyCount;
+        }
+        polyCount = polys;
+        int want = std::clamp(polys * 4 + 64, 1024, 65535);
+        if (!query) {
+            query = dtAllocNavMeshQuery();
+            queryNodes = 0;
+        }
+        if (want > queryNodes) {
+            if (dtStatusFailed(query->init(nav, want))) Log::Error("NavWorld: query init failed");
+            queryNodes = want;
+        }
+        if (int(pathBuf.size()) < polys + 16) pathBuf.resize(size_t(polys) + 16);
+    }
+
+    // --------------------------------------------------------------- obstacles
+    void ObstacleExtents(const Obstacle& ob, float c[3], float h[3]) const {
+        float grow = ob.grow ? builtRadius + kObstacleSkin : 0.0f;
+        c[0] = ob.box.center.x; c[1] = ob.box.center.y; c[2] = ob.box.center.z;
+        h[0] = ob.box.halfExtents.x + grow; h[1] = ob.box.halfExtents.y; h[2] = ob.box.halfExtents.z + grow;
+    }
+
+    void Pump() {
+        bool upToDate = false;
+        for (int guard = 0; !upToDate && guard < 1 << 20; ++guard)
+            if (dtStatusFailed(cache->update(0.0f, nav, &upToDate))) {
+                Log::Error("NavWorld: tile cache update failed");
+                break;
+            }
+    }
+
+    // Sends queued obstacle changes to the cache and rebuilds until it is up to date.
+    bool FlushCache() {
+        if (!cache || !nav || !cacheDirty) return false;
+        for (dtObstacleRef ref : toRemove) {
+            dtStatus st = cache->removeObstacle(ref);
+            if (dtStatusFailed(st) && (st & DT_BUFFER_TOO_SMALL)) {
+                Pump();
+                cache->removeObstacle(ref);
+            }
+        }
+        toRemove.clear();
+        for (auto& [id, ob] : obstacles) {
+            if (ob.synced) continue;
+            float c[3], h[3];
+            ObstacleExtents(ob, c, h);
+            dtStatus st = cache->addBoxObstacle(c, h, ob.box.yRotation * kDeg2Rad, &ob.ref);
+            if (dtStatusFailed(st)) {
+                // Queue full, or slots of removed obstacles not yet freed: rebuild, then retry.
+                Pump();
+                st = cache->addBoxObstacle(c, h, ob.box.yRotation * kDeg2Rad, &ob.ref);
+            }
+            if (dtStatusFailed(st)) {
+                Log::Error("NavWorld: too many obstacles; raise maxObstacles");
+                ob.ref = 0;
+            }
+            ob.synced = true;
+        }
+        Pump();
+        cacheDirty = false;
+        return true;
+    }
+
+    bool Flush() {
+        if (!FlushCache()) return false;
+        MeshChanged();
+        return true;
+    }
+
+    void Requeue(Obstacle& ob) {
+        if (ob.synced && ob.ref) toRemove.push_back(ob.ref);
+        ob.ref = 0;
+        ob.synced = false;
+        cacheDirty = true;
+    }
+
+    // ----------------------------------------------------------------- queries
+    dtPolyRef Snap(Vector3 p, float out[3], const float* ext = nullptr) {
+        float e[3] = {settings.queryExtents.x, settings.queryExtents.y, settings.queryExtents.z};
+        float pos[3] = {p.x, p.y, p.z};
+        dtPolyRef ref = 0;
+        if (dtStatusFailed(query->findNearestPoly(pos, ext ? ext : e, &filter, &ref, out))) return 0;
+        return ref;
+    }
+
+    static bool Passable(const dtPoly* poly) {
+        return (poly->flags & kFlagWalk) && poly->getType() == DT_POLYTYPE_GROUND;
+    }
+
+    void EnsureLabels() {
+        if (labelVersion == meshVersion) return;
+        labelVersion = meshVersion;
+        const dtNavMesh* cnav = nav;
+        const int maxTiles = cnav->getMaxTiles();
+        tileBase.assign(size_t(maxTiles) + 1, 0);
+        for (int i = 0; i < maxTiles; ++i) {
+            const dtMeshTile* t = cnav->getTile(i);
+            tileBase[size_t(i) + 1] = tileBase[size_t(i)] + ((t && t->header) ? t->header->polyCount : 0);
+        }
+        labels.assign(size_t(tileBase[size_t(maxTiles)]), 0);
+        int next = 0;
+        for (int ti = 0; ti < maxTiles; ++ti) {
+            const dtMeshTile* t = cnav->getTile(ti);
+            if (!t || !t->header) continue;
+            for (int pi = 0; pi < t->header->polyCount; ++pi) {
+                int seed = tileBase[size_t(ti)] + pi;
+                if (labels[size_t(seed)] || !Passable(&t->polys[pi])) continue;
+                int label = ++next;
+                labels[size_t(seed)] = label;
+                stack.clear();
+                stack.push_back(seed);
+                stack.push_back(ti);
+                while (!stack.empty()) {
+                    int tileIdx = stack.back(); stack.pop_back();
+                    int idx = stack.back(); stack.pop_back();
+                    const dtMeshTile* tile = cnav->getTile(tileIdx);
+                    const dtPoly* poly = &tile->polys[idx - tileBase[size_t(tileIdx)]];
+                    for (unsigned int k = poly->firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
+                        dtPolyRef nref = tile->links[k].ref;
+                        if (!nref) continue;
+                        unsigned int salt, it, ip;
+                        cnav->decodePolyId(nref, salt, it, ip);
+                        int nidx = tileBase[it] + int(ip);
+                        if (labels[size_t(nidx)]) continue;
+                        const dtMeshTile* ntile = cnav->getTile(int(it));
+                        if (!Passable(&ntile->polys[ip])) continue;
+                        labels[size_t(nidx)] = label;
+                        stack.push_back(nidx);
+                        stack.push_back(int(it));
+                    }
+                }
+            }
+        }
+    }
+
+    int LabelOfRef(dtPolyRef ref) const {
+        unsigned int salt, it, ip;
+        nav->decodePolyId(ref, salt, it, ip);
+        return labels[size_t(tileBase[it] + int(ip))];
+    }
+
+    // ------------------------------------------------------------------ agents
+    AgentSlot* Slot(NavAgentId id) {
+        std::uint32_t index = (id & 0xffffu);
+        if (index == 0 || index > agents.size()) return nullptr;
+        AgentSlot& s = agents[index - 1];
+        return (s.alive && s.gen == (id >> 16)) ? &s : nullptr;
+    }
+    const AgentSlot* Slot(NavAgentId id) const { return const_cast<Impl*>(this)->Slot(id); }
+
+    static unsigned char BaseFlags(const NavAgentParams& p) {
+        unsigned char f = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+        if (p.separation) f |= DT_CROWD_SEPARATION;
+        if (p.avoidance) f |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        return f;
+    }
+
+    dtCrowdAgentParams CrowdParams(const AgentSlot& s) const {
+        dtCrowdAgentParams p{};
+        p.radius = s.params.radius;
+        p.height = s.params.height;
+        p.maxAcceleration = s.params.acceleration;
+        p.maxSpeed = s.stopped ? 0.0f : s.params.speed;
+        p.collisionQueryRange = s.params.radius * 8.0f;
+        p.pathOptimizationRange = s.params.radius * 30.0f;
+        p.separationWeight = s.params.separationWeight;
+        p.updateFlags = s.flags;
+        p.obstacleAvoidanceType = (unsigned char)std::clamp(s.params.avoidanceQuality, 0, 3);
+        p.queryFilterType = 0;
+        p.userData = nullptr;
+        return p;
+    }
+
+    void PlaceAgent(AgentSlot& s) {
+        s.crowdIndex = -1;
+        if (!crowd || !enabled) return;
+        s.flags = BaseFlags(s.params);
+        dtCrowdAgentParams p = CrowdParams(s);
+        float pos[3] = {s.pos.x, s.pos.y, s.pos.z};
+        s.crowdIndex = crowd->addAgent(pos, &p);
+        if (s.crowdIndex < 0) {
+            Log::Warning("NavWorld: crowd is full; raise maxAgents");
+            return;
+        }
+        if (s.hasTarget) RequestTarget(s);
+    }
+
+    bool RequestTarget(AgentSlot& s) {
+        if (s.crowdIndex < 0 || !query) return false;
+        float nearest[3];
+        dtPolyRef ref = Snap(s.target, nearest);
+        if (!ref) return false;
+        return crowd->requestMoveTarget(s.crowdIndex, ref, nearest);
+    }
+
+    void SnapshotAgents() {
+        if (!crowd) return;
+        for (AgentSlot& s : agents) {
+            if (!s.alive || s.crowdIndex < 0) continue;
+            const dtCrowdAgent* ag = crowd->getAgent(s.crowdIndex);
+            s.pos = {ag->npos[0], ag->npos[1], ag->npos[2]};
+            s.vel = {0, 0, 0};
+            s.crowdIndex = -1;
+        }
+    }
+
+    void PushParams(AgentSlot& s) {
+        if (s.crowdIndex < 0) return;
+        dtCrowdAgentParams p = CrowdParams(s);
+        crowd->updateAgentParameters(s.crowdIndex, &p);
+    }
+};
+
+// ====================================================================== NavWorld
+
+NavWorld::NavWorld(NavBuildSettings settings) : m_impl(std::make_unique<Impl>()) { m_impl->settings = settings; }
+NavWorld::~NavWorld() = default;
+
+bool NavWorld::Build(const NavGeometry& geometry) {
+    m_impl->geometry = geometry;
+    m_impl->hasGeometry = true;
+    return Rebuild();
+}
+
+bool NavWorld::Rebuild() {
+    Impl& m = *m_impl;
+    if (!m.hasGeometry) {
+        Log::Error("NavWorld: nothing to rebuild, no geometry was given");
+        return false;
+    }
+    if (!m.BuildCache()) return false;
+    if (!m.enabled) return true;  // the mesh comes back with Enable
+    return m.AttachMesh();
+}
+
+void NavWorld::SetRadiusOverride(bool on, float radius) {
+    m_impl->overrideOn = on;
+    m_impl->overrideRadius = radius;
+}
+bool NavWorld::radiusOverride() const { return m_impl->overrideOn; }
+float NavWorld::buildRadius() const { return m_impl->BuildRadius(); }
+float NavWorld::builtRadius() const { return m_impl->cache ? m_impl->builtRadius : 0.0f; }
+
+void NavWorld::Disable() {
+    Impl& m = *m_impl;
+    if (!m.enabled) return;
+    m.SnapshotAgents();
+    m.FreeRuntime();
+    m.enabled = false;
+    ++m.meshVersion;
+}
+
+void NavWorld::Enable() {
+    Impl& m = *m_impl;
+    if (m.enabled) return;
+    m.enabled = true;
+    if (m.cache) m.AttachMesh();
+}
+
+bool NavWorld::isEnabled() const { return m_impl->enabled; }
+bool NavWorld::isBuilt() const { return m_impl->cache != nullptr; }
+const NavBuildSettings& NavWorld::settings() const { return m_impl->settings; }
+int NavWorld::polygonCount() const { return m_impl->nav ? m_impl->polyCount : 0; }
+
+NavObstacleId NavWorld::AddObstacle(const NavBox& box, bool growByRadius) {
+    Impl& m = *m_impl;
+    NavObstacleId id = m.nextObstacle++;
+    if (m.nextObstacle == 0) m.nextObstacle = 1;
+    Impl::Obstacle ob;
+    ob.box = box;
+    ob.grow = growByRadius;
+    m.obstacles.emplace(id, ob);
+    m.cacheDirty = true;
+    return id;
+}
+
+bool NavWorld::MoveObstacle(NavObstacleId id, Vector3 center, float yRotation) {
+    auto it = m_impl->obstacles.find(id);
+    if (it == m_impl->obstacles.end()) return false;
+    NavBox box = it->second.box;
+    box.center = center;
+    box.yRotation = yRotation;
+    return SetObstacle(id, box);
+}
+
+bool NavWorld::SetObstacle(NavObstacleId id, const NavBox& box) {
+    auto it = m_impl->obstacles.find(id);
+    if (it == m_impl->obstacles.end()) return false;
+    m_impl->Requeue(it->second);
+    it->second.box = box;
+    return true;
+}
+
+bool NavWorld::RemoveObstacle(NavObstacleId id) {
+    auto it = m_impl->obstacles.find(id);
+    if (it == m_impl->obstacles.end()) return false;
+    m_impl->Requeue(it->second);
+    m_impl->obstacles.erase(it);
+    return true;
+}
+
+bool NavWorld::HasObstacle(NavObstacleId id) const { return m_impl->obstacles.count(id) != 0; }
+int NavWorld::obstacleCount() const { return int(m_impl->obstacles.size()); }
+
+bool NavWorld::Flush() {
+    Impl& m = *m_impl;
+    if (!m.Ready()) return false;
+    m.Flush();
+    return true;
+}
+
+std::uint32_t NavWorld::meshVersion() const { return m_impl->meshVersion; }
+
+NavPath NavWorld::CalculatePath(Vector3 from, Vector3 to) {
+    Impl& m = *m_impl;
+    NavPath result;
+    if (!m.Ready()) return result;
+    m.Flush();
+    float spos[3], epos[3];
+    dtPolyRef sref = m.Snap(from, spos), eref = m.Snap(to, epos);
+    if (!sref || !eref) return result;
+    int n = 0;
+    dtStatus st = m.query->findPath(sref, eref, spos, epos, &m.filter, m.pathBuf.data(), &n, int(m.pathBuf.size()));
+    if (dtStatusFailed(st) || n == 0) return result;
+    bool complete = !(st & DT_PARTIAL_RESULT) && m.pathBuf[size_t(n) - 1] == eref;
+    result.status = complete ? NavPathStatus::Complete : NavPathStatus::Partial;
+    float end[3];
+    if (complete) dtVcopy(end, epos);
+    else m.query->closestPointOnPoly(m.pathBuf[size_t(n) - 1], epos, end, nullptr);
+    int maxCorners = n + 2;
+    m.cornerBuf.resize(size_t(maxCorners) * 3);
+    int nc = 0;
+    m.query->findStraightPath(spos, end, m.pathBuf.data(), n, m.cornerBuf.data(), nullptr, nullptr, &nc, maxCorners);
+    result.corners.reserve(size_t(nc));
+    for (int i = 0; i < nc; ++i)
+        result.corners.push_back({m.cornerBuf[size_t(i) * 3], m.cornerBuf[size_t(i) * 3 + 1], m.cornerBuf[size_t(i) * 3 + 2]});
+    return result;
+}
+
+bool NavWorld::HasCompletePath(Vector3 from, Vector3 to) {
+    Impl& m = *m_impl;
+    if (!m.Ready()) return false;
+    m.Flush();
+    float spos[3], epos[3];
+    dtPolyRef sref = m.Snap(from, spos), eref = m.Snap(to, epos);
+    if (!sref || !eref) return false;
+    int n = 0;
+    dtStatus st = m.query->findPath(sref, eref, spos, epos, &m.filter, m.pathBuf.data(), &n, int(m.pathBuf.size()));
+    return dtStatusSucceed(st) && n > 0 && !(st & DT_PARTIAL_RESULT) && m.pathBuf[size_t(n) - 1] == eref;
+}
+
+bool NavWorld::SamplePosition(Vector3 point, Vector3& result, float maxDistance) {
+    Impl& m = *m_impl;
+    if (!m.Ready()) return false;
+    m.Flush();
+    float ext[3] = {maxDistance, m.settings.queryExtents.y, maxDistance};
+    float out[3];
+    dtPolyRef ref = m.Snap(point, out, maxDistance > 0 ? ext : nullptr);
+    if (!ref) return false;
+    result = {out[0], out[1], out[2]};
+    return maxDistance <= 0 || DistXZ(point, result) <= maxDistance;
+}
+
+int NavWorld::ConnectivityLabel(Vector3 point) {
+    Impl& m = *m_impl;
+    if (!m.Ready()) return 0;
+    m.Flush();
+    m.EnsureLabels();
+    float out[3];
+    dtPolyRef ref = m.Snap(point, out);
+    return ref ? m.LabelOfRef(ref) : 0;
+}
+
+bool NavWorld::AreConnected(Vector3 a, Vector3 b) {
+    int la = ConnectivityLabel(a);
+    return la != 0 && la == ConnectivityLabel(b);
+}
+
+std::vector<int> NavWorld::ConnectivityLabels(const std::vector<Vector3>& points) {
+    std::vector<int> out(points.size(), 0);
+    Impl& m = *m_impl;
+    if (!m.Ready()) return out;
+    m.Flush();
+    m.EnsureLabels();
+    float p[3];
+    for (size_t i = 0; i < points.size(); ++i) {
+        dtPolyRef ref = m.Snap(points[i], p);
+        out[i] = ref ? m.LabelOfRef(ref) : 0;
+    }
+    return out;
+}
+
+NavAgentId NavWorld::AddAgent(Vector3 position, const NavAgentParams& params) {
+    Impl& m = *m_impl;
+    int index;
+    if (!m.freeAgents.empty()) {
+        index = m.freeAgents.back();
+        m.freeAgents.pop_back();
+    } else {
+        if (m.agents.size() >= 0xfffe) return 0;
+        index = int(m.agents.size());
+        m.agents.emplace_back();
+    }
+    Impl::AgentSlot& s = m.agents[size_t(index)];
+    std::uint16_t gen = std::uint16_t(s.gen + 1);
+    if (gen == 0) gen = 1;
+    s = Impl::AgentSlot{};
+    s.gen = gen;
+    s.alive = true;
+    s.params = params;
+    s.pos = position;
+    if (m.Ready()) {
+        m.Flush();
+        m.PlaceAgent(s);
+    }
+    ++m.liveAgents;
+    return (NavAgentId(gen) << 16) | NavAgentId(index + 1);
+}
+
+bool NavWorld::RemoveAgent(NavAgentId id) {
+    Impl& m = *m_impl;
+    Impl::AgentSlot* s = m.Slot(id);
+    if (!s) return false;
+    if (s->crowdIndex >= 0 && m.crowd) m.crowd->removeAgent(s->crowdIndex);
+    s->alive = false;
+    s->crowdIndex = -1;
+    m.freeAgents.push_back(int(s - m.agents.data()));
+    --m.liveAgents;
+    return true;
+}
+
+bool NavWorld::HasAgent(NavAgentId id) const { return m_impl->Slot(id) != nullptr; }
+int NavWorld::agentCount() const { return m_impl->liveAgents; }
+
+bool NavWorld::SetAgentParams(NavAgentId id, const NavAgentParams& params) {
+    Impl::AgentSlot* s = m_impl->Slot(id);
+    if (!s) return false;
+    s->params = params;
+    s->flags = Impl::BaseFlags(params);
+    m_impl->PushParams(*s);
+    return true;
+}
+
+NavAgentParams NavWorld::GetAgentParams(NavAgentId id) const {
+    const Impl::AgentSlot* s = m_impl->Slot(id);
+    return s ? s->params : NavAgentParams{};
+}
+
+bool NavWorld::SetDestination(NavAgentId id, Vector3 target) {
+    Impl& m = *m_impl;
+    Impl::AgentSlot* s = m.Slot(id);
+    if (!s) return false;
+    s->hasTarget = true;
+    s->target = target;
+    if (!m.Ready()) return false;
+    m.Flush();
+    if (s->crowdIndex < 0) return false;
+    float nearest[3];
+    dtPolyRef ref = m.Snap(target, nearest);
+    if (!ref) return false;
+    s->target = {nearest[0], nearest[1], nearest[2]};
+    unsigned char base = Impl::BaseFlags(s->params);
+    if (s->flags != base) {
+        s->flags = base;
+        m.PushParams(*s);
+    }
+    return m.crowd->requestMoveTarget(s->crowdIndex, ref, nearest);
+}
+
+void NavWorld::Stop(NavAgentId id) {
+    Impl::AgentSlot* s = m_impl->Slot(id);
+    if (!s || s->stopped) return;
+    s->stopped = true;
+    m_impl->PushParams(*s);
+}
+
+void NavWorld::Resume(NavAgentId id) {
+    Impl::AgentSlot* s = m_impl->Slot(id);
+    if (!s || !s->stopped) return;
+    s->stopped = false;
+    m_impl->PushParams(*s);
+}
+
+bool NavWorld::isStopped(NavAgentId id) const {
+    const Impl::AgentSlot* s = m_impl->Slot(id);
+    return s && s->stopped;
+}
+
+void NavWorld::ResetDestination(NavAgentId id) {
+    Impl::AgentSlot* s = m_impl->Slot(id);
+    if (!s) return;
+    s->hasTarget = false;
+    if (s->crowdIndex >= 0 && m_impl->crowd) m_impl->crowd->resetMoveTarget(s->crowdIndex);
+}
+
+bool NavWorld::hasDestination(NavAgentId id) const {
+    const Impl::AgentSlot* s = m_impl->Slot(id);
+    return s && s->hasTarget;
+}
+
+Vector3 NavWorld::destination(NavAgentId id) const {
+    const Impl::AgentSlot* s = m_impl->Slot(id);
+    return s && s->hasTarget ? s->target : Vector3{};
+}
+
+bool NavWorld::isOnNavMesh(NavAgentId id) const {
+    const Impl& m = *m_impl;
+    const Impl::AgentSlot* s = m.Slot(id);
+    if (!s || !m.Ready() || s->crowdIndex < 0) return false;
+    const dtCrowdAgent* ag = m.crowd->getAgent(s->crowdIndex);
+    return ag->active && ag->state != DT_CROWDAGENT_STATE_INVALID;
+}
+
+bool NavWorld::isPathPending(NavAgentId id) const {
+    const Impl& m = *m_impl;
+    const Impl::AgentSlot* s = m.Slot(id);
+    if (!s || !m.Ready() || s->crowdIndex < 0) return false;
+    unsigned char t = m.crowd->getAgent(s->crowdIndex)->targetState;
+    return t == DT_CROWDAGENT_TARGET_REQUESTING || t == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+           t == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+}
+
+Vector3 NavWorld::position(NavAgentId id) const {
+    const Impl& m = *m_impl;
+    const Impl::AgentSlot* s = m.Slot(id);
+    if (!s) return {};
+    if (s->crowdIndex < 0 || !m.crowd) return s->pos;
+    const float* p = m.crowd->getAgent(s->crowdIndex)->npos;
+    return {p[0], p[1], p[2]};
+}
+
+Vector3 NavWorld::velocity(NavAgentId id) const {
+    const Impl& m = *m_impl;
+    const Impl::AgentSlot* s = m.Slot(id);
+    if (!s || s->crowdIndex < 0 || !m.crowd) return {};
+    const float* v = m.crowd->getAgent(s->crowdIndex)->vel;
+    return {v[0], v[1], v[2]};
+}
+
+float NavWorld::distanceToDestination(NavAgentId id) const {
+    const Impl::AgentSlot* s = m_impl->Slot(id);
+    if (!s || !s->hasTarget) return 0.0f;
+    return DistXZ(position(id), s->target);
+}
+
+bool NavWorld::Warp(NavAgentId id, Vector3 pos) {
+    Impl& m = *m_impl;
+    Impl::AgentSlot* s = m.Slot(id);
+    if (!s) return false;
+    if (s->crowdIndex >= 0 && m.crowd) m.crowd->removeAgent(s->crowdIndex);
+    s->crowdIndex = -1;
+    s->pos = pos;
+    if (!m.Ready()) return true;
+    m.Flush();
+    m.PlaceAgent(*s);
+    return isOnNavMesh(id);
+}
+
+std::vector<NavAgentId> NavWorld::AgentsInBox(const NavBox& box) const {
+    std::vector<NavAgentId> out;
+    const Impl& m = *m_impl;
+    for (size_t i = 0; i < m.agents.size(); ++i) {
+        const Impl::AgentSlot& s = m.agents[i];
+        if (!s.alive) continue;
+        NavAgentId id = (NavAgentId(s.gen) << 16) | NavAgentId(i + 1);
+        Vector3 p = position(id);
+        if (std::fabs(p.y - box.center.y) > box.halfExtents.y + s.params.height) continue;
+        float lx, lz;
+        ToLocal(box, p, lx, lz);
+        float ex = box.halfExtents.x + s.params.radius, ez = box.halfExtents.z + s.params.radius;
+        if (std::fabs(lx) < ex && std::fabs(lz) < ez) out.push_back(id);
+    }
+    return out;
+}
+
+int NavWorld::MoveAgentsOutOfBox(const NavBox& box) {
+    Impl& m = *m_impl;
+    int moved = 0;
+    for (NavAgentId id : AgentsInBox(box)) {
+        Impl::AgentSlot* s = m.Slot(id);
+        Vector3 p = position(id);
+        float lx, lz;
+        ToLocal(box, p, lx, lz);
+        const float margin = 0.02f;
+        float ex = box.halfExtents.x + s->params.radius + margin, ez = box.halfExtents.z + s->params.radius + margin;
+        struct Cand { float d; float x, z; };
+        Cand c[4] = {{ex - lx, ex, lz}, {ex + lx, -ex, lz}, {ez - lz, lx, ez}, {ez + lz, lx, -ez}};
+        std::sort(std::begin(c), std::end(c), [](const Cand& a, const Cand& b) { return a.d < b.d; });
+        Vector3 dest = p;
+        bool found = false;
+        if (m.Ready()) {
+            m.Flush();
+            for (const Cand& k : c) {
+                Vector3 w = FromLocal(box, k.x, k.z, p.y);
+                float ext[3] = {s->params.radius, m.settings.queryExtents.y, s->params.radius};
+                float out[3];
+                dtPolyRef ref = m.Snap(w, out, ext);
+                if (ref && DistXZ(w, {out[0], out[1], out[2]}) < 0.05f) {
+                    dest = {out[0], out[1], out[2]};
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found) dest = FromLocal(box, c[0].x, c[0].z, p.y);
+        Warp(id, dest);
+        ++moved;
+    }
+    return moved;
+}
+
+void NavWorld::Update(float dt) {
+    Impl& m = *m_impl;
+    if (!m.Ready() || !m.crowd) return;
+    m.Flush();
+    for (Impl::AgentSlot& s : m.agents) {
+        if (!s.alive || s.crowdIndex < 0) continue;
+        unsigned char want = Impl::BaseFlags(s.params);
+        if (s.hasTarget && s.params.settleAtTarget) {
+            const float* p = m.crowd->getAgent(s.crowdIndex)->npos;
+            float dx = p[0] - s.target.x, dz = p[2] - s.target.z;
+            if (dx * dx + dz * dz < s.params.settleDistance * s.params.settleDistance)
+                want &= (unsigned char)~(DT_CROWD_SEPARATION | DT_CROWD_OBSTACLE_AVOIDANCE);
+        }
+        if (want != s.flags) {
+            s.flags = want;
+            m.PushParams(s);
+        }
+    }
+    m.crowd->update(dt, nullptr);
+}
+
+}  // namespace engine
