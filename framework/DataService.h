@@ -10,7 +10,7 @@
 //
 // Reference and value records. Store and read a record by std::shared_ptr<T> to get reference
 // semantics: a missing, "null", empty or unreadable entry gives back the very default pointer
-// that was passed in (also std::optional<T> and raw pointers count as nullable). Any other T is
+// that was passed in (std::optional<T> counts as nullable too). Any other T is
 // a value type: GetObject returns the converted text, or T{} when there is none, and ignores the
 // default.
 #include <functional>
@@ -122,7 +122,7 @@ public:
     template <class T>
     T GetObject(const std::string& key, T defaultValue) {
         const std::string text = GetString(key, "");
-        if constexpr (detail::Nullable<T>::value || std::is_pointer_v<T>) {
+        if constexpr (detail::Nullable<T>::value) {
             T result = jsonService->FromJson<T>(text);
             return result ? result : defaultValue;
         } else {

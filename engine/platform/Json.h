@@ -7,6 +7,8 @@
 //     TARN_JSON_FIELDS(PlayerRecord, name, level)   // same namespace as the type
 // Writing emits every field in that order; reading fills a default-constructed record, and
 // members missing from the text keep their defaults. std::optional<T> is JSON null when empty.
+// Float fields are written in their shortest decimal form.
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +44,21 @@ inline std::optional<Json> ParseJson(std::string_view text) {
 
 }  // namespace engine
 
-#define TARN_JSON_TO_FIELD(f) tarn_json_j[#f] = tarn_json_v.f;
+namespace engine {
+// Floats are written as the double with the same shortest decimal text (0.1f as 0.1, not
+// 0.10000000149011612); they read back to the same float.
+inline double JsonFieldValue(float f) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    return d;
+}
+template <class T>
+const T& JsonFieldValue(const T& v) { return v; }
+}  // namespace engine
+
+#define TARN_JSON_TO_FIELD(f) tarn_json_j[#f] = engine::JsonFieldValue(tarn_json_v.f);
 #define TARN_JSON_FROM_FIELD(f)                                                    \
     if (auto tarn_json_it = tarn_json_j.find(#f); tarn_json_it != tarn_json_j.end()) \
         tarn_json_it->get_to(tarn_json_v.f);

@@ -59,7 +59,7 @@ struct Record {
     std::optional<std::string> name;
     int level = 1;
     bool flag = true;
-    float speed = 2.5f;
+    float speed = 0.1f;
 };
 TARN_JSON_FIELDS(Record, name, level, flag, speed)
 }  // namespace demo
@@ -67,13 +67,15 @@ TARN_JSON_FIELDS(Record, name, level, flag, speed)
 TEST(Json, FieldsDumpInDeclaredOrderAndMissingMembersKeepDefaults) {
     demo::Record r;
     r.level = 7;
-    EXPECT_EQ(engine::Json(r).dump(), R"({"name":null,"level":7,"flag":true,"speed":2.5})");
+    EXPECT_EQ(engine::Json(r).dump(), R"({"name":null,"level":7,"flag":true,"speed":0.1})");
     auto back = engine::ParseJson(R"({"level":3,"name":"x","extra":1})")->get<demo::Record>();
     EXPECT_EQ(back.level, 3);
     EXPECT_EQ(back.name, "x");
     EXPECT_TRUE(back.flag);
-    EXPECT_EQ(back.speed, 2.5f);
+    EXPECT_EQ(back.speed, 0.1f);
     EXPECT_FALSE(engine::ParseJson("{bad"));
+    r.speed = 3.3333333f;
+    EXPECT_EQ(engine::ParseJson(engine::Json(r).dump())->get<demo::Record>().speed, 3.3333333f);
 }
 
 TEST(Image, PngRoundTripAndBadData) {
