@@ -1,0 +1,805 @@
+#include "level/source/LevelSource.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <queue>
+#include <set>
+#include <sstream>
+
+namespace Tarn::LevelSource {
+
+SourceError::SourceError(std::string file_, int line_, int col_, const std::string& message_)
+    : std::runtime_error(file_ + ":" + std::to_string(line_) + ":" + std::to_string(col_) + ": " + message_),
+      file(std::move(file_)), line(line_), col(col_), message(message_) {}
+
+int Level::TotalHumans() const {
+    int n = 0;
+    for (auto& c : crowds) n += c.count;
+    return n;
+}
+
+namespace {
+
+// Formation: slot i of a crowd at radius kSlotSpacing * sqrt(i) on a golden-angle spiral, slot 0
+// at the centre. The crowd's own humans must stand on floor of its room.
+constexpr float kSlotSpacing = 0.3f;
+constexpr float kGoldenAngle = 137.50776f;
+constexpr float kWallHeight = 1.0f;
+constexpr float kPinHeight = 0.636f;
+constexpr float kKeyInsideOffset = 0.2f;  // within 0.4 of slot 0: the key stands among the humans
+
+engine::Vector3 SlotOffset(int i) {
+    float r = kSlotSpacing * std::sqrt(static_cast<float>(i));
+    float a = kGoldenAngle * static_cast<float>(i) * engine::kDeg2Rad;
+    return {r * std::cos(a), 0, r * std::sin(a)};
+}
+
+float Round4(float v) {
+    float r = std::round(v * 10000.0f) / 10000.0f;
+    return r == 0.0f ? 0.0f : r;  // no -0 in files
+}
+engine::Vector3 Round4(engine::Vector3 v) { return {Round4(v.x), Round4(v.y), Round4(v.z)}; }
+
+std::string Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+struct Token {
+    std::string text;
+    int col;  // 1-based
+};
+std::vector<Token> Tokens(const std::string& line, size_t from) {
+    std::vector<Token> out;
+    size_t i = from;
+    while (i < line.size()) {
+        while (i < line.size() && (std::isspace(static_cast<unsigned char>(line[i])) || line[i] == ',')) ++i;
+        if (i >= line.size()) break;
+        size_t b = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) && line[i] != ',') ++i;
+        out.push_back({line.substr(b, i - b), static_cast<int>(b) + 1});
+    }
+    return out;
+}
+
+std::optional<int> ToInt(const std::string& s) {
+    if (s.empty() || s.size() > 6) return std::nullopt;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    return std::stoi(s);
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const char* DirName(Dir d) {
+    switch (d) {
+    case Dir::North: return "north";
+    case Dir::South: return "south";
+    case Dir::East: return "east";
+    case Dir::West: return "west";
+    }
+    return "?";
+}
+Cell Step(Cell c, Dir d, int n) {
+    switch (d) {
+    case Dir::North: return {c.row - n, c.col};
+    case Dir::South: return {c.row + n, c.col};
+    case Dir::East: return {c.row, c.col + n};
+    case Dir::West: return {c.row, c.col - n};
+    }
+    return c;
+}
+Dir Opposite(Dir d) {
+    switch (d) {
+    case Dir::North: return Dir::South;
+    case Dir::South: return Dir::North;
+    case Dir::East: return Dir::West;
+    case Dir::West: return Dir::East;
+    }
+    return d;
+}
+
+struct Parser {
+    std::string file;
+    std::vector<std::string> lines;
+    Level level;
+    std::map<std::string, int> headerLine;
+    std::map<int, Bar> bars;
+    std::map<char, Crowd> crowds;
+    std::vector<char> crowdOrder;
+
+    [[noreturn]] void Fail(int line, int col, const std::string& msg) { throw SourceError(file, line, col, msg); }
+
+    // Source position of a map cell.
+    int LineOf(Cell c) const { return level.mapLine + c.row; }
+    int ColOf(Cell c) const { return level.mapCol + c.col; }
+    [[noreturn]] void FailAt(Cell c, const std::string& msg) { Fail(LineOf(c), ColOf(c), msg); }
+
+    char At(Cell c) const { return level.rows[c.row][c.col]; }
+    bool Inside(Cell c) const { return c.row >= 0 && c.col >= 0 && c.row < level.height() && c.col < level.width(); }
+
+    void Run(std::string_view text) {
+        std::string cur;
+        for (char ch : text) {
+            if (ch == '\n') {
+                lines.push_back(cur);
+                cur.clear();
+            } else if (ch != '\r') {
+                cur += ch;
+            }
+        }
+        if (!cur.empty()) lines.push_back(cur);
+
+        bool inMap = false, mapSeen = false;
+        for (size_t n = 0; n < lines.size(); ++n) {
+            int lineNo = static_cast<int>(n) + 1;
+            std::string raw = lines[n];
+            if (auto p = raw.find("//"); p != std::string::npos) raw = raw.substr(0, p);
+            std::string t = Trim(raw);
+            if (inMap && t.find(':') != std::string::npos) inMap = false;  // a declaration ends the map
+            if (inMap) {
+                if (t.empty()) {
+                    inMap = false;
+                    continue;
+                }
+                if (level.rows.empty()) level.mapLine = lineNo;
+                int col = static_cast<int>(raw.find_first_not_of(" \t")) + 1;
+                if (level.rows.empty()) level.mapCol = col;
+                else if (col != level.mapCol)
+                    Fail(lineNo, col, "map row starts in column " + std::to_string(col) + ", the first row in column " +
+                                          std::to_string(level.mapCol));
+                if (lineNo != level.mapLine + static_cast<int>(level.rows.size()))
+                    Fail(lineNo, col, "map rows must follow one another");
+                level.rows.push_back(t);
+                continue;
+            }
+            if (t.empty()) continue;
+            if (t == "map:") {
+                if (mapSeen) Fail(lineNo, 1, "a second map");
+                mapSeen = inMap = true;
+                continue;
+            }
+            auto colon = raw.find(':');
+            std::string head = Trim(raw.substr(0, colon == std::string::npos ? raw.size() : colon));
+            if (head.rfind("bar ", 0) == 0 || head == "bar") {
+                ParseBar(raw, lineNo, colon);
+            } else if (head.rfind("crowd ", 0) == 0 || head == "crowd") {
+                ParseCrowd(raw, lineNo, colon);
+            } else if (colon != std::string::npos) {
+                ParseHeader(head, raw, lineNo, colon);
+            } else {
+                int col = static_cast<int>(raw.find_first_not_of(" \t")) + 1;
+                Fail(lineNo, col, "expected a header field (name:, solution:, minimal:, notes:), 'map:', a bar or a crowd line");
+            }
+        }
+        Finish();
+    }
+
+    void ParseHeader(const std::string& key, const std::string& raw, int lineNo, size_t colon) {
+        int keyCol = static_cast<int>(raw.find_first_not_of(" \t")) + 1;
+        if (headerLine.count(key)) Fail(lineNo, keyCol, "header field '" + key + "' given twice");
+        std::string value = Trim(raw.substr(colon + 1));
+        int valueCol = static_cast<int>(raw.find_first_not_of(" \t", colon + 1));
+        valueCol = valueCol < 0 ? static_cast<int>(raw.size()) + 1 : valueCol + 1;
+        if (key == "name") {
+            if (value.empty()) Fail(lineNo, valueCol, "the level needs a name");
+            for (size_t i = 0; i < value.size(); ++i)
+                if (!std::isalnum(static_cast<unsigned char>(value[i])) && value[i] != '_' && value[i] != '-')
+                    Fail(lineNo, valueCol + static_cast<int>(i), "a level name has only letters, digits, '_' and '-'");
+            level.name = value;
+        } else if (key == "solution") {
+            for (const Token& tk : Tokens(raw, colon + 1)) {
+                auto v = ToInt(tk.text);
+                if (!v || *v < 1) Fail(lineNo, tk.col, "a move is a bar number, not '" + tk.text + "'");
+                level.solution.push_back(*v);
+                solutionCols.push_back(tk.col);
+            }
+            if (level.solution.empty()) Fail(lineNo, valueCol, "the solution lists at least one move");
+        } else if (key == "minimal") {
+            std::string v = Lower(value);
+            if (v == "yes" || v == "true") level.minimal = true;
+            else if (v == "no" || v == "false") level.minimal = false;
+            else Fail(lineNo, valueCol, "minimal is yes or no");
+        } else if (key == "notes") {
+            level.notes = value;
+        } else if (key == "cell") {
+            char* end = nullptr;
+            float f = std::strtof(value.c_str(), &end);
+            if (value.empty() || *end || !(f > 0.1f && f < 10.0f)) Fail(lineNo, valueCol, "cell is a size between 0.1 and 10");
+            level.cellSize = f;
+        } else {
+            Fail(lineNo, keyCol, "unknown header field '" + key + "'");
+        }
+        headerLine[key] = lineNo;
+    }
+    std::vector<int> solutionCols;
+
+    void ParseBar(const std::string& raw, int lineNo, size_t colon) {
+        auto tk = Tokens(raw.substr(0, colon == std::string::npos ? raw.size() : colon), 0);
+        int col0 = tk.empty() ? 1 : tk[0].col;
+        if (colon == std::string::npos || tk.size() != 2) Fail(lineNo, col0, "a bar line reads 'bar N: slide DIRECTION CELLS [open] [locked]'");
+        auto number = ToInt(tk[1].text);
+        if (!number || *number < 1 || *number > 9) Fail(lineNo, tk[1].col, "bars are numbered 1 to 9");
+        if (bars.count(*number)) Fail(lineNo, tk[1].col, "bar " + tk[1].text + " declared twice");
+        Bar bar;
+        bar.number = *number;
+        bar.line = lineNo;
+        bar.col = col0;
+        auto args = Tokens(raw, colon + 1);
+        if (args.size() < 3 || Lower(args[0].text) != "slide")
+            Fail(lineNo, args.empty() ? static_cast<int>(colon) + 2 : args[0].col, "expected 'slide DIRECTION CELLS'");
+        std::string d = Lower(args[1].text);
+        if (d == "north" || d == "up") bar.dir = Dir::North;
+        else if (d == "south" || d == "down") bar.dir = Dir::South;
+        else if (d == "east" || d == "right") bar.dir = Dir::East;
+        else if (d == "west" || d == "left") bar.dir = Dir::West;
+        else Fail(lineNo, args[1].col, "a direction is north, south, east or west");
+        auto travel = ToInt(args[2].text);
+        if (!travel || *travel < 1 || *travel > 20) Fail(lineNo, args[2].col, "the slide is 1 to 20 cells");
+        bar.travel = *travel;
+        barTravelCol[bar.number] = args[2].col;
+        for (size_t i = 3; i < args.size(); ++i) {
+            std::string f = Lower(args[i].text);
+            if (f == "open") bar.startOpen = true;
+            else if (f == "closed") bar.startOpen = false;
+            else if (f == "locked") bar.locked = true;
+            else Fail(lineNo, args[i].col, "unknown bar flag '" + args[i].text + "' (open, closed, locked)");
+        }
+        bars[bar.number] = bar;
+    }
+    std::map<int, int> barTravelCol;
+
+    void ParseCrowd(const std::string& raw, int lineNo, size_t colon) {
+        auto tk = Tokens(raw.substr(0, colon == std::string::npos ? raw.size() : colon), 0);
+        int col0 = tk.empty() ? 1 : tk[0].col;
+        if (colon == std::string::npos || tk.size() != 2 || tk[1].text.size() != 1 ||
+            !std::isupper(static_cast<unsigned char>(tk[1].text[0])))
+            Fail(lineNo, col0, "a crowd line reads 'crowd X: COLOUR COUNT [key]' with X a capital letter");
+        char letter = tk[1].text[0];
+        if (crowds.count(letter)) Fail(lineNo, tk[1].col, std::string("crowd ") + letter + " declared twice");
+        Crowd c;
+        c.letter = letter;
+        c.line = lineNo;
+        c.col = col0;
+        auto args = Tokens(raw, colon + 1);
+        if (args.size() < 2) Fail(lineNo, static_cast<int>(colon) + 2, "expected 'COLOUR COUNT'");
+        std::string colour = Lower(args[0].text);
+        if (colour == "green") c.color = ColorHuman::Green;
+        else if (colour == "red") c.color = ColorHuman::Red;
+        else if (colour == "grey" || colour == "gray") c.color = ColorHuman::Gray;
+        else Fail(lineNo, args[0].col, "a colour is green, red or grey");
+        auto count = ToInt(args[1].text);
+        if (!count || *count < 1 || *count > 60) Fail(lineNo, args[1].col, "a crowd has 1 to 60 humans");
+        c.count = *count;
+        for (size_t i = 2; i < args.size(); ++i) {
+            if (Lower(args[i].text) == "key") c.keyInside = true;
+            else Fail(lineNo, args[i].col, "unknown crowd flag '" + args[i].text + "' (key)");
+        }
+        crowds[letter] = c;
+        crowdOrder.push_back(letter);
+    }
+
+    void Finish() {
+        for (const char* f : {"name", "solution", "minimal"})
+            if (!headerLine.count(f)) Fail(1, 1, std::string("missing header field '") + f + "'");
+        if (level.rows.empty()) Fail(static_cast<int>(lines.size()) + 1, 1, "missing map (a 'map:' line followed by rows)");
+
+        // Glyphs and row lengths.
+        const int w = static_cast<int>(level.rows[0].size());
+        std::map<int, std::vector<Cell>> barCells;
+        std::map<char, Cell> crowdCells, keyCells;
+        for (int r = 0; r < level.height(); ++r) {
+            const std::string& row = level.rows[r];
+            for (int c = 0; c < static_cast<int>(row.size()); ++c) {
+                char g = row[c];
+                Cell cell{r, c};
+                if (g == '#' || g == '.') continue;
+                if (g >= '1' && g <= '9') barCells[g - '0'].push_back(cell);
+                else if (std::isupper(static_cast<unsigned char>(g))) {
+                    if (crowdCells.count(g)) FailAt(cell, std::string("crowd ") + g + " appears twice on the map");
+                    crowdCells[g] = cell;
+                } else if (std::islower(static_cast<unsigned char>(g))) {
+                    if (keyCells.count(g)) FailAt(cell, std::string("key ") + g + " appears twice on the map");
+                    keyCells[g] = cell;
+                } else {
+                    FailAt(cell, std::string("unknown glyph '") + g + "'");
+                }
+            }
+            if (static_cast<int>(row.size()) != w)
+                Fail(LineOf({r, 0}), level.mapCol + std::min<int>(w, static_cast<int>(row.size())),
+                     "ragged map: this row has " + std::to_string(row.size()) + " cells, the first row " + std::to_string(w));
+        }
+        // Rooms must be walled in.
+        for (int r = 0; r < level.height(); ++r)
+            for (int c = 0; c < w; ++c)
+                if ((r == 0 || c == 0 || r == level.height() - 1 || c == w - 1) && At({r, c}) != '#')
+                    FailAt({r, c}, "open to the outside: the map's border must be wall");
+
+        // Bars.
+        for (auto& [n, cells] : barCells)
+            if (!bars.count(n)) FailAt(cells[0], "bar " + std::to_string(n) + " has no 'bar " + std::to_string(n) + ":' line");
+        for (auto& [n, bar] : bars) {
+            if (!barCells.count(n)) Fail(bar.line, bar.col, "bar " + std::to_string(n) + " is not on the map");
+            if (n > 1 && !bars.count(n - 1))
+                Fail(bar.line, bar.col, "bars are numbered from 1 without gaps; bar " + std::to_string(n - 1) + " is missing");
+            bar.cells = barCells[n];
+            const auto& cs = bar.cells;
+            bool row = std::all_of(cs.begin(), cs.end(), [&](Cell c) { return c.row == cs[0].row; });
+            bool col = std::all_of(cs.begin(), cs.end(), [&](Cell c) { return c.col == cs[0].col; });
+            for (size_t i = 1; i < cs.size(); ++i) {
+                bool next = (row && cs[i].col == cs[i - 1].col + 1) || (col && cs[i].row == cs[i - 1].row + 1);
+                if (!next) FailAt(cs[i], "bar " + std::to_string(n) + " is not one straight unbroken line");
+            }
+            bool horizontalDir = bar.dir == Dir::East || bar.dir == Dir::West;
+            if (cs.size() > 1 && row != horizontalDir)
+                Fail(bar.line, bar.col, "bar " + std::to_string(n) + " lies " + (row ? "east-west" : "north-south") +
+                                            " and slides along its length, not " + DirName(bar.dir));
+            for (Cell c : cs) {
+                Cell to = Step(c, bar.dir, bar.travel);
+                if (!Inside(to))
+                    Fail(bar.line, barTravelCol[n], "bar " + std::to_string(n) + " has no room to slide " + DirName(bar.dir) +
+                                                        " " + std::to_string(bar.travel) + ": it leaves the map");
+                bool own = std::find(cs.begin(), cs.end(), to) != cs.end();
+                if (At(to) != '#' && !own)
+                    FailAt(to, "bar " + std::to_string(n) + " has no room to slide " + DirName(bar.dir) + " " +
+                                   std::to_string(bar.travel) + ": this cell is not wall");
+            }
+        }
+        for (size_t i = 0; i < level.solution.size(); ++i)
+            if (!bars.count(level.solution[i]))
+                Fail(headerLine["solution"], solutionCols[i],
+                     "the solution moves bar " + std::to_string(level.solution[i]) + ", which does not exist");
+
+        // Crowds and keys.
+        for (auto& [g, cell] : crowdCells)
+            if (!crowds.count(g)) FailAt(cell, std::string("crowd ") + g + " has no 'crowd " + g + ":' line");
+        for (auto& [g, cell] : keyCells) {
+            char owner = static_cast<char>(std::toupper(static_cast<unsigned char>(g)));
+            if (!crowds.count(owner)) FailAt(cell, std::string("key ") + g + " belongs to no crowd " + owner);
+            Crowd& c = crowds[owner];
+            if (c.keyInside) FailAt(cell, std::string("crowd ") + owner + " already carries its key");
+            c.roadKey = cell;
+        }
+        for (char g : crowdOrder) {
+            Crowd& c = crowds[g];
+            if (!crowdCells.count(g)) Fail(c.line, c.col, std::string("crowd ") + g + " is outside the rooms: it is not on the map");
+            c.cell = crowdCells[g];
+        }
+        if (crowdOrder.size() < 2) Fail(headerLine["name"], 1, "a level needs at least two crowds");
+
+        NumberRegions();
+        for (char g : crowdOrder) {
+            Crowd& c = crowds[g];
+            c.nodeID = level.region[c.cell.row][c.cell.col];
+            for (int i = 0; i < c.count; ++i) {
+                engine::Vector3 o = SlotOffset(i);
+                int cc = static_cast<int>(std::floor(c.cell.col + o.x + 0.5f));
+                int rr = static_cast<int>(std::floor(c.cell.row - o.z + 0.5f));
+                if (!Inside({rr, cc}) || level.region[rr][cc] != c.nodeID)
+                    FailAt(c.cell, std::string("crowd ") + g + " of " + std::to_string(c.count) +
+                                       " does not fit: its humans stand outside its room (give it more floor around)");
+            }
+            level.crowds.push_back(c);
+        }
+        for (auto& [n, bar] : bars) level.bars.push_back(bar);
+        level.file = file;
+    }
+
+    // Rooms: floor joined through open floor; bar cells belong to no room.
+    void NumberRegions() {
+        const int h = level.height(), w = level.width();
+        level.region.assign(h, std::vector<int>(w, 0));
+        auto isRoom = [&](Cell c) {
+            char g = At(c);
+            return g == '.' || std::isalpha(static_cast<unsigned char>(g));
+        };
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) {
+                if (!isRoom({r, c}) || level.region[r][c]) continue;
+                int id = ++level.regionCount;
+                std::queue<Cell> q;
+                q.push({r, c});
+                level.region[r][c] = id;
+                while (!q.empty()) {
+                    Cell cur = q.front();
+                    q.pop();
+                    for (Dir d : {Dir::North, Dir::South, Dir::East, Dir::West}) {
+                        Cell n = Step(cur, d, 1);
+                        if (Inside(n) && isRoom(n) && !level.region[n.row][n.col]) {
+                            level.region[n.row][n.col] = id;
+                            q.push(n);
+                        }
+                    }
+                }
+            }
+    }
+};
+
+// ---- play -----------------------------------------------------------------------------------
+
+struct SimCrowd {
+    ColorHuman color;
+    int count;
+    bool isKey;
+};
+
+struct Sim {
+    const Level* level;
+    std::vector<bool> toggled;  // moved from its starting end
+    std::vector<bool> locked;
+    std::vector<SimCrowd> crowds;
+    int numberHuman = 0;
+    PlayResult::Outcome state = PlayResult::Outcome::Playing;
+
+    explicit Sim(const Level& l) : level(&l) {
+        for (auto& b : l.bars) {
+            toggled.push_back(false);
+            locked.push_back(b.locked);
+        }
+        for (auto& c : l.crowds) {
+            crowds.push_back({c.color, c.count, c.keyInside || c.roadKey.has_value()});
+            numberHuman += c.count;
+        }
+    }
+
+    std::vector<std::vector<bool>> Passable() const {
+        const Level& l = *level;
+        std::vector<std::vector<bool>> pass(l.height(), std::vector<bool>(l.width(), false));
+        for (int r = 0; r < l.height(); ++r)
+            for (int c = 0; c < l.width(); ++c) pass[r][c] = l.rows[r][c] != '#';
+        for (size_t b = 0; b < l.bars.size(); ++b) {
+            const Bar& bar = l.bars[b];
+            bool inPassage = bar.startOpen == toggled[b];
+            for (Cell c : bar.cells) {
+                Cell at = inPassage ? c : Step(c, bar.dir, bar.travel);
+                pass[at.row][at.col] = false;
+            }
+        }
+        return pass;
+    }
+
+    // Cells of a shortest walk from a to b, or empty when there is none.
+    std::vector<Cell> Path(const std::vector<std::vector<bool>>& pass, Cell a, Cell b) const {
+        const Level& l = *level;
+        std::vector<std::vector<int>> from(l.height(), std::vector<int>(l.width(), -1));
+        std::queue<Cell> q;
+        q.push(a);
+        from[a.row][a.col] = a.row * l.width() + a.col;
+        while (!q.empty()) {
+            Cell cur = q.front();
+            q.pop();
+            if (cur == b) break;
+            for (Dir d : {Dir::North, Dir::South, Dir::East, Dir::West}) {
+                Cell n = Step(cur, d, 1);
+                if (n.row < 0 || n.col < 0 || n.row >= l.height() || n.col >= l.width()) continue;
+                if (!pass[n.row][n.col] || from[n.row][n.col] >= 0) continue;
+                from[n.row][n.col] = cur.row * l.width() + cur.col;
+                q.push(n);
+            }
+        }
+        if (from[b.row][b.col] < 0) return {};
+        std::vector<Cell> path{b};
+        for (Cell c = b; !(c == a);) {
+            int f = from[c.row][c.col];
+            c = {f / l.width(), f % l.width()};
+            path.push_back(c);
+        }
+        return path;
+    }
+
+    void DeliverKey(size_t crowd) {
+        if (!crowds[crowd].isKey) return;
+        for (size_t b = 0; b < locked.size(); ++b)
+            if (locked[b]) {
+                locked[b] = false;
+                crowds[crowd].isKey = false;
+                return;
+            }
+    }
+
+    bool AnyGreen() const {
+        for (auto& c : crowds)
+            if (c.count > 0 && c.color == ColorHuman::Green) return true;
+        return false;
+    }
+    bool OneCrowdGreen() const {
+        int with = 0;
+        bool green = true;
+        for (auto& c : crowds)
+            if (c.count > 0) {
+                ++with;
+                green = c.color == ColorHuman::Green;
+            }
+        return with == 0 || (with == 1 && green);
+    }
+
+    // One move: toggle the bar, then resolve the first connected pair.
+    std::string Move(int number) {
+        size_t b = static_cast<size_t>(number - 1);
+        if (locked[b]) {
+            state = PlayResult::Outcome::Refused;
+            return "bar " + std::to_string(number) + " is locked";
+        }
+        toggled[b] = !toggled[b];
+        auto pass = Passable();
+        const Level& l = *level;
+        std::vector<Cell> path;
+        int bi = -1, ei = -1;
+        for (size_t i = 0; i < crowds.size() && bi < 0; ++i) {
+            if (crowds[i].count == 0) continue;
+            for (size_t j = i + 1; j < crowds.size(); ++j) {
+                if (crowds[j].count == 0) continue;
+                path = Path(pass, l.crowds[i].cell, l.crowds[j].cell);
+                if (path.empty()) continue;
+                const SimCrowd &ci = crowds[i], &cj = crowds[j];
+                if (ci.count < cj.count) bi = int(j), ei = int(i);
+                else if (ci.count > cj.count) bi = int(i), ei = int(j);
+                else if (ci.color != cj.color) {
+                    if (ci.color == ColorHuman::Red) bi = int(i), ei = int(j);
+                    else bi = int(j), ei = int(i);
+                } else if (l.crowds[j].nodeID < l.crowds[i].nodeID) bi = int(j), ei = int(i);
+                else bi = int(i), ei = int(j);
+                break;
+            }
+        }
+        if (bi < 0) return {};
+        SimCrowd &begin = crowds[bi], &end = crowds[ei];
+        const int nb = begin.count, ne = end.count;
+        const ColorHuman cb = begin.color, ce = end.color;
+        end.count = nb + ne;
+        end.color = cb;
+        begin.count = 0;
+        if (!AnyGreen()) state = PlayResult::Outcome::Lose;
+        if (end.count >= numberHuman) state = cb == ColorHuman::Green ? PlayResult::Outcome::Win : PlayResult::Outcome::Lose;
+        // Green runners pick up keys lying on their way.
+        if (cb == ColorHuman::Green)
+            for (size_t k = 0; k < crowds.size(); ++k)
+                if (auto key = l.crowds[k].roadKey) {
+                    int region = l.region[key->row][key->col];
+                    for (Cell c : path)
+                        if (l.region[c.row][c.col] == region) {
+                            DeliverKey(k);
+                            break;
+                        }
+                }
+        if (ce != cb && (ce == ColorHuman::Gray || cb == ColorHuman::Gray)) {
+            end.count = nb - ne;
+            numberHuman -= 2 * ne;
+            if (OneCrowdGreen()) state = PlayResult::Outcome::Win;
+        }
+        if (state == PlayResult::Outcome::Playing && end.count > 0 && end.color == ColorHuman::Green)
+            DeliverKey(static_cast<size_t>(ei));
+        return {};
+    }
+};
+
+bool SearchWin(const Sim& sim, int depth) {
+    for (size_t b = 1; b <= sim.toggled.size(); ++b) {
+        Sim next = sim;
+        next.Move(static_cast<int>(b));
+        if (next.state == PlayResult::Outcome::Win) return true;
+        if (next.state == PlayResult::Outcome::Playing && depth > 1 && SearchWin(next, depth - 1)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Level Parse(std::string_view text, const std::string& file) {
+    Parser p;
+    p.file = file;
+    p.Run(text);
+    return std::move(p.level);
+}
+
+Level ParseFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SourceError(path, 1, 1, "cannot read the file");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ParseAndCheck(ss.str(), path);
+}
+
+PlayResult Play(const Level& level, const std::vector<int>& moves) {
+    Sim sim(level);
+    PlayResult r;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        if (sim.state != PlayResult::Outcome::Playing) {
+            r.outcome = sim.state;
+            r.message = "the level has already ended after move " + std::to_string(i);
+            return r;
+        }
+        if (moves[i] < 1 || moves[i] > static_cast<int>(level.bars.size())) {
+            r.outcome = PlayResult::Outcome::Refused;
+            r.message = "move " + std::to_string(i + 1) + " names no bar";
+            return r;
+        }
+        std::string why = sim.Move(moves[i]);
+        r.movesPlayed = static_cast<int>(i) + 1;
+        if (sim.state == PlayResult::Outcome::Refused) {
+            r.outcome = sim.state;
+            r.message = "move " + std::to_string(i + 1) + ": " + why;
+            return r;
+        }
+    }
+    r.outcome = sim.state;
+    if (r.outcome == PlayResult::Outcome::Lose) r.message = "the moves lose the level";
+    else if (r.outcome == PlayResult::Outcome::Playing) r.message = "the moves leave the level unfinished";
+    return r;
+}
+
+std::optional<int> ShortestWin(const Level& level, int maxMoves) {
+    Sim sim(level);
+    for (int d = 1; d <= maxMoves; ++d)
+        if (SearchWin(sim, d)) return d;
+    return std::nullopt;
+}
+
+Level ParseAndCheck(std::string_view text, const std::string& file) {
+    Level level = Parse(text, file);
+    int line = 1;
+    {
+        // The solution's header line, for messages about it.
+        std::string s(text);
+        size_t pos = 0;
+        int n = 1;
+        while (pos < s.size()) {
+            size_t e = s.find('\n', pos);
+            std::string l = Trim(std::string_view(s).substr(pos, e == std::string::npos ? std::string::npos : e - pos));
+            if (l.rfind("solution", 0) == 0 && l.find(':') != std::string::npos) {
+                line = n;
+                break;
+            }
+            if (e == std::string::npos) break;
+            pos = e + 1;
+            ++n;
+        }
+    }
+    PlayResult r = Play(level, level.solution);
+    if (r.outcome != PlayResult::Outcome::Win) throw SourceError(file, line, 1, "the solution does not win: " + r.message);
+    if (level.minimal && level.solution.size() > 1) {
+        const int bars = static_cast<int>(level.bars.size());
+        const int depth = static_cast<int>(level.solution.size()) - 1;
+        double work = std::pow(static_cast<double>(bars), depth);
+        if (work <= 4e6)
+            if (auto shorter = ShortestWin(level, depth))
+                throw SourceError(file, line, 1,
+                                  "marked minimal, but " + std::to_string(*shorter) + " moves win already");
+    }
+    return level;
+}
+
+// ---- conversion -----------------------------------------------------------------------------
+
+namespace {
+
+LevelObject Plain(std::string name, engine::Vector3 pos, engine::Vector3 scale = engine::Vector3::One()) {
+    LevelObject o;
+    o.name = std::move(name);
+    o.transData.position = Round4(pos);
+    o.transData.scale = Round4(scale);
+    o.childs = std::vector<LevelObject>{};
+    return o;
+}
+
+float YawOf(Dir d) {
+    switch (d) {
+    case Dir::East: return 0;
+    case Dir::South: return 90;
+    case Dir::West: return 180;
+    case Dir::North: return 270;
+    }
+    return 0;
+}
+
+}  // namespace
+
+LevelDataAsset Convert(const Level& level) {
+    const float s = level.cellSize;
+    const int w = level.width(), h = level.height();
+    auto X = [&](float col) { return (col - (w - 1) / 2.0f) * s; };
+    auto Z = [&](float row) { return ((h - 1) / 2.0f - row) * s; };
+    auto At = [&](Cell c) { return engine::Vector3{X(float(c.col)), 0, Z(float(c.row))}; };
+
+    LevelObject house = Plain("House", {});
+    LevelObject furniture = Plain("Furniture", {});
+    LevelObject floor = Plain("Floor", {}, {w * s, 1, h * s});
+    floor.mesh = "Floor";
+    floor.materials = {"Floor"};
+    furniture.childs->push_back(floor);
+    house.childs->push_back(furniture);
+
+    // Walls: runs of wall cells per row, stacked into rectangles where rows repeat the same run.
+    struct Rect { int r0, r1, c0, c1; };
+    std::vector<Rect> rects;
+    std::map<std::pair<int, int>, size_t> open;  // run -> rect index, for the previous row
+    for (int r = 0; r < h; ++r) {
+        std::map<std::pair<int, int>, size_t> now;
+        for (int c = 0; c < w;) {
+            if (level.rows[r][c] != '#') { ++c; continue; }
+            int c0 = c;
+            while (c < w && level.rows[r][c] == '#') ++c;
+            auto key = std::make_pair(c0, c - 1);
+            if (auto it = open.find(key); it != open.end()) {
+                rects[it->second].r1 = r;
+                now[key] = it->second;
+            } else {
+                rects.push_back({r, r, c0, c - 1});
+                now[key] = rects.size() - 1;
+            }
+        }
+        open = std::move(now);
+    }
+    int wallNo = 0;
+    for (const Rect& rc : rects) {
+        engine::Vector3 pos{(X(float(rc.c0)) + X(float(rc.c1))) / 2, kWallHeight / 2, (Z(float(rc.r0)) + Z(float(rc.r1))) / 2};
+        LevelObject wall = Plain("wall_" + std::to_string(++wallNo), pos,
+                                 {(rc.c1 - rc.c0 + 1) * s, kWallHeight, (rc.r1 - rc.r0 + 1) * s});
+        wall.mesh = "Cube";
+        wall.materials = {"Wall"};
+        house.childs->push_back(std::move(wall));
+    }
+
+    LevelObject crowds = Plain("Crowds", {});
+    const int total = level.TotalHumans();
+    for (const Crowd& c : level.crowds) {
+        LevelObject o;
+        o.name = std::string("Crowd_") + c.letter;
+        o.transData.position = Round4(At(c.cell));
+        o.crowdData.isCrowd = true;
+        o.crowdData.colorHumanGroup = c.color;
+        o.crowdData.numberHuman = c.count;
+        for (int i = 0; i < total; ++i) {
+            TransformData slot;
+            slot.position = Round4(SlotOffset(i) * s);
+            o.crowdData.structure.push_back(slot);
+        }
+        o.crowdData.isKey = c.keyInside || c.roadKey.has_value();
+        if (c.keyInside) o.crowdData.positionKey = Round4(engine::Vector3{kKeyInsideOffset * s, 0, 0});
+        else if (c.roadKey) o.crowdData.positionKey = Round4(At(*c.roadKey) - At(c.cell));
+        o.crowdData.nodeID = c.nodeID;
+        crowds.childs->push_back(std::move(o));
+    }
+
+    LevelObject pins = Plain("Pins", {});
+    for (const Bar& b : level.bars) {
+        engine::Vector3 centre{};
+        for (Cell c : b.cells) centre += At(c);
+        centre = centre / static_cast<float>(b.cells.size());
+        engine::Vector3 slide = At(Step(b.cells[0], b.dir, b.travel)) - At(b.cells[0]);
+        engine::Vector3 start = b.startOpen ? centre + slide : centre;
+        Dir towardsOther = b.startOpen ? Opposite(b.dir) : b.dir;
+        const float length = static_cast<float>(b.cells.size()) * s, travel = static_cast<float>(b.travel) * s;
+
+        LevelObject o = Plain("PlugDoor_" + std::to_string(b.number), start);
+        o.transData.rotation = {0, YawOf(towardsOther), 0};
+        o.plugDoorData.isPlugDoor = true;
+        o.plugDoorData.boxSize = Round4(engine::Vector3{length, 1, 1.89f});
+        o.plugDoorData.boxCenter = Round4(engine::Vector3{0, 0.5f, 0});
+        o.plugDoorData.isLock = b.locked;
+        o.childs->push_back(Plain("Pin", {0, kPinHeight, 0}, {length, 1, 1}));
+        o.childs->push_back(Plain("PointMax01", {travel, 0, 0}));
+        o.childs->push_back(Plain("PointMax02", {}));
+        o.childs->push_back(Plain("BeginCylinder", {-length / 2, kPinHeight, 0}));
+        o.childs->push_back(Plain("EndCylinder", {length / 2, kPinHeight, 0}));
+        pins.childs->push_back(std::move(o));
+    }
+
+    LevelDataAsset asset;
+    asset.assetName = level.name;
+    asset.rootLevelObj = Plain(level.name, {});
+    asset.rootLevelObj.childs->push_back(std::move(house));
+    asset.rootLevelObj.childs->push_back(std::move(crowds));
+    asset.rootLevelObj.childs->push_back(std::move(pins));
+    return asset;
+}
+
+}  // namespace Tarn::LevelSource

@@ -1,0 +1,91 @@
+#pragma once
+// Level sources: the designers' text form of a level (a header, an ASCII map, bar and crowd lines;
+// see assets/levels/FORMAT.md), its parser with file:line:col errors, the converter into level
+// data, and a small player of move lists over the map that checks the stated solution.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "level/ColorHuman.h"
+#include "level/LevelDataAsset.h"
+
+namespace Tarn::LevelSource {
+
+struct SourceError : std::runtime_error {
+    SourceError(std::string file, int line, int col, const std::string& message);
+    std::string file;
+    int line, col;
+    std::string message;
+};
+
+struct Cell {
+    int row = 0, col = 0;
+    bool operator==(const Cell&) const = default;
+};
+
+enum class Dir { North, South, East, West };
+
+struct Bar {
+    int number = 0;           // 1-based; also its plug-door number
+    std::vector<Cell> cells;  // the passage cells it blocks, in line order
+    Dir dir = Dir::East;      // the way it slides from the passage into the wall
+    int travel = 0;           // cells
+    bool startOpen = false;   // starts slid into the wall
+    bool locked = false;
+    int line = 0, col = 0;    // of its declaration
+};
+
+struct Crowd {
+    char letter = 'A';
+    ColorHuman color = ColorHuman::Green;
+    int count = 0;
+    bool keyInside = false;          // carries its key among its humans
+    std::optional<Cell> roadKey;     // its key lies on a path
+    Cell cell;
+    int nodeID = 0;
+    int line = 0, col = 0;
+};
+
+struct Level {
+    std::string file;
+    std::string name;
+    std::vector<int> solution;
+    bool minimal = false;
+    std::string notes;
+    float cellSize = 1.0f;
+    std::vector<std::string> rows;
+    int mapLine = 0;  // source line of the first map row
+    int mapCol = 0;   // source column of the first map character (1-based)
+    std::vector<Bar> bars;       // by number
+    std::vector<Crowd> crowds;   // declaration order = crowd list order
+    std::vector<std::vector<int>> region;  // per cell: node number (1-based), 0 for none
+    int regionCount = 0;
+
+    int width() const { return rows.empty() ? 0 : static_cast<int>(rows[0].size()); }
+    int height() const { return static_cast<int>(rows.size()); }
+    int TotalHumans() const;
+};
+
+// Parses and checks a source; throws SourceError at the first problem.
+Level Parse(std::string_view text, const std::string& file);
+// Reads a file and parses it (a missing file is an error at 1:1).
+Level ParseFile(const std::string& path);
+
+// Level data in the layout described in level/LevelDataAsset.h.
+LevelDataAsset Convert(const Level& level);
+
+// Plays a move list (plug-door numbers, 1-based) by the crowd rules and reports the outcome.
+struct PlayResult {
+    enum class Outcome { Playing, Win, Lose, Refused } outcome = Outcome::Playing;
+    int movesPlayed = 0;
+    std::string message;  // what went wrong, for error messages
+};
+PlayResult Play(const Level& level, const std::vector<int>& moves);
+// Length of the shortest winning move list, searching up to maxMoves; nullopt when none.
+std::optional<int> ShortestWin(const Level& level, int maxMoves);
+// Parse, then check the stated solution wins and, when marked minimal, that nothing shorter does.
+Level ParseAndCheck(std::string_view text, const std::string& file);
+
+}  // namespace Tarn::LevelSource
