@@ -24,6 +24,14 @@ public:
         auto it = d.find(typeid(T));
         return it == d.end() ? nullptr : it->second.template As<T>();
     }
+    // The first registered controller that is an I (for interfaces a controller of a higher layer
+    // implements, so lower layers reach it without naming its type). Null when none is.
+    template <class I>
+    static I* Find() {
+        for (auto& [type, entry] : Dict())
+            if (I* p = entry.template As<I>()) return p;
+        return nullptr;
+    }
     // Whether anything (even null) was stored under T.
     template <class T>
     static bool Has() {

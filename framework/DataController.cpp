@@ -3,10 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "framework/Controllers.h"
+#include "framework/DataService.h"
 #include "framework/EventController.h"
 #include "framework/EventList.h"
-// Header-only use: the inline DataSecure() accessor of the services facade.
-#include "services/ServicesController.h"
 
 namespace Tarn {
 
@@ -37,7 +36,7 @@ void DataController::BehaviourQuitApp() { SaveData(); }
 
 void DataController::LoadData() {
     std::shared_ptr<PlayerSecret> record = Pool::GetShared<PlayerSecret>();
-    if (ServicesController* services = Services())
+    if (IServicesData* services = Controllers::Find<IServicesData>())
         record = services->DataSecure()->GetObject<std::shared_ptr<PlayerSecret>>(PLAYER_DATA_KEY, record);
     Pool::Set<PlayerSecret>(record);
     m_PlayerSecret = record;
@@ -48,7 +47,7 @@ void DataController::LoadData() {
 
 void DataController::SaveData() {
     if (Game()->isDebugReset) return;
-    ServicesController* services = Services();
+    IServicesData* services = Controllers::Find<IServicesData>();
     PlayerSecret* record = PlayerData();
     if (!services || !record) return;
     record->SaveLastPlayTime();

@@ -13,6 +13,16 @@
 
 namespace Tarn {
 
+class IDataService;
+
+// The part of the services facade the framework needs: the secure store. The facade implements
+// it, so the data controller reaches the store without depending on the services library.
+class IServicesData {
+public:
+    virtual ~IServicesData() = default;
+    virtual IDataService* DataSecure() = 0;
+};
+
 class DataController : public _BaseBehaviour,
                        public IController,
                        public IEventListener,

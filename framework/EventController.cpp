@@ -188,11 +188,10 @@ void EventController::OnDestroy() {
     if (m_TaskHook && m_Runtime) m_Runtime->RemoveHook(m_TaskHook);
     m_TaskHook = 0;
     m_Delayed.clear();
-    // A dispatcher in charge that goes away before its first frame leaves no check running.
-    if (s_Instance.get() == this) {
-        s_Instance.reset();
-        s_IsCheckInstance = false;
-    }
+    // With no dispatcher left in charge, no scene load is checking any more (this also covers a
+    // dispatcher in charge destroyed before its first frame, and a scene whose check threw).
+    if (s_Instance.get() == this) s_Instance.reset();
+    if (!s_Instance) s_IsCheckInstance = false;
 }
 
 // ---- events ----

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/BaseBehaviourAccessors.h"
+#include "framework/DataController.h"
 #include "framework/DataService.h"
 #include "framework/Events.h"
 
@@ -21,7 +22,8 @@ class ServicesController : public _BaseBehaviour,
                            public IController,
                            public IEventListener,
                            public IEventAwake,
-                           public IEventStart {
+                           public IEventStart,
+                           public IServicesData {
 public:
     static constexpr const char* SERVICE_DATA_KEY = "ServiceData";
     static constexpr const char* SERVICE_FIRST_TIME = "ServiceFirstTime";
@@ -40,7 +42,7 @@ public:
         Init();
         return m_DataNormal.get();
     }
-    IDataService* DataSecure() {
+    IDataService* DataSecure() override {
         Init();
         return m_DataSecure.get();
     }
