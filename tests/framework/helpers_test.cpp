@@ -42,6 +42,22 @@ TEST(SubtractiveRandom, SameSeedSameSequenceAndRangesHold) {
     EXPECT_NE(SubtractiveRandom(7).Next(), q.Next());
 }
 
+TEST(SubtractiveRandom, MatchesTheWidelyQuotedSystemRandomDraws) {
+    // First Next() values of System.Random for these seeds, as quoted in many published examples.
+    struct Case {
+        int seed;
+        std::vector<int> first;
+    } cases[] = {{0, {1559595546, 1755192844, 1649316166}},
+                 {1, {534011718, 237820880, 1002897798}},
+                 {42, {1434747710, 302596119, 269548474}}};
+    for (const Case& c : cases) {
+        SubtractiveRandom r(c.seed);
+        std::vector<int> got;
+        for (std::size_t i = 0; i < c.first.size(); ++i) got.push_back(r.Next());
+        EXPECT_EQ(got, c.first) << c.seed;
+    }
+}
+
 TEST(SubtractiveRandom, EdgeArguments) {
     SubtractiveRandom r(3);
     EXPECT_EQ(r.Next(0), 0);

@@ -19,6 +19,8 @@ TEST(Application, DataFolderOverridesInPriorityOrderAndIsCreated) {
     TempDir dir("app");
     const char* oldEnv = std::getenv("TARN_DATA_DIR");
     std::optional<std::string> saved = oldEnv ? std::optional<std::string>(oldEnv) : std::nullopt;
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    std::optional<std::string> savedXdg = oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
 
     ::setenv("TARN_DATA_DIR", (dir.path / "env").c_str(), 1);
     Application::SetPersistentDataPath({});
@@ -44,7 +46,9 @@ TEST(Application, DataFolderOverridesInPriorityOrderAndIsCreated) {
     EXPECT_EQ(Application::persistentDataPath(), (dir.path / "xdg" / "Tarn").string());
 
     if (saved) ::setenv("TARN_DATA_DIR", saved->c_str(), 1);
-    Application::SetPersistentDataPath(dir.path / "eq");
+    if (savedXdg) ::setenv("XDG_DATA_HOME", savedXdg->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    Application::SetPersistentDataPath({});
 }
 
 TEST(Application, Facts) {
