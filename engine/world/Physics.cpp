@@ -454,12 +454,15 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
 }
 
 namespace {
-// Sends OnTriggerEnter / OnTriggerExit to every component of `receiver`'s object, telling it about
-// `other`. Callbacks may destroy or disable anything, so liveness is checked before each call.
+// Sends OnTriggerEnter / OnTriggerExit to every component of `receiver`'s object (and of its
+// body's object when the body sits on a parent), telling it about `other`. Callbacks may destroy
+// or disable anything, so liveness is checked before each call.
 void Notify(const Ref<Collider>& receiver, const Ref<Collider>& other, bool enter) {
     if (!receiver || !other) return;
     std::vector<Ref<Component>> comps;
     for (auto& c : receiver->gameObject()->components()) comps.emplace_back(c.get());
+    if (Rigidbody* body = receiver->attachedRigidbody(); body && body->gameObject() != receiver->gameObject())
+        for (auto& c : body->gameObject()->components()) comps.emplace_back(c.get());
     for (auto& r : comps) {
         Component* c = r.get();
         if (!c || !other || !receiver) continue;

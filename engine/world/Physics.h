@@ -157,6 +157,11 @@ private:
     bool m_ConnectedFollows = true;
 };
 
+// Trigger events: when a trigger and another collider (one of them with a Rigidbody, their layers
+// not ignoring each other) start to overlap, every component of each collider's object (and of
+// its body's object, when the body sits on a parent) gets OnTriggerEnter(the other collider),
+// the trigger's side first. A pair that stops overlapping, or whose collider is disabled or
+// destroyed, ends; re-entering starts it again. Pairs are checked once per fixed step.
 // Components that want to hear when an overlap ends also derive from this.
 class ITriggerExitHandler {
 public:

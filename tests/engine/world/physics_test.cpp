@@ -335,3 +335,137 @@ TEST_F(PhysicsFixture, FixedJointKeepsTheConnectedBodyAtItsRelativePose) {
 }
 
 }  // namespace
+
+namespace {
+
+// Oracles for turned and scaled shapes: separating axes for two boxes, sampled distances for
+// capsules. Cases within 0.01 of touching are left out.
+struct ShapeOracle : PhysicsFixture {
+    std::mt19937 rng{11};
+    float U(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
+    void Place(Component* c) {
+        Transform& t = c->transform();
+        t.set_position({U(-1.5f, 1.5f), U(-1.5f, 1.5f), U(-1.5f, 1.5f)});
+        t.set_eulerAngles({U(0, 360), U(0, 360), U(0, 360)});
+        t.set_localScale({U(0.5f, 2), U(0.5f, 2), U(0.5f, 2)});
+    }
+    static std::vector<Vector3> Corners(const BoxCollider& b) {
+        std::vector<Vector3> out;
+        Matrix4x4 m = b.transform().localToWorldMatrix();
+        for (int i = 0; i < 8; ++i) {
+            Vector3 l{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
+            out.push_back(m.MultiplyPoint(b.center + Vector3::Scale(l, b.size)));
+        }
+        return out;
+    }
+    // Largest gap between the boxes' projections over the 15 candidate axes (< 0: overlap).
+    static float SatGap(const BoxCollider& a, const BoxCollider& b) {
+        auto ca = Corners(a), cb = Corners(b);
+        std::vector<Vector3> ea = {ca[1] - ca[0], ca[2] - ca[0], ca[4] - ca[0]};
+        std::vector<Vector3> eb = {cb[1] - cb[0], cb[2] - cb[0], cb[4] - cb[0]};
+        std::vector<Vector3> axes;
+        for (int i = 0; i < 3; ++i) {
+            axes.push_back(Vector3::Cross(ea[(i + 1) % 3], ea[(i + 2) % 3]));
+            axes.push_back(Vector3::Cross(eb[(i + 1) % 3], eb[(i + 2) % 3]));
+            for (int j = 0; j < 3; ++j) axes.push_back(Vector3::Cross(ea[i], eb[j]));
+        }
+        float gap = -kInfinity;
+        for (Vector3 ax : axes) {
+            if (ax.SqrMagnitude() < 1e-8f) continue;
+            ax = ax.Normalized();
+            float amin = kInfinity, amax = -kInfinity, bmin = kInfinity, bmax = -kInfinity;
+            for (auto& p : ca) amin = std::min(amin, Vector3::Dot(p, ax)), amax = std::max(amax, Vector3::Dot(p, ax));
+            for (auto& p : cb) bmin = std::min(bmin, Vector3::Dot(p, ax)), bmax = std::max(bmax, Vector3::Dot(p, ax));
+            gap = std::max(gap, std::max(bmin - amax, amin - bmax));
+        }
+        return gap;
+    }
+    static Vector3 Closest(Vector3 a, Vector3 b, Vector3 p) {
+        Vector3 ab = b - a;
+        float l = ab.SqrMagnitude();
+        float t = l < 1e-12f ? 0 : std::clamp(Vector3::Dot(p - a, ab) / l, 0.0f, 1.0f);
+        return a + ab * t;
+    }
+    static float PointBoxDistance(const BoxCollider& b, Vector3 p) {
+        // Box without scale along the sampled capsule: use the box's own frame.
+        Matrix4x4 m = b.transform().localToWorldMatrix();
+        Vector3 l = m.Inverse().MultiplyPoint(p) - b.center;
+        Vector3 h = b.size * 0.5f;
+        Vector3 q{std::clamp(l.x, -h.x, h.x), std::clamp(l.y, -h.y, h.y), std::clamp(l.z, -h.z, h.z)};
+        return (m.MultiplyPoint(q + b.center) - p).Magnitude();
+    }
+};
+
+TEST_F(ShapeOracle, TurnedScaledBoxesAgreeWithSeparatingAxes) {
+    auto* a = Make<BoxCollider>("a", {});
+    auto* b = Make<BoxCollider>("b", {});
+    int overlaps = 0, apart = 0;
+    for (int i = 0; i < 2000; ++i) {
+        Place(a);
+        Place(b);
+        a->size = {U(0.2f, 1.5f), U(0.2f, 1.5f), U(0.2f, 1.5f)};
+        b->size = {U(0.2f, 1.5f), U(0.2f, 1.5f), U(0.2f, 1.5f)};
+        float gap = SatGap(*a, *b);
+        if (std::fabs(gap) < 0.01f) continue;
+        ASSERT_EQ(Collider::Intersects(*a, *b), gap < 0) << i << " gap " << gap;
+        (gap < 0 ? overlaps : apart)++;
+    }
+    EXPECT_GT(overlaps, 200);
+    EXPECT_GT(apart, 200);
+}
+
+TEST_F(ShapeOracle, TurnedCapsulesAgreeWithSampledDistances) {
+    auto* c1 = Make<CapsuleCollider>("c1", {});
+    auto* c2 = Make<CapsuleCollider>("c2", {});
+    auto* box = Make<BoxCollider>("box", {});
+    int overlaps = 0, apart = 0;
+    for (int i = 0; i < 600; ++i) {
+        Place(c1);
+        Place(c2);
+        Place(box);
+        c1->direction = i % 3;
+        c2->direction = (i / 3) % 3;
+        c1->radius = U(0.1f, 0.5f);
+        c1->height = U(0.2f, 2.5f);
+        c2->radius = U(0.1f, 0.5f);
+        c2->height = U(0.2f, 2.5f);
+        Vector3 a1, b1, a2, b2;
+        float r1, r2;
+        c1->WorldSegment(a1, b1, r1);
+        c2->WorldSegment(a2, b2, r2);
+        float dcc = kInfinity, dcb = kInfinity;
+        for (int k = 0; k <= 400; ++k) {
+            Vector3 p = Vector3::Lerp(a1, b1, k / 400.0f);
+            dcc = std::min(dcc, (p - Closest(a2, b2, p)).Magnitude());
+            dcb = std::min(dcb, PointBoxDistance(*box, p));
+        }
+        dcc -= r1 + r2;
+        dcb -= r1;
+        if (std::fabs(dcc) > 0.01f) {
+            ASSERT_EQ(Collider::Intersects(*c1, *c2), dcc < 0) << i << " d " << dcc;
+            (dcc < 0 ? overlaps : apart)++;
+        }
+        if (std::fabs(dcb) > 0.01f) {
+            ASSERT_EQ(Collider::Intersects(*c1, *box), dcb < 0) << i << " d " << dcb;
+            ASSERT_EQ(Collider::Intersects(*box, *c1), dcb < 0) << i << " d " << dcb;
+        }
+    }
+    EXPECT_GT(overlaps, 50);
+    EXPECT_GT(apart, 50);
+}
+
+}  // namespace
+
+namespace {
+TEST_F(PhysicsFixture, ChildColliderAlsoTellsItsBodysObject) {
+    GameObject* human = scene.CreateObject("human");
+    human->AddComponent<Rigidbody>()->isKinematic = true;
+    human->AddComponent<TriggerLog>(&log);
+    GameObject* model = scene.CreateObject("model", human);
+    model->AddComponent<CapsuleCollider>();
+    model->AddComponent<TriggerLog>(&log);
+    Make<BoxCollider>("sensor", {0.2f, 0, 0}, true);
+    Steps();
+    EXPECT_EQ(log, (std::vector<std::string>{"sensor+model", "model+sensor", "human+sensor"}));
+}
+}  // namespace
