@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "framework/BaseBehaviourAccessors.h"
 #include "framework/Events.h"
@@ -38,7 +39,7 @@ public:
     // emptyConfig (pointer or value) is read for the start-up log line.
     template <class C = Tarn::GameConfig>
     void SetGameConfig(C* config) {
-        m_GameConfig = config;
+        if constexpr (std::is_same_v<C, Tarn::GameConfig>) m_GameConfig = config;
         m_GameConfigEntry = config ? AnyRef::Borrow<C>(config) : AnyRef();
         m_EmptyConfigOf = [config]() -> const _EmptyConfig* {
             if (!config) return nullptr;
