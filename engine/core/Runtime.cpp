@@ -55,23 +55,30 @@ void Runtime::ForEachBehaviour(F&& f) {
 
 int Runtime::AddHook(FramePhase phase, std::function<void(float)> fn) {
     int id = m_NextHook++;
-    m_Hooks[static_cast<int>(phase)].push_back({id, std::move(fn)});
+    m_Hooks[static_cast<int>(phase)].push_back({id, std::move(fn), true});
     return id;
 }
 
 void Runtime::RemoveHook(int id) {
     for (auto& list : m_Hooks)
         for (auto& h : list)
-            if (h.id == id) h.fn = nullptr;
+            if (h.id == id) {
+                h.alive = false;
+                m_HooksRemoved = true;
+            }
 }
 
 void Runtime::RunHooks(FramePhase phase, float dt) {
     auto& list = m_Hooks[static_cast<int>(phase)];
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].fn) list[i].fn(dt);
+        if (list[i].alive) list[i].fn(dt);
 }
 
 void Runtime::Frame() {
+    if (m_HooksRemoved) {
+        m_HooksRemoved = false;
+        for (auto& list : m_Hooks) std::erase_if(list, [](const Hook& h) { return !h.alive; });
+    }
     double now = m_Clock->Now();
     double real = m_FirstFrame ? 0.0 : now - m_LastNow;
     m_FirstFrame = false;

@@ -1,5 +1,6 @@
 #pragma once
 // The engine instance: the scene, time, the frame loop and the subsystems that plug into it.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <typeindex>
@@ -98,8 +99,11 @@ private:
     struct Hook {
         int id;
         std::function<void(float)> fn;
+        bool alive = true;
     };
-    std::vector<Hook> m_Hooks[static_cast<int>(FramePhase::Count)];
+    // A deque, so a hook may add hooks while it runs; removed hooks are dropped between frames.
+    std::deque<Hook> m_Hooks[static_cast<int>(FramePhase::Count)];
+    bool m_HooksRemoved = false;
     int m_NextHook = 1;
 
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_Services;
