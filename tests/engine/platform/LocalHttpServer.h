@@ -42,7 +42,7 @@ public:
         if (::bind(m_Listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_Listen, 16) != 0) return 0;
         socklen_t len = sizeof addr;
         ::getsockname(m_Listen, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_Accept = std::thread([this] { AcceptLoop(); });
+        m_Accept = std::thread([this, listenFd = m_Listen] { AcceptLoop(listenFd); });
         return ntohs(addr.sin_port);
     }
 
@@ -50,9 +50,9 @@ public:
         if (m_Listen < 0) return;
         m_Stopping = true;
         ::shutdown(m_Listen, SHUT_RDWR);
+        if (m_Accept.joinable()) m_Accept.join();
         ::close(m_Listen);
         m_Listen = -1;
-        if (m_Accept.joinable()) m_Accept.join();
         std::lock_guard lock(m_Mutex);
         for (auto& t : m_Connections) t.join();
         m_Connections.clear();
@@ -60,9 +60,9 @@ public:
     ~LocalHttpServer() { Stop(); }
 
 private:
-    void AcceptLoop() {
+    void AcceptLoop(int listenFd) {
         while (!m_Stopping) {
-            int fd = ::accept(m_Listen, nullptr, nullptr);
+            int fd = ::accept(listenFd, nullptr, nullptr);
             if (fd < 0) break;
             std::lock_guard lock(m_Mutex);
             m_Connections.emplace_back([this, fd] { Serve(fd); });
