@@ -1,0 +1,149 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UITree.h"
+#include "engine/world/Camera.h"
+
+namespace engine {
+
+Vector2 UIScreen::size() { return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; }
+
+// ---- Canvas ----
+
+void Canvas::Awake() {
+    if (!gameObject()->GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
+}
+
+bool Canvas::isRootCanvas() const {
+    for (auto* g = gameObject()->parent(); g; g = g->parent())
+        if (g->GetComponent<Canvas>()) return false;
+    return true;
+}
+
+Canvas* Canvas::rootCanvas() const {
+    Canvas* root = const_cast<Canvas*>(this);
+    for (auto* g = gameObject()->parent(); g; g = g->parent())
+        if (auto* c = g->GetComponent<Canvas>()) root = c;
+    return root;
+}
+
+float Canvas::effectiveScaleFactor() const {
+    Canvas* root = rootCanvas();
+    float s = root->scaleFactor;
+    if (auto* scaler = root->gameObject()->GetComponent<CanvasScaler>(); scaler && scaler->enabled())
+        s = scaler->ComputeScaleFactor(UIScreen::size());
+    return (s > 0 && std::isfinite(s)) ? s : 1.0f;
+}
+
+Vector2 Canvas::canvasSize() const { return UIScreen::size() / effectiveScaleFactor(); }
+
+int Canvas::effectiveSortingOrder() const {
+    if (overrideSorting || isRootCanvas()) return sortingOrder;
+    for (auto* g = gameObject()->parent(); g; g = g->parent())
+        if (auto* c = g->GetComponent<Canvas>(); c && (c->overrideSorting || c->isRootCanvas())) return c->sortingOrder;
+    return sortingOrder;
+}
+
+std::vector<Canvas*> Canvas::DrawingOrder(const Scene& scene) {
+    std::vector<Canvas*> out;
+    for (auto* c : scene.FindObjectsOfType<Canvas>(false))
+        if (c->isActiveAndEnabled() && (c->overrideSorting || c->isRootCanvas())) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->effectiveSortingOrder() < b->effectiveSortingOrder(); });
+    return out;
+}
+
+void Canvas::ForceUpdateCanvases(const Scene& scene) {
+    for (auto* rt : scene.FindObjectsOfType<RectTransform>(true)) rt->ApplyToTransform();
+}
+
+// ---- CanvasScaler ----
+
+float CanvasScaler::ComputeScaleFactor(Vector2 screen) const {
+    if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor;
+    if (screen.x <= 0 || screen.y <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    float sx = screen.x / referenceResolution.x, sy = screen.y / referenceResolution.y;
+    switch (screenMatchMode) {
+        case ScreenMatchMode::Expand: return std::min(sx, sy);
+        case ScreenMatchMode::Shrink: return std::max(sx, sy);
+        case ScreenMatchMode::MatchWidthOrHeight:
+        default: {
+            // Blend in log space so that matching halfway between a wider and a taller screen
+            // gives the geometric mean, not a bias towards one axis.
+            float t = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+            float lw = std::log2(sx), lh = std::log2(sy);
+            return std::pow(2.0f, lw + (lh - lw) * t);
+        }
+    }
+}
+
+// ---- CanvasGroup ----
+
+namespace {
+
+// Calls f(group) for every enabled group from the object upwards, honouring ignoreParentGroups.
+template <class F>
+void ForEachGroup(const GameObject* go, F&& f) {
+    std::vector<CanvasGroup*> groups;
+    for (const GameObject* g = go; g; g = g->parent()) {
+        groups.clear();
+        g->GetComponents<CanvasGroup>(groups);
+        bool stop = false;
+        for (auto* cg : groups) {
+            if (!cg->enabled()) continue;
+            f(*cg);
+            stop = stop || cg->ignoreParentGroups;
+        }
+        if (stop) return;
+    }
+}
+
+}  // namespace
+
+float CanvasGroup::EffectiveAlpha(const GameObject* go) {
+    float a = 1;
+    ForEachGroup(go, [&](const CanvasGroup& g) { a *= std::clamp(g.alpha, 0.0f, 1.0f); });
+    return a;
+}
+
+bool CanvasGroup::AllowsInteraction(const GameObject* go) {
+    bool ok = true;
+    ForEachGroup(go, [&](const CanvasGroup& g) { ok = ok && g.interactable; });
+    return ok;
+}
+
+bool CanvasGroup::AllowsRaycasts(const GameObject* go) {
+    bool ok = true;
+    ForEachGroup(go, [&](const CanvasGroup& g) { ok = ok && g.blocksRaycasts; });
+    return ok;
+}
+
+// ---- tree walk ----
+
+namespace ui_detail {
+namespace {
+
+void Walk(const GameObject* go, bool isCanvasRoot, std::vector<Graphic*>& out) {
+    if (!go->activeSelf()) return;
+    if (!isCanvasRoot)
+        if (auto* c = go->GetComponent<Canvas>(); c && (c->overrideSorting || !c->enabled())) return;
+    for (auto& comp : go->components())
+        if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->enabled()) out.push_back(g);
+    for (auto& ch : go->children()) Walk(ch.get(), false, out);
+}
+
+}  // namespace
+
+void CollectGraphics(const Canvas& canvas, std::vector<Graphic*>& out) {
+    if (!canvas.gameObject()->activeInHierarchy()) return;
+    Walk(canvas.gameObject(), true, out);
+}
+
+}  // namespace ui_detail
+}  // namespace engine

@@ -1,0 +1,132 @@
+#include "engine/ui/EventSystem.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UITree.h"
+
+namespace engine {
+namespace {
+
+// The nearest active, enabled component implementing H on the object or its parents.
+template <class H>
+H* FindHandler(GameObject* go, GameObject** owner = nullptr) {
+    for (GameObject* g = go; g; g = g->parent())
+        for (auto& c : g->components())
+            if (auto* h = dynamic_cast<H*>(c.get()); h && c->isActiveAndEnabled()) {
+                if (owner) *owner = g;
+                return h;
+            }
+    return nullptr;
+}
+
+}  // namespace
+
+EventSystem* EventSystem::current() {
+    auto* rt = Runtime::Current();
+    return rt ? rt->scene().FindObjectOfType<EventSystem>(true) : nullptr;
+}
+
+UIEventSystem::UIEventSystem(Runtime& runtime) : m_Runtime(runtime) {
+    // Keep Transforms in step with the layout for code that reads transform().position.
+    m_Hook = m_Runtime.AddHook(FramePhase::LateUpdate, [this](float) { Canvas::ForceUpdateCanvases(m_Runtime.scene()); });
+}
+
+UIEventSystem::~UIEventSystem() { m_Runtime.RemoveHook(m_Hook); }
+
+UIEventSystem& UIEventSystem::Get() { return Runtime::Get().Service<UIEventSystem>(); }
+
+bool UIEventSystem::IsProcessing() const {
+    if (!enabled) return false;
+    auto* es = m_Runtime.scene().FindObjectOfType<EventSystem>(true);
+    return !es || es->isActiveAndEnabled();
+}
+
+std::vector<UIRaycastHit> UIEventSystem::RaycastAll(Vector2 screenPoint) const {
+    std::vector<UIRaycastHit> hits;
+    auto canvases = Canvas::DrawingOrder(m_Runtime.scene());
+    std::vector<Graphic*> graphics;
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        graphics.clear();
+        ui_detail::CollectGraphics(**it, graphics);
+        for (auto g = graphics.rbegin(); g != graphics.rend(); ++g) {
+            Graphic* gr = *g;
+            if (!gr->raycastTarget || !gr->isActiveAndEnabled()) continue;
+            if (!CanvasGroup::AllowsRaycasts(gr->gameObject())) continue;
+            if (gr->Raycast(screenPoint)) hits.push_back({gr, *it});
+        }
+    }
+    return hits;
+}
+
+UIRaycastHit UIEventSystem::Raycast(Vector2 screenPoint) const {
+    auto hits = RaycastAll(screenPoint);
+    return hits.empty() ? UIRaycastHit{} : hits.front();
+}
+
+Button* UIEventSystem::ButtonAt(Vector2 screenPoint) const {
+    auto hit = Raycast(screenPoint);
+    if (!hit) return nullptr;
+    return dynamic_cast<Button*>(FindHandler<IUIPointerClickHandler>(hit.graphic->gameObject()));
+}
+
+bool UIEventSystem::PointerDown(Vector2 screenPoint) {
+    m_Pressed = false;
+    m_PressHandler.reset();
+    if (!IsProcessing()) return false;
+    auto hit = Raycast(screenPoint);
+    if (!hit) return false;
+    m_Pressed = true;
+    GameObject* owner = nullptr;
+    if (FindHandler<IUIPointerClickHandler>(hit.graphic->gameObject(), &owner)) m_PressHandler = owner;
+    if (auto* down = FindHandler<IUIPointerDownHandler>(hit.graphic->gameObject())) down->OnUIPointerDown(screenPoint);
+    return true;
+}
+
+bool UIEventSystem::PointerUp(Vector2 screenPoint) {
+    bool pressed = m_Pressed;
+    Ref<GameObject> pressHandler = m_PressHandler;
+    m_Pressed = false;
+    m_PressHandler.reset();
+    if (!pressed || !pressHandler || !IsProcessing()) return false;
+    auto hit = Raycast(screenPoint);
+    if (!hit) return false;
+    GameObject* owner = nullptr;
+    auto* handler = FindHandler<IUIPointerClickHandler>(hit.graphic->gameObject(), &owner);
+    if (!handler || owner != pressHandler.get()) return false;
+    bool ran = true;
+    if (auto* button = dynamic_cast<Button*>(handler)) ran = button->Press();
+    else handler->OnUIPointerClick(screenPoint);
+    if (ran) lastClicked = owner;
+    return ran;
+}
+
+bool UIEventSystem::Click(Vector2 screenPoint) {
+    PointerDown(screenPoint);
+    return PointerUp(screenPoint);
+}
+
+Button* UIEventSystem::FindButtonByName(const std::string& name) const {
+    for (auto* b : m_Runtime.scene().FindObjectsOfType<Button>(false))
+        if (b->gameObject()->name() == name) return b;
+    return nullptr;
+}
+
+bool UIEventSystem::ClickButton(const Button& button) {
+    if (!button.gameObject()->activeInHierarchy()) return false;
+    auto* rt = button.gameObject()->GetComponent<RectTransform>();
+    if (!rt) return false;
+    Rect r = rt->rect();
+    Vector3 centre = rt->localToWorldMatrix().MultiplyPoint({r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0});
+    lastClicked.reset();
+    return Click({centre.x, centre.y}) && lastClicked.get() == button.gameObject();
+}
+
+bool UIEventSystem::ClickButtonByName(const std::string& name) {
+    auto* b = FindButtonByName(name);
+    return b && ClickButton(*b);
+}
+
+}  // namespace engine

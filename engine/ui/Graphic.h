@@ -1,0 +1,64 @@
+#pragma once
+// What a UI rectangle shows: images (a sprite name and a colour) and texts (rich text). Both are
+// raycast targets unless switched off; the pointer hits them even when they are transparent.
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/ui/RichText.h"
+
+namespace engine {
+
+class RectTransform;
+
+class Graphic : public Component {
+public:
+    Color color = Color::White();
+    bool raycastTarget = true;
+
+    // The RectTransform on the same object (added with the graphic when missing).
+    RectTransform* rectTransform() const;
+    void Awake() override;
+    // Whether a screen point hits this graphic (inside its rectangle; no alpha test).
+    virtual bool Raycast(Vector2 screenPoint) const;
+};
+
+class Image : public Graphic {
+public:
+    enum class Type { Simple, Sliced, Tiled, Filled };
+    enum class FillMethod { Horizontal, Vertical, Radial360 };
+    std::string sprite;  // sprite name; empty draws a plain rectangle in `color`
+    Type type = Type::Simple;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    float fillAmount = 1;   // Filled only, 0..1
+    int fillOrigin = 0;     // Horizontal: 0 left, 1 right; Vertical: 0 bottom, 1 top
+    bool preserveAspect = false;
+};
+
+// Alignment of text in its rectangle.
+enum class TextAnchor {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight
+};
+
+enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+
+class Text : public Graphic {
+public:
+    std::string text;
+    std::string font;  // font name; empty = the default font
+    int fontSize = 14;
+    FontStyle fontStyle = FontStyle::Normal;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    bool richText = true;
+    float lineSpacing = 1;
+
+    // The text split into styled runs (colour before canvas-group alpha).
+    std::vector<TextRun> Runs() const;
+    // The text as shown, tags removed.
+    std::string PlainText() const;
+};
+
+}  // namespace engine

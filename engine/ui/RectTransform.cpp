@@ -1,0 +1,218 @@
+#include "engine/ui/RectTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UITree.h"
+#include "engine/world/Camera.h"
+
+namespace engine {
+namespace {
+
+Canvas* RootCanvasOn(const RectTransform& rt) {
+    auto* c = rt.gameObject()->GetComponent<Canvas>();
+    return (c && c->isRootCanvas()) ? c : nullptr;
+}
+
+float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+Matrix4x4 ParentMatrix(const RectTransform& rt) {
+    if (auto* p = rt.parentRectTransform()) return p->localToWorldMatrix();
+    if (auto* pg = rt.gameObject()->parent()) return pg->transform().localToWorldMatrix();
+    return {};
+}
+
+}  // namespace
+
+namespace ui_detail {
+
+bool ScreenToLocal(const Matrix4x4& m, Vector2 screen, Vector2& local) {
+    float ax = m.at(0, 0), ay = m.at(1, 0);  // local x axis in world
+    float bx = m.at(0, 1), by = m.at(1, 1);  // local y axis in world
+    float det = ax * by - bx * ay;
+    if (std::fabs(det) < 1e-12f) return false;
+    float px = screen.x - m.at(0, 3), py = screen.y - m.at(1, 3);
+    local = {(px * by - bx * py) / det, (ax * py - px * ay) / det};
+    return true;
+}
+
+}  // namespace ui_detail
+
+RectTransform* RectTransform::parentRectTransform() const {
+    auto* p = gameObject()->parent();
+    return p ? p->GetComponent<RectTransform>() : nullptr;
+}
+
+Canvas* RectTransform::canvas() const { return gameObject()->GetComponentInParent<Canvas>(); }
+
+Rect RectTransform::parentRect() const {
+    auto* p = parentRectTransform();
+    return p ? p->rect() : Rect{};
+}
+
+Vector2 RectTransform::size() const {
+    if (auto* c = RootCanvasOn(*this)) return c->canvasSize();
+    Rect p = parentRect();
+    return {p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x, p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
+}
+
+Rect RectTransform::rect() const {
+    Vector2 s = size();
+    Vector2 pv = RootCanvasOn(*this) ? Vector2{0.5f, 0.5f} : pivot;
+    return {-pv.x * s.x, -pv.y * s.y, s.x, s.y};
+}
+
+Vector2 RectTransform::localPivotPosition() const {
+    if (RootCanvasOn(*this)) {
+        Vector2 screen = UIScreen::size();
+        return screen * 0.5f;
+    }
+    Rect p = parentRect();
+    Vector2 ref{p.x + p.width * Lerp(anchorMin.x, anchorMax.x, pivot.x),
+                p.y + p.height * Lerp(anchorMin.y, anchorMax.y, pivot.y)};
+    return ref + anchoredPosition;
+}
+
+Rect RectTransform::rectInParentSpace() const {
+    Vector2 pp = localPivotPosition();
+    Rect r = rect();
+    return {pp.x + r.x, pp.y + r.y, r.width, r.height};
+}
+
+void RectTransform::set_offsetMin(Vector2 v) {
+    Vector2 d = v - offsetMin();
+    sizeDelta -= d;
+    anchoredPosition += Vector2{d.x * (1 - pivot.x), d.y * (1 - pivot.y)};
+}
+
+void RectTransform::set_offsetMax(Vector2 v) {
+    Vector2 d = v - offsetMax();
+    sizeDelta += d;
+    anchoredPosition += Vector2{d.x * pivot.x, d.y * pivot.y};
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float s) {
+    Rect p = parentRect();
+    if (axis == Axis::Horizontal) sizeDelta.x = s - p.width * (anchorMax.x - anchorMin.x);
+    else sizeDelta.y = s - p.height * (anchorMax.y - anchorMin.y);
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float s) {
+    bool horizontal = edge == Edge::Left || edge == Edge::Right;
+    bool fromMax = edge == Edge::Right || edge == Edge::Top;
+    float anchor = fromMax ? 1.0f : 0.0f;
+    if (horizontal) {
+        anchorMin.x = anchorMax.x = anchor;
+        sizeDelta.x = s;
+        anchoredPosition.x = fromMax ? -inset - s * (1 - pivot.x) : inset + s * pivot.x;
+    } else {
+        anchorMin.y = anchorMax.y = anchor;
+        sizeDelta.y = s;
+        anchoredPosition.y = fromMax ? -inset - s * (1 - pivot.y) : inset + s * pivot.y;
+    }
+}
+
+void RectTransform::Stretch(float left, float bottom, float right, float top) {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    sizeDelta = {-(left + right), -(bottom + top)};
+    anchoredPosition = {left - (left + right) * pivot.x, bottom - (bottom + top) * pivot.y};
+}
+
+Matrix4x4 RectTransform::localToWorldMatrix() const {
+    if (auto* c = RootCanvasOn(*this)) {
+        float s = c->effectiveScaleFactor();
+        Vector2 centre = UIScreen::size() * 0.5f;
+        return Matrix4x4::TRS({centre.x, centre.y, 0}, Quaternion::Identity(), {s, s, 1});
+    }
+    Vector2 pp = localPivotPosition();
+    const Transform& t = transform();
+    return ParentMatrix(*this) * Matrix4x4::TRS({pp.x, pp.y, t.localPosition().z}, t.localRotation(), t.localScale());
+}
+
+Vector3 RectTransform::position() const { return localToWorldMatrix().MultiplyPoint({0, 0, 0}); }
+
+void RectTransform::set_position(Vector3 world) {
+    if (RootCanvasOn(*this)) return;  // a root canvas covers the screen
+    Vector2 local;
+    if (!ui_detail::ScreenToLocal(ParentMatrix(*this), {world.x, world.y}, local)) return;
+    Vector2 ref = localPivotPosition() - anchoredPosition;
+    anchoredPosition = local - ref;
+}
+
+void RectTransform::GetWorldCorners(Vector3 out[4]) const {
+    Matrix4x4 m = localToWorldMatrix();
+    Rect r = rect();
+    out[0] = m.MultiplyPoint({r.x, r.y, 0});
+    out[1] = m.MultiplyPoint({r.x, r.y + r.height, 0});
+    out[2] = m.MultiplyPoint({r.x + r.width, r.y + r.height, 0});
+    out[3] = m.MultiplyPoint({r.x + r.width, r.y, 0});
+}
+
+Rect RectTransform::screenRect() const {
+    Vector3 c[4];
+    GetWorldCorners(c);
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (auto& p : c) {
+        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void RectTransform::ApplyToTransform() {
+    Transform& t = transform();
+    Vector2 pp = localPivotPosition();
+    t.set_localPosition({pp.x, pp.y, t.localPosition().z});
+    if (auto* c = RootCanvasOn(*this)) {
+        float s = c->effectiveScaleFactor();
+        t.set_localScale({s, s, 1});
+        t.set_localRotation(Quaternion::Identity());
+    }
+}
+
+// ---- RectTransformUtility ----
+
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint,
+                                                              Vector2& localPoint) {
+    return ui_detail::ScreenToLocal(rect.localToWorldMatrix(), screenPoint, localPoint);
+}
+
+bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screenPoint,
+                                                              Vector3& worldPoint) {
+    Vector2 local;
+    Matrix4x4 m = rect.localToWorldMatrix();
+    if (!ui_detail::ScreenToLocal(m, screenPoint, local)) return false;
+    worldPoint = m.MultiplyPoint({local.x, local.y, 0});
+    return true;
+}
+
+bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint) {
+    Vector2 local;
+    if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, local)) return false;
+    Rect r = rect.rect();
+    if (r.width <= 0 || r.height <= 0) return false;
+    return r.Contains(local);
+}
+
+Vector2 RectTransformUtility::WorldToScreenPoint(const RectTransform&, Vector3 world) { return {world.x, world.y}; }
+
+Vector2 RectTransformUtility::WorldToScreenPoint(const Camera& camera, Vector3 world) {
+    Vector3 s = camera.WorldToScreenPoint(world);
+    return {s.x, s.y};
+}
+
+void RectTransformUtility::PlaceAtScreenPoint(RectTransform& rect, Vector2 screenPoint, Vector2 offset) {
+    rect.set_position({screenPoint.x, screenPoint.y, 0});
+    rect.anchoredPosition += offset;
+}
+
+Vector2 RectTransformUtility::ScreenToCanvasPoint(const Canvas& canvas, Vector2 screenPoint) {
+    const Canvas* root = canvas.rootCanvas();
+    float s = root->effectiveScaleFactor();
+    Vector2 centre = UIScreen::size() * 0.5f;
+    return (screenPoint - centre) / s;
+}
+
+}  // namespace engine

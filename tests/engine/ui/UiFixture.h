@@ -1,0 +1,84 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Runtime.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/world/Camera.h"
+
+namespace uitest {
+
+using namespace engine;
+
+// A portrait screen with one scaled canvas; helpers build rectangles, images and buttons.
+struct UiTest : ::testing::Test {
+    Runtime rt{std::make_unique<ManualClock>()};
+    Scene& scene = rt.scene();
+    UIEventSystem& ui = rt.Service<UIEventSystem>();
+
+    void SetUp() override { Screen::SetResolution(1080, 1920); }
+    void TearDown() override { Screen::SetResolution(1080, 1920); }
+
+    GameObject* MakeCanvas(const std::string& name, int sortingOrder = 0) {
+        auto* go = scene.CreateObject(name);
+        go->AddComponent<Canvas>()->sortingOrder = sortingOrder;
+        auto* scaler = go->AddComponent<CanvasScaler>();
+        scaler->referenceResolution = {1080, 1920};
+        return go;
+    }
+    static RectTransform* Place(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 pos,
+                                Vector2 size) {
+        auto* rt = go->GetComponent<RectTransform>();
+        if (!rt) rt = go->AddComponent<RectTransform>();
+        rt->anchorMin = anchorMin;
+        rt->anchorMax = anchorMax;
+        rt->pivot = pivot;
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        return rt;
+    }
+    // A rectangle with a centre-anchored, centre-pivoted placement.
+    RectTransform* MakeRect(const std::string& name, GameObject* parent, Vector2 pos = {0, 0}, Vector2 size = {100, 100}) {
+        return Place(scene.CreateObject(name, parent), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
+    }
+    Image* MakeImage(const std::string& name, GameObject* parent, Vector2 pos = {0, 0}, Vector2 size = {100, 100}) {
+        auto* rt = MakeRect(name, parent, pos, size);
+        return rt->gameObject()->AddComponent<Image>();
+    }
+    Image* MakeFullScreenBlocker(const std::string& name, GameObject* parent) {
+        auto* img = MakeImage(name, parent);
+        img->rectTransform()->Stretch();
+        img->color = Color::Clear();  // invisible, still blocks
+        return img;
+    }
+    struct Clickable {
+        Button* button;
+        std::shared_ptr<int> clicks;
+    };
+    Clickable MakeButton(const std::string& name, GameObject* parent, Vector2 pos = {0, 0}, Vector2 size = {200, 100}) {
+        auto* img = MakeImage(name, parent, pos, size);
+        auto* b = img->gameObject()->AddComponent<Button>();
+        auto clicks = std::make_shared<int>(0);
+        b->onClick.AddListener([clicks] { ++*clicks; });
+        return {b, clicks};
+    }
+    static Vector2 Centre(const RectTransform& rt) {
+        Rect r = rt.screenRect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+};
+
+inline void ExpectRect(const Rect& r, float x, float y, float w, float h, const char* what = "") {
+    EXPECT_NEAR(r.x, x, 1e-3f) << what;
+    EXPECT_NEAR(r.y, y, 1e-3f) << what;
+    EXPECT_NEAR(r.width, w, 1e-3f) << what;
+    EXPECT_NEAR(r.height, h, 1e-3f) << what;
+}
+
+}  // namespace uitest
