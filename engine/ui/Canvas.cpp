@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UITree.h"
@@ -18,6 +20,8 @@ Vector2 UIScreen::size() { return {static_cast<float>(Screen::width()), static_c
 
 void Canvas::Awake() {
     if (!gameObject()->GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
+    // The event system service also keeps Transforms in step with the layout each frame.
+    if (auto* rt = gameObject()->scene() ? gameObject()->scene()->runtime() : nullptr) rt->Service<UIEventSystem>();
 }
 
 bool Canvas::isRootCanvas() const {

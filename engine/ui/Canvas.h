@@ -26,7 +26,7 @@ public:
     bool overrideSorting = false;  // nested canvases only
     float scaleFactor = 1;        // used when the object has no CanvasScaler
 
-    void Awake() override;  // adds the RectTransform when missing
+    void Awake() override;  // adds the RectTransform when missing; starts the UIEventSystem
     bool isRootCanvas() const;
     Canvas* rootCanvas() const;
     // Screen pixels per canvas unit.
