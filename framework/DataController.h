@@ -70,7 +70,7 @@ private:
     std::function<const _EmptyConfig*()> m_EmptyConfigOf;
     Tarn::Game* m_GameData = nullptr;
     std::shared_ptr<PlayerSecret> m_PlayerSecret;
-    ServicesController* m_ServicesController = nullptr;  // not assigned by any code
+    [[maybe_unused]] ServicesController* m_ServicesController = nullptr;  // not assigned by any code
 };
 
 }  // namespace Tarn
