@@ -6,6 +6,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UITree.h"
+#include "engine/world/Input.h"
 
 namespace engine {
 namespace {
@@ -30,11 +31,35 @@ EventSystem* EventSystem::current() {
 }
 
 UIEventSystem::UIEventSystem(Runtime& runtime) : m_Runtime(runtime) {
+    // Made first so its input hook runs before ours and we read this frame's touches.
+    m_Input = &m_Runtime.Service<InputSystem>();
+    m_InputHook = m_Runtime.AddHook(FramePhase::Input, [this](float) { ReadInput(); });
     // Keep Transforms in step with the layout for code that reads transform().position.
     m_Hook = m_Runtime.AddHook(FramePhase::LateUpdate, [this](float) { Canvas::ForceUpdateCanvases(m_Runtime.scene()); });
 }
 
-UIEventSystem::~UIEventSystem() { m_Runtime.RemoveHook(m_Hook); }
+UIEventSystem::~UIEventSystem() {
+    m_Runtime.RemoveHook(m_Hook);
+    m_Runtime.RemoveHook(m_InputHook);
+}
+
+void UIEventSystem::ReadInput() {
+    if (!readInput || m_Input->frame() == m_InputFrame) return;
+    m_InputFrame = m_Input->frame();
+    for (const Touch& t : m_Input->touches()) {
+        if (t.phase == TouchPhase::Began && m_InputFinger < 0) {
+            m_InputFinger = t.fingerId;
+            PointerDown(t.position);
+        } else if (t.fingerId == m_InputFinger && t.phase == TouchPhase::Ended) {
+            m_InputFinger = -1;
+            PointerUp(t.position);
+        } else if (t.fingerId == m_InputFinger && t.phase == TouchPhase::Canceled) {
+            m_InputFinger = -1;
+            m_Pressed = false;
+            m_PressHandler.reset();
+        }
+    }
+}
 
 UIEventSystem& UIEventSystem::Get() { return Runtime::Get().Service<UIEventSystem>(); }
 

@@ -13,6 +13,7 @@ namespace engine {
 
 class Runtime;
 class Scene;
+class InputSystem;
 class GameObject;
 class Graphic;
 class Button;
@@ -46,6 +47,10 @@ public:
     bool enabled = true;
     bool IsProcessing() const;
 
+    // Each frame's input phase feeds the input system's primary touch (the mouse counts as touch
+    // 0) into PointerDown / PointerUp, so scripted taps reach buttons. Off: only direct calls.
+    bool readInput = true;
+
     // Every raycast target under the point, top-most first: higher canvases over lower, later
     // siblings over earlier, children over parents. Inactive objects, disabled graphics,
     // raycastTarget off and canvas groups with blocksRaycasts off are skipped; alpha is not.
@@ -74,8 +79,14 @@ public:
     Ref<GameObject> lastClicked;
 
 private:
+    void ReadInput();
+
     Runtime& m_Runtime;
+    InputSystem* m_Input = nullptr;
     int m_Hook = 0;
+    int m_InputHook = 0;
+    int m_InputFrame = -1;
+    int m_InputFinger = -1;  // finger driving the current press, -1 when none
     Ref<GameObject> m_PressHandler;  // object whose click handler the press reached
     bool m_Pressed = false;
 };

@@ -11,6 +11,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/world/Camera.h"
+#include "engine/world/Input.h"
 
 namespace uitest {
 

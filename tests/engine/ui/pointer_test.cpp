@@ -169,3 +169,18 @@ TEST_F(UiTest, ListenersCanRebindTheButtonTheyAreCalledFrom) {
     b.button->onClick.RemoveListener(id);
     EXPECT_EQ(b.button->onClick.listenerCount(), 1);
 }
+
+TEST_F(UiTest, ScriptedTapsReachButtonsThroughTheInputSystem) {
+    auto* canvas = MakeCanvas("Canvas");
+    auto b = MakeButton("Play", canvas);
+    MakeButton("Other", canvas, {0, 500});
+    auto script = std::make_shared<ScriptedInput>();
+    script->AtFrame(2).Tap({540, 960}).AtFrame(6).TouchDown({540, 960}).AtFrame(8).TouchUp({540, 1460});
+    rt.Service<InputSystem>().AddSource(script);
+    for (int i = 0; i < 12; ++i) rt.Step(1.0 / 60);
+    EXPECT_EQ(*b.clicks, 1);  // the second press was released over another button
+    ui.readInput = false;
+    script->AtFrame(14).Tap({540, 960});
+    for (int i = 0; i < 6; ++i) rt.Step(1.0 / 60);
+    EXPECT_EQ(*b.clicks, 1);
+}
