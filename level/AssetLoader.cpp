@@ -54,8 +54,9 @@ int AssetLoader::LoadAll() {
         for (const fs::path& f : files) {
             auto j = ReadJsonFile(f);
             ++count;
-            // A bad file is logged by ReadJsonFile; its asset then reads as defaults.
-            m_Configs[f.stem().string()] = {f, j ? std::move(*j) : Json::object()};
+            // The first folder that has a file wins. A bad file is logged by ReadJsonFile and its
+            // asset then reads as defaults.
+            m_Configs.try_emplace(f.stem().string(), f, j ? std::move(*j) : Json::object());
         }
     }
     return count;
@@ -84,7 +85,7 @@ std::shared_ptr<const LevelDataAsset> AssetLoader::LoadLevel(const std::string& 
     // A name is a file name, never a path: keep level look-ups inside the levels folders.
     bool plain = !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
                  name != "." && name != "..";
-    for (auto it = m_Roots.rbegin(); plain && it != m_Roots.rend() && !found; ++it) {
+    for (auto it = m_Roots.begin(); plain && it != m_Roots.end() && !found; ++it) {
         fs::path f = *it / "levels" / (name + ".json");
         std::error_code ec;
         if (!fs::is_regular_file(f, ec)) continue;

@@ -19,7 +19,7 @@ namespace Tarn {
 
 class AssetLoader {
 public:
-    // Folders searched in order; a later folder's config file of the same name replaces an earlier one.
+    // Folders searched in order; the first folder holding an asset of a name provides it.
     explicit AssetLoader(std::vector<std::filesystem::path> roots);
     // $TARN_ASSETS_DIR (or ./assets), then the build tree's assets folder (converted levels).
     static std::vector<std::filesystem::path> DefaultRoots();

@@ -614,7 +614,8 @@ PlayResult Play(const Level& level, const std::vector<int>& moves) {
     for (size_t i = 0; i < moves.size(); ++i) {
         if (sim.state != PlayResult::Outcome::Playing) {
             r.outcome = sim.state;
-            r.message = "the level has already ended after move " + std::to_string(i);
+            r.message = std::string(sim.state == PlayResult::Outcome::Win ? "the level is already won" : "the level is lost") +
+                        " after move " + std::to_string(i);
             return r;
         }
         if (moves[i] < 1 || moves[i] > static_cast<int>(level.bars.size())) {
