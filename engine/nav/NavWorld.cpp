@@ -24,7 +24,7 @@ namespace engine {
 namespace {
 
 constexpr unsigned short kFlagWalk = 1;
-constexpr int kLayersPerTile = 4;
+constexpr int kMaxLayersPerTile = 8;
 constexpr float kObstacleSkin = 0.0f;
 
 // Tile-cache scratch memory: one bump buffer, with heap blocks for anything that overflows it.
@@ -352,7 +352,7 @@ struct NavWorld::Impl {
                          rcBuildHeightfieldLayers(&ctx, *chf, border, walkableHeight, *lset);
                 }
                 if (ok) {
-                    for (int l = 0; l < std::min(lset->nlayers, kLayersPerTile); ++l) {
+                    for (int l = 0; l < std::min(lset->nlayers, kMaxLayersPerTile); ++l) {
                         const rcHeightfieldLayer* layer = &lset->layers[l];
                         dtTileCacheLayerHeader header{};
                         header.magic = DT_TILECACHE_MAGIC;
@@ -417,7 +417,9 @@ struct NavWorld::Impl {
         tp.walkableRadius = r;
         tp.walkableClimb = settings.agentMaxClimb;
         tp.maxSimplificationError = 1.3f;
-        tp.maxTiles = ntiles * kLayersPerTile;
+        int layersPerTile = 1;
+        for (const auto& res : results) layersPerTile = std::max(layersPerTile, int(res.layers.size()));
+        tp.maxTiles = ntiles * layersPerTile;
         tp.maxObstacles = std::max(16, settings.maxObstacles);
         if (!newCache || dtStatusFailed(newCache->init(&tp, &talloc, &comp, &mproc))) {
             dtFreeTileCache(newCache);
@@ -445,7 +447,7 @@ struct NavWorld::Impl {
         np.tileWidth = tcs;
         np.tileHeight = tcs;
         int tileBits = 1;
-        while ((1 << tileBits) < ntiles * kLayersPerTile) ++tileBits;
+        while ((1 << tileBits) < ntiles * layersPerTile) ++tileBits;
         tileBits = std::min(tileBits, 14);
         np.maxTiles = 1 << tileBits;
         np.maxPolys = 1 << std::min(22 - tileBits, 16);
@@ -508,10 +510,9 @@ struct NavWorld::Impl {
     void MeshChanged() {
         ++meshVersion;
         int polys = 0;
-        for (int i = 0; i < nav->getMaxTiles(); ++i) {
-            const dtMeshTile* t = static_cast<const dtNavMesh*>(nav)->getTile(i);
-            if (t && t->header) polys += t->header->polyCount;
-        }
+        const dtMeshTile* tiles = static_cast<const dtNavMesh*>(nav)->getTile(0);
+        for (int i = 0; i < nav->getMaxTiles(); ++i)
+            if (tiles[i].header) polys += tiles[i].header->polyCount;
         polyCount = polys;
         int want = std::clamp(polys * 4 + 64, 1024, 65535);
         if (!query) {
@@ -530,6 +531,18 @@ struct NavWorld::Impl {
         float grow = ob.grow ? builtRadius + kObstacleSkin : 0.0f;
         c[0] = ob.box.center.x; c[1] = ob.box.center.y; c[2] = ob.box.center.z;
         h[0] = ob.box.halfExtents.x + grow; h[1] = ob.box.halfExtents.y; h[2] = ob.box.halfExtents.z + grow;
+    }
+
+    // Boxes turned by a multiple of 90 degrees go in as axis-aligned boxes: the cache bounds a
+    // turned box by its circumscribed square, which touches (and rebuilds) several more tiles.
+    dtStatus AddToCache(Obstacle& ob, const float c[3], const float h[3]) {
+        float turns = ob.box.yRotation / 90.0f;
+        float whole = std::round(turns);
+        if (std::fabs(turns - whole) > 1e-4f) return cache->addBoxObstacle(c, h, ob.box.yRotation * kDeg2Rad, &ob.ref);
+        bool swap = (long(whole) % 2) != 0;
+        float hx = swap ? h[2] : h[0], hz = swap ? h[0] : h[2];
+        float bmin[3] = {c[0] - hx, c[1] - h[1], c[2] - hz}, bmax[3] = {c[0] + hx, c[1] + h[1], c[2] + hz};
+        return cache->addBoxObstacle(bmin, bmax, &ob.ref);
     }
 
     void Pump() {
@@ -556,11 +569,11 @@ struct NavWorld::Impl {
             if (ob.synced) continue;
             float c[3], h[3];
             ObstacleExtents(ob, c, h);
-            dtStatus st = cache->addBoxObstacle(c, h, ob.box.yRotation * kDeg2Rad, &ob.ref);
+            dtStatus st = AddToCache(ob, c, h);
             if (dtStatusFailed(st)) {
                 // Queue full, or slots of removed obstacles not yet freed: rebuild, then retry.
                 Pump();
-                st = cache->addBoxObstacle(c, h, ob.box.yRotation * kDeg2Rad, &ob.ref);
+                st = AddToCache(ob, c, h);
             }
             if (dtStatusFailed(st)) {
                 Log::Error("NavWorld: too many obstacles; raise maxObstacles");
@@ -604,16 +617,15 @@ struct NavWorld::Impl {
         labelVersion = meshVersion;
         const dtNavMesh* cnav = nav;
         const int maxTiles = cnav->getMaxTiles();
+        const dtMeshTile* tiles = cnav->getTile(0);  // the tiles are one array
         tileBase.assign(size_t(maxTiles) + 1, 0);
-        for (int i = 0; i < maxTiles; ++i) {
-            const dtMeshTile* t = cnav->getTile(i);
-            tileBase[size_t(i) + 1] = tileBase[size_t(i)] + ((t && t->header) ? t->header->polyCount : 0);
-        }
+        for (int i = 0; i < maxTiles; ++i)
+            tileBase[size_t(i) + 1] = tileBase[size_t(i)] + (tiles[i].header ? tiles[i].header->polyCount : 0);
         labels.assign(size_t(tileBase[size_t(maxTiles)]), 0);
         int next = 0;
         for (int ti = 0; ti < maxTiles; ++ti) {
-            const dtMeshTile* t = cnav->getTile(ti);
-            if (!t || !t->header) continue;
+            const dtMeshTile* t = &tiles[ti];
+            if (!t->header) continue;
             for (int pi = 0; pi < t->header->polyCount; ++pi) {
                 int seed = tileBase[size_t(ti)] + pi;
                 if (labels[size_t(seed)] || !Passable(&t->polys[pi])) continue;
@@ -625,7 +637,7 @@ struct NavWorld::Impl {
                 while (!stack.empty()) {
                     int tileIdx = stack.back(); stack.pop_back();
                     int idx = stack.back(); stack.pop_back();
-                    const dtMeshTile* tile = cnav->getTile(tileIdx);
+                    const dtMeshTile* tile = &tiles[tileIdx];
                     const dtPoly* poly = &tile->polys[idx - tileBase[size_t(tileIdx)]];
                     for (unsigned int k = poly->firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
                         dtPolyRef nref = tile->links[k].ref;
@@ -634,8 +646,7 @@ struct NavWorld::Impl {
                         cnav->decodePolyId(nref, salt, it, ip);
                         int nidx = tileBase[it] + int(ip);
                         if (labels[size_t(nidx)]) continue;
-                        const dtMeshTile* ntile = cnav->getTile(int(it));
-                        if (!Passable(&ntile->polys[ip])) continue;
+                        if (!Passable(&tiles[it].polys[ip])) continue;
                         labels[size_t(nidx)] = label;
                         stack.push_back(nidx);
                         stack.push_back(int(it));
@@ -643,6 +654,41 @@ struct NavWorld::Impl {
                 }
             }
         }
+    }
+
+    // The polygon a point stands in, found in its own tile only; 0 when it is not plainly inside
+    // one (then the full nearest-polygon search decides). A point inside a polygon and within
+    // climb height of it is at distance 0, so the nearest-polygon search picks the same one.
+    dtPolyRef SnapInside(Vector3 p) const {
+        const dtNavMesh* cnav = nav;
+        float pos[3] = {p.x, p.y, p.z};
+        int tx, ty;
+        cnav->calcTileLoc(pos, &tx, &ty);
+        const dtMeshTile* tl[kMaxLayersPerTile];
+        int nt = cnav->getTilesAt(tx, ty, tl, kMaxLayersPerTile);
+        float verts[DT_VERTS_PER_POLYGON * 3];
+        for (int t = 0; t < nt; ++t) {
+            const dtMeshTile* tile = tl[t];
+            const float climb = tile->header->walkableClimb;
+            if (pos[1] < tile->header->bmin[1] - climb || pos[1] > tile->header->bmax[1] + climb) continue;
+            const dtPolyRef base = cnav->getPolyRefBase(tile);
+            for (int i = 0; i < tile->header->polyCount; ++i) {
+                const dtPoly* poly = &tile->polys[i];
+                if (!Passable(poly)) continue;
+                for (int k = 0; k < poly->vertCount; ++k) dtVcopy(&verts[k * 3], &tile->verts[poly->verts[k] * 3]);
+                if (!dtPointInPolygon(pos, verts, poly->vertCount)) continue;
+                float h;
+                dtPolyRef ref = base | dtPolyRef(i);
+                if (dtStatusSucceed(query->getPolyHeight(ref, pos, &h)) && std::fabs(h - pos[1]) <= climb) return ref;
+            }
+        }
+        return 0;
+    }
+
+    dtPolyRef SnapForLabel(Vector3 p) {
+        if (dtPolyRef ref = SnapInside(p)) return ref;
+        float out[3];
+        return Snap(p, out);
     }
 
     int LabelOfRef(dtPolyRef ref) const {
@@ -878,8 +924,7 @@ int NavWorld::ConnectivityLabel(Vector3 point) {
     if (!m.Ready()) return 0;
     m.Flush();
     m.EnsureLabels();
-    float out[3];
-    dtPolyRef ref = m.Snap(point, out);
+    dtPolyRef ref = m.SnapForLabel(point);
     return ref ? m.LabelOfRef(ref) : 0;
 }
 
@@ -894,9 +939,8 @@ std::vector<int> NavWorld::ConnectivityLabels(const std::vector<Vector3>& points
     if (!m.Ready()) return out;
     m.Flush();
     m.EnsureLabels();
-    float p[3];
     for (size_t i = 0; i < points.size(); ++i) {
-        dtPolyRef ref = m.Snap(points[i], p);
+        dtPolyRef ref = m.SnapForLabel(points[i]);
         out[i] = ref ? m.LabelOfRef(ref) : 0;
     }
     return out;

@@ -33,7 +33,7 @@ struct NavBuildSettings {
     float agentMaxSlope = 45.0f;
     float cellSize = 0.0f;  // 0: radius / 3, so the erosion is exactly the radius
     float cellHeight = 0.05f;
-    int tileSize = 48;      // cells
+    int tileSize = 24;      // cells; small tiles keep a bar move cheap (each move rebuilds the tiles it touches)
     int maxObstacles = 256;
     int maxAgents = 512;
     float maxAgentRadius = 0.5f;

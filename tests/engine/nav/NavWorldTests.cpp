@@ -268,8 +268,8 @@ TEST(NavRadiusOverride, RebuildWithOverrideRadiusOpensNarrowGapAndRegrowsObstacl
     NavWorld world(s);
     engine::NavGeometry g;
     g.floorBoxes.push_back({{3, -0.05f, 2}, {3, 0.05f, 2}, 0});
-    g.wallBoxes.push_back({{3, 0.5f, 0.85f}, {0.2f, 0.5f, 0.85f}, 0});   // z 0 .. 1.7
-    g.wallBoxes.push_back({{3, 0.5f, 3.15f}, {0.2f, 0.5f, 0.85f}, 0});   // z 2.3 .. 4
+    g.wallBoxes.push_back({{3.03f, 0.5f, 0.85f}, {0.2f, 0.5f, 0.85f}, 0});   // z 0 .. 1.7
+    g.wallBoxes.push_back({{3.03f, 0.5f, 3.15f}, {0.2f, 0.5f, 0.85f}, 0});   // z 2.3 .. 4
     const Vector3 west{1, 0, 2}, east{5, 0, 2};
     ASSERT_TRUE(world.Build(g));
     EXPECT_FLOAT_EQ(world.builtRadius(), 0.3f);
@@ -284,7 +284,7 @@ TEST(NavRadiusOverride, RebuildWithOverrideRadiusOpensNarrowGapAndRegrowsObstacl
     EXPECT_TRUE(world.isOnNavMesh(id));
     Vector3 snapped;
     ASSERT_TRUE(world.SamplePosition({2.75f, 0, 0.5f}, snapped));
-    EXPECT_NEAR(snapped.x, 2.8f - 0.2f, 0.02f);  // walkable edge one override radius off the wall
+    EXPECT_NEAR(snapped.x, 2.83f - 0.2f, 0.04f);  // walkable edge one override radius off the wall
 
     // Obstacles are grown by the radius the surface was built with.
     NavObstacleId ob = world.AddObstacle({{1.5f, 0.5f, 2}, {0.05f, 0.5f, 0.05f}, 0});

@@ -1,0 +1,147 @@
+// Navigation costs on the 10 × 14 fixture level (26 walls and pillars, 10 doorways, 8 bars).
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "engine/nav/NavWorld.h"
+#include "tests/engine/nav/NavFixtureLevel.h"
+
+using engine::NavAgentId;
+using engine::NavObstacleId;
+using engine::NavWorld;
+using engine::Vector3;
+
+namespace {
+
+struct Built {
+    navfixture::Level level = navfixture::MakeLevel();
+    NavWorld world;
+    std::vector<NavObstacleId> bars;
+    std::vector<bool> open;
+    explicit Built(engine::NavBuildSettings s = {}) : world(s) {
+        world.Build(level.geometry);
+        for (const auto& b : level.bars) bars.push_back(world.AddObstacle(b.closed));
+        open.assign(bars.size(), false);
+        world.Flush();
+    }
+    void Toggle(size_t i) {
+        open[i] = !open[i];
+        world.SetObstacle(bars[i], open[i] ? level.bars[i].open : level.bars[i].closed);
+    }
+};
+
+// Walkable area with the level's walls baked in, plus the eight bars carved and flushed.
+void BM_BuildLevel(benchmark::State& state) {
+    navfixture::Level level = navfixture::MakeLevel();
+    engine::NavBuildSettings s;
+    s.buildThreads = int(state.range(0));
+    s.tileSize = int(state.range(1));
+    for (auto _ : state) {
+        NavWorld world(s);
+        world.Build(level.geometry);
+        for (const auto& b : level.bars) world.AddObstacle(b.closed);
+        world.Flush();
+        benchmark::DoNotOptimize(world.polygonCount());
+    }
+}
+BENCHMARK(BM_BuildLevel)->Args({1, 48})->Args({1, 32})->Args({1, 24})->Args({0, 48})->Args({0, 32})->Args({0, 24})->Unit(benchmark::kMillisecond);
+
+void BM_BarMoveFlush(benchmark::State& state) {
+    engine::NavBuildSettings s;
+    s.tileSize = int(state.range(0));
+    Built b(s);
+    size_t i = 0;
+    for (auto _ : state) {
+        b.Toggle(i);
+        b.world.Flush();
+        i = (i + 1) % b.bars.size();
+    }
+    state.counters["polys"] = b.world.polygonCount();
+}
+BENCHMARK(BM_BarMoveFlush)->Arg(16)->Arg(24)->Arg(32)->Arg(48)->Unit(benchmark::kMicrosecond);
+
+// All 120 pairs of 16 crowds, asked right after a bar move (the move itself is not timed).
+void BM_Connectivity16Labelled(benchmark::State& state) {
+    Built b;
+    std::mt19937 rng(3);
+    int connected = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.Toggle(rng() % b.bars.size());
+        b.world.Flush();
+        state.ResumeTiming();
+        std::vector<int> labels = b.world.ConnectivityLabels(b.level.crowdPoints);
+        for (size_t i = 0; i < labels.size(); ++i)
+            for (size_t j = i + 1; j < labels.size(); ++j) connected += labels[i] != 0 && labels[i] == labels[j];
+    }
+    benchmark::DoNotOptimize(connected);
+}
+BENCHMARK(BM_Connectivity16Labelled)->Unit(benchmark::kMicrosecond);
+
+// The same with the labels already made: snapping the 16 points and comparing.
+void BM_Connectivity16NoMove(benchmark::State& state) {
+    Built b;
+    int connected = 0;
+    for (auto _ : state) {
+        std::vector<int> labels = b.world.ConnectivityLabels(b.level.crowdPoints);
+        for (size_t i = 0; i < labels.size(); ++i)
+            for (size_t j = i + 1; j < labels.size(); ++j) connected += labels[i] != 0 && labels[i] == labels[j];
+    }
+    benchmark::DoNotOptimize(connected);
+}
+BENCHMARK(BM_Connectivity16NoMove)->Unit(benchmark::kMicrosecond);
+
+void BM_Connectivity16PerPair(benchmark::State& state) {
+    Built b;
+    std::mt19937 rng(3);
+    int connected = 0;
+    const auto& pts = b.level.crowdPoints;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.Toggle(rng() % b.bars.size());
+        b.world.Flush();
+        state.ResumeTiming();
+        for (size_t i = 0; i < pts.size(); ++i)
+            for (size_t j = i + 1; j < pts.size(); ++j) connected += b.world.HasCompletePath(pts[i], pts[j]);
+    }
+    benchmark::DoNotOptimize(connected);
+}
+BENCHMARK(BM_Connectivity16PerPair)->Unit(benchmark::kMicrosecond);
+
+// One crowd step with N humans running between rooms (all bars open).
+void AgentStep(benchmark::State& state, bool avoidance) {
+    Built b;
+    for (size_t i = 0; i < b.bars.size(); ++i) b.Toggle(i);
+    b.world.Flush();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> off(-1.4f, 1.4f);
+    const auto& rooms = b.level.roomCenters;
+    auto randomPoint = [&] {
+        const Vector3& c = rooms[rng() % rooms.size()];
+        return c + Vector3{off(rng), 0, off(rng) * 0.8f};
+    };
+    engine::NavAgentParams p;
+    p.avoidance = avoidance;
+    std::vector<NavAgentId> ids;
+    for (int i = 0; i < state.range(0); ++i) {
+        NavAgentId id = b.world.AddAgent(randomPoint(), p);
+        b.world.SetDestination(id, randomPoint());
+        ids.push_back(id);
+    }
+    for (int i = 0; i < 30; ++i) b.world.Update(1.0f / 60);  // past the first path requests
+    int step = 0;
+    for (auto _ : state) {
+        b.world.Update(1.0f / 60);
+        if (++step % 60 == 0)
+            for (NavAgentId id : ids)
+                if (b.world.distanceToDestination(id) < 0.3f) b.world.SetDestination(id, randomPoint());
+    }
+}
+void BM_AgentStep(benchmark::State& state) { AgentStep(state, false); }
+void BM_AgentStepAvoidance(benchmark::State& state) { AgentStep(state, true); }
+BENCHMARK(BM_AgentStep)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AgentStepAvoidance)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
