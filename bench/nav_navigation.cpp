@@ -31,6 +31,7 @@ struct Built {
 };
 
 // Walkable area with the level's walls baked in, plus the eight bars carved and flushed.
+// Args: build threads (0 = default pool), tile size.
 void BM_BuildLevel(benchmark::State& state) {
     navfixture::Level level = navfixture::MakeLevel();
     engine::NavBuildSettings s;
@@ -44,7 +45,7 @@ void BM_BuildLevel(benchmark::State& state) {
         benchmark::DoNotOptimize(world.polygonCount());
     }
 }
-BENCHMARK(BM_BuildLevel)->Args({1, 48})->Args({1, 32})->Args({1, 24})->Args({0, 48})->Args({0, 32})->Args({0, 24})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLevel)->Args({1, 24})->Args({1, 48})->Args({0, 24})->Args({0, 48})->Unit(benchmark::kMillisecond);
 
 void BM_BarMoveFlush(benchmark::State& state) {
     engine::NavBuildSettings s;
@@ -58,7 +59,7 @@ void BM_BarMoveFlush(benchmark::State& state) {
     }
     state.counters["polys"] = b.world.polygonCount();
 }
-BENCHMARK(BM_BarMoveFlush)->Arg(16)->Arg(24)->Arg(32)->Arg(48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarMoveFlush)->Arg(16)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 
 // All 120 pairs of 16 crowds, asked right after a bar move (the move itself is not timed).
 void BM_Connectivity16Labelled(benchmark::State& state) {

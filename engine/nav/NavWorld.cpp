@@ -180,6 +180,7 @@ struct NavWorld::Impl {
     NavObstacleId nextObstacle = 1;
     std::vector<dtObstacleRef> toRemove;
     bool cacheDirty = false;
+    bool replanPartial = false;  // the mesh changed: agents that could not reach their target try again
     std::uint32_t meshVersion = 1;
 
     // Connectivity labels of the mesh version labelVersion.
@@ -589,6 +590,7 @@ struct NavWorld::Impl {
     bool Flush() {
         if (!FlushCache()) return false;
         MeshChanged();
+        replanPartial = true;
         return true;
     }
 
@@ -719,7 +721,7 @@ struct NavWorld::Impl {
         p.height = s.params.height;
         p.maxAcceleration = s.params.acceleration;
         p.maxSpeed = s.stopped ? 0.0f : s.params.speed;
-        p.collisionQueryRange = s.params.radius * 8.0f;
+        p.collisionQueryRange = s.params.collisionQueryRange > 0 ? s.params.collisionQueryRange : s.params.radius * 5.0f;
         p.pathOptimizationRange = s.params.radius * 30.0f;
         p.separationWeight = s.params.separationWeight;
         p.updateFlags = s.flags;
@@ -1169,8 +1171,19 @@ void NavWorld::Update(float dt) {
     Impl& m = *m_impl;
     if (!m.Ready() || !m.crowd) return;
     m.Flush();
+    const bool replan = m.replanPartial;
+    m.replanPartial = false;
     for (Impl::AgentSlot& s : m.agents) {
         if (!s.alive || s.crowdIndex < 0) continue;
+        const dtCrowdAgent* ag = m.crowd->getAgent(s.crowdIndex);
+        if (ag->state == DT_CROWDAGENT_STATE_INVALID) {
+            // Lost its polygon (a bar closed over it): put it back on the nearest one.
+            s.pos = {ag->npos[0], ag->npos[1], ag->npos[2]};
+            m.crowd->removeAgent(s.crowdIndex);
+            m.PlaceAgent(s);
+            continue;
+        }
+        if (replan && s.hasTarget && ag->partial && ag->targetState == DT_CROWDAGENT_TARGET_VALID) m.RequestTarget(s);
         unsigned char want = Impl::BaseFlags(s.params);
         if (s.hasTarget && s.params.settleAtTarget) {
             const float* p = m.crowd->getAgent(s.crowdIndex)->npos;

@@ -48,6 +48,8 @@ struct NavAgentParams {
     float acceleration = 12.0f;
     bool separation = true;
     float separationWeight = 2.0f;
+    // How far neighbours and walls are looked for (separation acts within it); 0: 5 × radius.
+    float collisionQueryRange = 0.0f;
     bool avoidance = false;    // velocity-sampling obstacle avoidance (costly, jams packed formations)
     int avoidanceQuality = 1;  // 0 low … 3 high
     // Near the target switch separation and avoidance off and keep the move target, so the agent

@@ -194,15 +194,25 @@ TEST_F(NavLevelTest, AgentRunsToDestinationAndStopKeepsItInPlace) {
     EXPECT_LT(world.distanceToDestination(id), 0.05f);
 }
 
-TEST_F(NavLevelTest, AgentBehindAClosedBarEndsAtTheNearestReachablePoint) {
+TEST_F(NavLevelTest, AgentBehindAClosedBarWaitsAtItAndGoesOnWhenItOpens) {
     NavAgentId id = world.AddAgent(Room(0, 0));
     ASSERT_TRUE(world.SetDestination(id, Room(0, 1)));
     for (int i = 0; i < 60 * 5; ++i) world.Update(1.0f / 60);
     EXPECT_LT(world.position(id).x, 5.0f);
-    OpenBar(0);
-    world.SetDestination(id, Room(0, 1));
+    OpenBar(0);  // no new SetDestination: the opening is picked up by itself
     for (int i = 0; i < 60 * 5; ++i) world.Update(1.0f / 60);
     EXPECT_LT(world.distanceToDestination(id), 0.05f);
+}
+
+TEST_F(NavLevelTest, AgentUnderAClosingBarEndsBackOnTheMesh) {
+    OpenBar(0);
+    NavAgentId id = world.AddAgent({5.0f, 0, 1.75f});
+    CloseBar(0);  // without clearing the sweep first
+    for (int i = 0; i < 10; ++i) world.Update(1.0f / 60);
+    EXPECT_TRUE(world.isOnNavMesh(id));
+    Vector3 p = world.position(id);
+    EXPECT_GT(std::fabs(p.x - 5.0f), 0.1f + 0.17f - 0.03f);
+    EXPECT_TRUE(world.SetDestination(id, p.x < 5 ? Room(0, 0) : Room(0, 1)));
 }
 
 TEST_F(NavLevelTest, AgentsInABarsSweepAreMovedOutBeforeItCloses) {
