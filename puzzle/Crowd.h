@@ -1,0 +1,46 @@
+#pragma once
+// A group of humans of one colour standing in a formation of slots.
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/tween/Tween.h"
+#include "framework/BaseBehaviour.h"
+#include "puzzle/PuzzleTypes.h"
+
+namespace engine {
+class Transform;
+class GameObject;
+}  // namespace engine
+class Human;
+
+class Crowd : public BaseBehaviour {
+public:
+    ColorHuman colorHumanGroup = ColorHuman::Green;
+    std::vector<Human*> listHuman;
+    int numberHuman = 0;
+    engine::Transform* parentPositionHuman = nullptr;  // scene-set
+    std::vector<engine::Transform*> listPositionHuman;
+    bool isKey = false;
+    engine::GameObject* keyCrowd = nullptr;
+    engine::Vector3 positionKey;
+    int nodeID = 0;
+    engine::TweenHandle tweener;
+
+    // The slot parent: parentPositionHuman when set, else the first child.
+    engine::Transform* SlotParent() const;
+
+    void SetUpHuman();
+    void GetAllListposition();
+    void CreatHuman();
+    void SetColorHuman();
+    void SetColorCrowd(ColorHuman color);
+    void CreateKey();
+    void CreateNewHuman();
+    void KillHuman(Human* human);
+    void CollapsePosition(float valueCollapse);
+    void MoveKey(engine::Transform* target);
+    void CreateSpawnEffect(engine::Vector3 pos);
+    void CreateKillEnemyEffect(engine::Vector3 pos);
+
+    void OnDestroy() override;
+};

@@ -1,0 +1,71 @@
+#pragma once
+// The group that owns the play field: cameras, the walkable area, the current level and the touch
+// gate of the plugs. Builds every level on "GamePlay.NEW_GAME" (through GameController).
+#include <functional>
+
+#include "engine/tween/Tween.h"
+#include "framework/BaseBehaviourAccessors.h"
+#include "framework/Events.h"
+#include "level/LevelDataAsset.h"
+
+namespace engine {
+class Camera;
+class GameObject;
+class Transform;
+class NavMeshSurface;
+class RectTransform;
+}  // namespace engine
+class LevelControl;
+class TouchPlugDoor;
+class PlugDoor;
+struct InfoCrowd;
+
+namespace Tarn {
+
+class GamePlayGroup : public _BaseBehaviour, public IGroup, public IEventStart {
+public:
+    engine::Camera* cameraViewMap = nullptr;
+    engine::Camera* cameraViewUi = nullptr;
+    engine::Camera* cameraDoor = nullptr;
+    LevelControl* levelCurrent = nullptr;
+    TouchPlugDoor* touchPlug = nullptr;
+    engine::NavMeshSurface* surfaces = nullptr;
+    engine::GameObject* effectWin = nullptr;
+    bool creatFormDatas = true;
+    PlugDoor* waitOpenDoor = nullptr;
+    bool isBlockUi = false;
+    bool isBlockChangeColor = false;
+    float sizeRadius = 0.2f;
+    engine::GameObject* easytouch = nullptr;
+    engine::TweenHandle tween;
+    bool isOnebuild = true;
+    bool isOneCollapse = true;
+    engine::TweenHandle sequenceText;
+
+    void LocateGroup() override;
+    bool IsActive() override;
+    void BehaviourStart() override;
+
+    void GenerateLevel();
+    // 0-based list index for the player's level (looping from the 17th level, mirrored on
+    // alternate passes); sets isFlip. Lists of 16 levels or fewer loop over the whole list.
+    static int ChooseListIndex(int level, int count, bool& isFlip);
+    LevelControl* SpawnLevelObject(int levelId, engine::GameObject* parent);
+    LevelControl* SpawnLevelFromData(const LevelDataAsset& levelData, engine::GameObject* parent);
+    engine::GameObject* SpawnLevelObjectFromData(const LevelObject& objData, engine::GameObject* parent,
+                                                 engine::GameObject* syncObj);
+    void CheckCrowdRun(PlugDoor* openedDoor);
+    void OneCollapsePositionCrowd();
+    void RebuildNavMesh();
+    void BuildNav();
+    void SetMoveScale();
+    void SetMoveNormal();
+    void OpenWaitDoor();
+    void ConvertColorHuman();
+    void ShowNumberHuman(const InfoCrowd& humanBegin, const InfoCrowd& humanEnd, std::function<void()> callBack);
+    void SetPosNumberCrowd(engine::Transform* node, engine::RectTransform* label);
+    void SetPosUIToObject(engine::Transform* node, engine::RectTransform* label, engine::Vector2 delta);
+    void SetActiveCameraDoor(bool isActive);
+};
+
+}  // namespace Tarn

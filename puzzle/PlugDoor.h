@@ -1,0 +1,79 @@
+#pragma once
+// The sliding bar that blocks a passage; the only thing the player touches during play.
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/tween/Tween.h"
+#include "engine/world/PointerEvents.h"
+#include "engine/world/Swipe.h"
+#include "engine/world/Physics.h"
+#include "framework/BaseBehaviour.h"
+#include "puzzle/PuzzleTypes.h"
+
+namespace engine {
+class Transform;
+class GameObject;
+class SpriteRenderer;
+class MeshRenderer;
+}  // namespace engine
+
+class PlugDoor : public BaseBehaviour {
+public:
+    engine::Transform* pointMax01 = nullptr;  // open end marker
+    engine::Transform* pointMax02 = nullptr;  // closed end marker
+    DirectionPlug directionPlug = DirectionPlug::MoveHorizontal;
+    StatePlug statePlug = StatePlug::Close;
+    engine::Transform* beginCylinder = nullptr;
+    engine::Transform* endCylinder = nullptr;
+    engine::SpriteRenderer* iconDirection = nullptr;
+    std::array<std::string, 2> spriteDirection;  // [0] closed, [1] open
+    float speedArrow = 0.1f;
+    std::vector<engine::MeshRenderer*> meshPin;
+    std::vector<engine::MeshRenderer*> meshWall;
+    engine::Vector3 positonStart;
+    engine::Vector3 positonFistMove;
+    engine::Transform* positionOpen = nullptr;
+    engine::Transform* positionClose = nullptr;
+    bool isLock = false;
+    engine::GameObject* lockPlug = nullptr;
+    engine::Vector3 m_PositionMax01;
+    engine::Vector3 m_PositionMax02;
+    engine::Vector3 direction;
+    std::array<engine::Vector3, 2> path;
+    engine::Transform* gameObjecArrow = nullptr;
+    engine::TweenHandle tweener;
+    std::vector<engine::Transform*> listArrow;
+    engine::RaycastHit raycastHit;
+    bool SwipeStart = false;
+    engine::Vector2 startMousePos;
+    float Left = 0, Right = 0, Up = 0, Down = 0;
+
+    void TogPlugDoor(std::function<void()> callBack);
+    void TogPlugDoor(StatePlug state, std::function<void()> onCompleted);
+    void CheckSliding(std::function<void()> callBack);
+    void MovePlug(engine::Vector3 positionMove);
+    void SetMaterialLock(bool lockPin);
+    void ShakePlug();
+    void AddLockPlug();
+    void InitArrow();
+    void SetTypePlug();
+    void SetPositionMax();
+    void SetSizeClick();
+    engine::Vector3 GetTouchPoint();
+
+    void On_SwipeStart(const engine::Gesture& gesture);
+    void On_Swipe(const engine::Gesture& gesture);
+    void On_SwipeEnd(const engine::Gesture& gesture);
+
+    void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void OnPointerDown(const engine::PointerEventData& data) override;
+
+private:
+    int m_SwipeSubs[3] = {0, 0, 0};
+};
