@@ -1,0 +1,38 @@
+# The tarn-level tool on good and bad level sources: exit status, "file:line:col: message" errors,
+# and no output file when the input is bad.
+set(_tl_fix ${PROJECT_SOURCE_DIR}/tests/level/fixtures)
+set(_tl_out ${CMAKE_CURRENT_BINARY_DIR}/tarn-level-out)
+file(MAKE_DIRECTORY ${_tl_out})
+
+function(tarn_level_test name rc)
+  cmake_parse_arguments(T "" "ERR;OUT;OUTPUT;OUTPUT_EXISTS" "ARGS" ${ARGN})
+  string(REPLACE ";" "|" args "${T_ARGS}")  # a list would be split into separate arguments
+  set(defs -DTOOL=$<TARGET_FILE:tarn-level> "-DARGS=${args}" -DEXPECT_RC=${rc})
+  if(T_ERR)
+    list(APPEND defs "-DEXPECT_ERR=${T_ERR}")
+  endif()
+  if(T_OUT)
+    list(APPEND defs "-DEXPECT_OUT=${T_OUT}")
+  endif()
+  if(T_OUTPUT)
+    list(APPEND defs -DOUTPUT=${T_OUTPUT} -DOUTPUT_EXISTS=${T_OUTPUT_EXISTS})
+  endif()
+  add_test(NAME tarn_level.${name} COMMAND ${CMAKE_COMMAND} ${defs} -P ${_tl_fix}/run_tool.cmake)
+endfunction()
+
+tarn_level_test(help 0 ARGS --help OUT "tarn-level build SRC -o OUT.json")
+tarn_level_test(no_args 1 ERR "usage:")
+tarn_level_test(validate_good 0 ARGS validate ${_tl_fix}/good_key.tarn OUT "good_key.tarn: ok")
+tarn_level_test(build_good 0 ARGS build ${_tl_fix}/good_key.tarn -o ${_tl_out}/good_key.json
+  OUTPUT ${_tl_out}/good_key.json OUTPUT_EXISTS ON)
+tarn_level_test(validate_unknown_glyph 2 ARGS validate ${_tl_fix}/bad_glyph.tarn
+  ERR "bad_glyph.tarn:10:5: unknown glyph '\\?'")
+tarn_level_test(build_unknown_glyph 2 ARGS build ${_tl_fix}/bad_glyph.tarn -o ${_tl_out}/bad_glyph.json
+  ERR "bad_glyph.tarn:10:5:" OUTPUT ${_tl_out}/bad_glyph.json OUTPUT_EXISTS OFF)
+tarn_level_test(build_no_travel_room 2 ARGS build ${_tl_fix}/bad_travel.tarn -o ${_tl_out}/bad_travel.json
+  ERR "bad_travel.tarn:9:5: bar 1 has no room to slide east 1" OUTPUT ${_tl_out}/bad_travel.json OUTPUT_EXISTS OFF)
+tarn_level_test(build_losing_solution 2 ARGS build ${_tl_fix}/bad_solution.tarn -o ${_tl_out}/bad_solution.json
+  ERR "bad_solution.tarn:2:1: the solution does not win" OUTPUT ${_tl_out}/bad_solution.json OUTPUT_EXISTS OFF)
+tarn_level_test(validate_missing_file 2 ARGS validate ${_tl_fix}/no_such_level.tarn ERR "no_such_level.tarn:1:1: cannot read")
+tarn_level_test(validate_many 2 ARGS validate ${_tl_fix}/good_key.tarn ${_tl_fix}/bad_glyph.tarn
+  OUT "good_key.tarn: ok" ERR "bad_glyph.tarn:10:5:")
