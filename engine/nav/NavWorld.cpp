@@ -25,7 +25,6 @@ namespace {
 
 constexpr unsigned short kFlagWalk = 1;
 constexpr int kMaxLayersPerTile = 8;
-constexpr float kObstacleSkin = 0.0f;
 
 // Tile-cache scratch memory: one bump buffer, with heap blocks for anything that overflows it.
 struct LinearAllocator final : dtTileCacheAlloc {
@@ -529,9 +528,11 @@ struct NavWorld::Impl {
 
     // --------------------------------------------------------------- obstacles
     void ObstacleExtents(const Obstacle& ob, float c[3], float h[3]) const {
-        float grow = ob.grow ? builtRadius + kObstacleSkin : 0.0f;
-        c[0] = ob.box.center.x; c[1] = ob.box.center.y; c[2] = ob.box.center.z;
-        h[0] = ob.box.halfExtents.x + grow; h[1] = ob.box.halfExtents.y; h[2] = ob.box.halfExtents.z + grow;
+        float grow = ob.grow ? builtRadius : 0.0f;
+        // Reach a little below the box so a bar resting on the floor surely covers the floor cells.
+        float below = std::max(settings.agentMaxClimb, 2 * settings.cellHeight);
+        c[0] = ob.box.center.x; c[1] = ob.box.center.y - below / 2; c[2] = ob.box.center.z;
+        h[0] = ob.box.halfExtents.x + grow; h[1] = ob.box.halfExtents.y + below / 2; h[2] = ob.box.halfExtents.z + grow;
     }
 
     // Boxes turned by a multiple of 90 degrees go in as axis-aligned boxes: the cache bounds a

@@ -112,15 +112,17 @@ TEST_F(NavLevelTest, RotatedBoxesCarveTheirTurnedFootprint) {
     const Vector3 a = Room(0, 0), b = Room(0, 1);
     OpenBar(0);
     ASSERT_TRUE(world.AreConnected(a, b));
-    struct Case { Vector3 half; float yRot; bool blocks; };
+    struct Case { Vector3 half; float yRot; bool blocks; float y = 0.5f; };
     const Case cases[] = {
         {{0.1f, 0.5f, 0.8f}, 0, true},
         {{0.8f, 0.5f, 0.1f}, 90, true},
         {{0.8f, 0.5f, 0.1f}, -90, true},
-        {{0.8f, 0.5f, 0.1f}, 0, false},  // lies along the passage
+        {{0.8f, 0.5f, 0.1f}, 30, true},   // turned, still spans the doorway
+        {{0.8f, 0.5f, 0.1f}, 0, false},   // lies along the passage
+        {{0.1f, 0.45f, 0.8f}, 0, true, 0.53f},  // bottom a little above the floor
     };
     for (const Case& c : cases) {
-        NavObstacleId id = world.AddObstacle({{5, 0.5f, 1.75f}, c.half, c.yRot});
+        NavObstacleId id = world.AddObstacle({{5, c.y, 1.75f}, c.half, c.yRot});
         EXPECT_EQ(!world.AreConnected(a, b), c.blocks) << "rotation " << c.yRot;
         world.RemoveObstacle(id);
         EXPECT_TRUE(world.AreConnected(a, b));
