@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/Log.h"
+#include "procedural/BitSearch.h"
 
 namespace Tarn {
 
@@ -44,12 +45,17 @@ void Solver::Emit(const std::string& line) {
 
 SolveResult Solver::Run(const DataGraph& graph, const std::vector<int>& levelNumberInRoom) {
     auto start = std::chrono::steady_clock::now();
-    std::vector<int> pinSteps;
-    pinSteps.reserve(64);
-    StateGraph state(graph, levelNumberInRoom);
-    state.stateDict.Clear();
     m_Result = SolveResult{};
-    TryPin(state, pinSteps, 0);
+    if (detail::BitSearch::Fits(graph)) {
+        std::function<void(const std::string&)> emit = [this](const std::string& l) { Emit(l); };
+        detail::BitSearch(graph, levelNumberInRoom, m_Limits, m_Result, emit, m_Stop).Run();
+    } else {
+        std::vector<int> pinSteps;
+        pinSteps.reserve(64);
+        StateGraph state(graph, levelNumberInRoom);
+        state.stateDict.Clear();
+        TryPin(state, pinSteps, 0);
+    }
     if (!m_Result.minSolutionPins.empty()) m_Result.minSolution = JsonIntArray(m_Result.minSolutionPins);
     m_Result.seconds = RoundSeconds(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return m_Result;
