@@ -803,4 +803,44 @@ LevelDataAsset Convert(const Level& level) {
     return asset;
 }
 
+// ---- graph ----------------------------------------------------------------------------------
+
+Json GraphJson(const Level& level) {
+    Json nodes = Json::array(), edges = Json::array(), pinA = Json::array(), pinB = Json::array();
+    for (int i = 0; i < level.regionCount; ++i) nodes.push_back(level.TotalHumans());
+    int edgeNo = 0;
+    for (const Bar& b : level.bars) {
+        std::set<int> rooms;
+        for (Cell c : b.cells)
+            for (Dir d : {Dir::North, Dir::South, Dir::East, Dir::West}) {
+                Cell n = Step(c, d, 1);
+                if (n.row >= 0 && n.col >= 0 && n.row < level.height() && n.col < level.width() && level.region[n.row][n.col])
+                    rooms.insert(level.region[n.row][n.col]);
+            }
+        std::vector<int> own;
+        std::vector<int> r(rooms.begin(), rooms.end());
+        for (size_t i = 0; i < r.size(); ++i)
+            for (size_t j = i + 1; j < r.size(); ++j) {
+                edges.push_back(Json{{"x", r[i]}, {"y", r[j]}});
+                own.push_back(++edgeNo);
+            }
+        if (own.size() > 3)
+            throw SourceError(level.file, b.line, b.col, "bar " + std::to_string(b.number) + " joins more than three pairs of rooms");
+        own.resize(3, 0);
+        Json opens{{"x", own[0]}, {"y", own[1]}, {"z", own[2]}}, none{{"x", 0}, {"y", 0}, {"z", 0}};
+        pinA.push_back(b.startOpen ? opens : none);
+        pinB.push_back(b.startOpen ? none : opens);
+    }
+    return Json{{"listNode", nodes}, {"listEdge", edges}, {"listPinA", pinA}, {"listPinB", pinB}};
+}
+
+std::vector<int> NodeNumbers(const Level& level) {
+    std::vector<int> v(static_cast<size_t>(level.regionCount), 0);
+    for (const Crowd& c : level.crowds) {
+        int s = c.color == ColorHuman::Green ? 1 : c.color == ColorHuman::Red ? -1 : 0;
+        v[static_cast<size_t>(c.nodeID - 1)] += s * c.count;
+    }
+    return v;
+}
+
 }  // namespace Tarn::LevelSource

@@ -85,6 +85,13 @@ struct PlayResult {
 PlayResult Play(const Level& level, const std::vector<int>& moves);
 // Length of the shortest winning move list, searching up to maxMoves; nullopt when none.
 std::optional<int> ShortestWin(const Level& level, int maxMoves);
+// The level as a graph for the procedural solver: {"listNode", "listEdge", "listPinA", "listPinB"}
+// (a node per room, an edge per pair of rooms a bar's passage joins, a pin per bar whose position A
+// is its starting end) and the signed crowd value per node (green +, red -; grey and keys are not
+// part of that model and count 0). Throws SourceError at the bar when one bar joins more than
+// three pairs of rooms.
+Json GraphJson(const Level& level);
+std::vector<int> NodeNumbers(const Level& level);
 // Parse, then check the stated solution wins and, when marked minimal, that nothing shorter does.
 Level ParseAndCheck(std::string_view text, const std::string& file);
 

@@ -384,3 +384,18 @@ TEST(LevelSourceFiles, EveryShippedSourceConvertsAndItsSolutionWins) {
     }
     EXPECT_TRUE(grey && key && roadKey && lock && open) << "the first set shows every element";
 }
+
+TEST(LevelSourceGraph, RoomsBarsAndCrowdsBecomeNodesEdgesPinsAndNumbers) {
+    Level l = ParseFile(std::string(TARN_SOURCE_DIR) + "/assets/levels/L05_Corridor.tarn");
+    // Rooms in reading order: green's room, the corridor, red 6's room, red 3's room.
+    EXPECT_EQ(GraphJson(l).dump(),
+              R"({"listNode":[13,13,13,13],"listEdge":[{"x":1,"y":2},{"x":2,"y":4},{"x":1,"y":3}],)"
+              R"("listPinA":[{"x":0,"y":0,"z":0},{"x":0,"y":0,"z":0},{"x":0,"y":0,"z":0}],)"
+              R"("listPinB":[{"x":1,"y":0,"z":0},{"x":2,"y":0,"z":0},{"x":3,"y":0,"z":0}]})");
+    EXPECT_EQ(NodeNumbers(l), (std::vector<int>{4, 0, -6, -3}));
+    // A bar that starts open opens its edge in position A.
+    Level open = ParseFile(std::string(TARN_SOURCE_DIR) + "/assets/levels/L07_CloseFirst.tarn");
+    Json g = GraphJson(open);
+    EXPECT_EQ(g["listPinA"][0]["x"], 1);
+    EXPECT_EQ(g["listPinB"][0]["x"], 0);
+}

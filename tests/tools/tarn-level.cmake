@@ -36,3 +36,4 @@ tarn_level_test(build_losing_solution 2 ARGS build ${_tl_fix}/bad_solution.tarn 
 tarn_level_test(validate_missing_file 2 ARGS validate ${_tl_fix}/no_such_level.tarn ERR "no_such_level.tarn:1:1: cannot read")
 tarn_level_test(validate_many 2 ARGS validate ${_tl_fix}/good_key.tarn ${_tl_fix}/bad_glyph.tarn
   OUT "good_key.tarn: ok" ERR "bad_glyph.tarn:10:5:")
+tarn_level_test(graph 0 ARGS graph ${_tl_fix}/good_key.tarn OUT "^\\{\"listNode\":\\[11,11,11\\]")

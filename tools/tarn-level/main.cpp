@@ -1,6 +1,7 @@
 // tarn-level: checks designers' level sources and converts them into level data JSON.
 //   tarn-level build SRC -o OUT.json   convert (nothing is written when the source is bad)
 //   tarn-level validate SRC...         check only
+//   tarn-level graph SRC               print the level graph and node numbers for the solver
 // Exit status: 0 good, 2 bad input (messages "file:line:col: message" on stderr), 1 usage or I/O.
 #include <cstdio>
 #include <filesystem>
@@ -17,10 +18,12 @@ namespace {
 const char* kUsage =
     "usage: tarn-level build SRC -o OUT.json\n"
     "       tarn-level validate SRC...\n"
+    "       tarn-level graph SRC\n"
     "       tarn-level --help\n"
     "\n"
     "build     checks SRC, plays its solution and writes the level data to OUT.json\n"
     "validate  checks each SRC the same way and writes nothing\n"
+    "graph     prints the level graph JSON and the node-number list (one line each)\n"
     "\n"
     "Exit status: 0 good, 2 bad input (\"file:line:col: message\" on stderr), 1 usage or I/O error.\n"
     "The source format is described in assets/levels/FORMAT.md.\n";
@@ -70,6 +73,19 @@ int main(int argc, char** argv) {
             }
         }
         return status;
+    }
+    if (args[0] == "graph") {
+        if (args.size() != 2) return Usage("graph needs one source file");
+        try {
+            Level l = ParseFile(args[1]);
+            Tarn::Json graph = GraphJson(l);
+            Tarn::Json numbers = NodeNumbers(l);
+            std::cout << graph.dump() << "\n" << numbers.dump() << "\n";
+        } catch (const SourceError& e) {
+            std::cerr << e.what() << "\n";
+            return 2;
+        }
+        return 0;
     }
     if (args[0] == "build") {
         std::string src, out;
