@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -153,6 +154,17 @@ public:
     static Tween To(std::function<Vector2()> get, std::function<void(Vector2)> set, Vector2 to, float duration);
     static Tween To(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 to, float duration);
     static Tween To(std::function<Color()> get, std::function<void(Color)> set, Color to, float duration);
+    // A field of target (float, Vector2, Vector3 or Color), e.g. a canvas group's alpha or an
+    // image's color: Tween::To(group, group->alpha, 0.0f, 0.3f). The field must live as long as
+    // target does; the tween stops writing when target dies.
+    template <class T>
+    static Tween To(TweenTarget target, T& field, std::type_identity_t<T> to, float duration) {
+        T* p = &field;
+        Tween t = To(std::function<T()>([p] { return *p; }), std::function<void(T)>([p](T v) { *p = v; }), to,
+                     duration);
+        t.SetTarget(std::move(target));
+        return t;
+    }
     // A float alpha (canvas group opacity, image alpha) on target.
     static Tween Fade(TweenTarget target, std::function<float()> get, std::function<void(float)> set, float to,
                       float duration);

@@ -431,3 +431,40 @@ TEST(TweenLifetimeTest, HandlesOutliveTheRuntime) {
     s.Complete();
     EXPECT_FALSE(t.IsComplete());
 }
+
+TEST_F(TweenTest, FieldTweensStopWritingWhenTheirOwnerDies) {
+    struct Group : Component {
+        float alpha = 1;
+        Color color = Color::White();
+    };
+    auto* g = rt.scene().CreateObject("group")->AddComponent<Group>();
+    Tween a = Tween::To(g, g->alpha, 0.0f, 1.0f).SetEase(Ease::Linear);
+    Tween c = Tween::To(g, g->color, Color::Clear(), 1.0f).SetEase(Ease::Linear);
+    Steps(5);
+    EXPECT_NEAR(g->alpha, 0.5f, 1e-4f);
+    EXPECT_NEAR(g->color.a, 0.5f, 1e-4f);
+    g->gameObject()->RemoveComponent(g);  // frees the fields at once
+    EXPECT_FALSE(a.IsActive());
+    EXPECT_FALSE(c.IsActive());
+    Steps(5);  // would write freed memory if the tweens went on
+}
+
+TEST_F(TweenTest, DestroyingAnObjectEndsItsTweensAndItsComponentsTasks) {
+    auto* doomed = rt.scene().CreateObject("doomed");
+    auto* body = doomed->AddComponent<Body>();
+    bool tweenDone = false, taskResumed = false;
+    Tween t = Tween::MoveLocalX(doomed, 1, 0.5f).OnComplete([&] { tweenDone = true; });
+    auto wait = [](bool& flag) -> Task {
+        co_await WaitSeconds{0.5f};
+        flag = true;
+    };
+    TaskHandle h = StartTask(body, wait(taskResumed));
+    rt.Step(0.1);
+    rt.scene().Destroy(doomed);
+    Steps(10);
+    EXPECT_FALSE(t.IsActive());
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_FALSE(tweenDone);
+    EXPECT_FALSE(taskResumed);
+    EXPECT_EQ(TaskScheduler::Of(rt).RunningCount(), 0);
+}
