@@ -161,7 +161,7 @@ struct NavWorld::Impl {
     dtTileCacheParams tcParams{};
     dtNavMeshParams navParams{};
     int tilesW = 0, tilesH = 0;
-    LinearAllocator talloc{2 * 1024 * 1024};
+    LinearAllocator talloc{512 * 1024};
     CopyCompressor comp;
     FlagMeshProcess mproc;
     dtTileCache* cache = nullptr;
