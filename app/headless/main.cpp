@@ -1,35 +1,60 @@
-// The game's entry point. Until the desktop front end exists it runs the game headless for a few
-// seconds and says so.
+// The game's entry point: the desktop window, or a headless run drawn by the software renderer.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "engine/core/Log.h"
+#include "app/desktop/DesktopApp.h"
 #include "engine/core/Runtime.h"
 
 namespace {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: tarn [--seconds N] [--data-dir PATH]\n"
-                 "  --seconds N      how long the headless run lasts (default 3)\n"
-                 "  --data-dir PATH  where saved data lives (also TARN_DATA_DIR)\n");
+                 "usage: tarn [--headless] [--seconds N] [--screenshot PATH] [--size WxH] [--data-dir PATH]\n"
+                 "  --headless         no window; pictures come from the software renderer\n"
+                 "  --seconds N        how long the run lasts (headless default 3; windowed: until closed)\n"
+                 "  --screenshot PATH  after --seconds, write a PNG of the screen and exit\n"
+                 "  --size WxH         window or picture size in pixels (default 540x960)\n"
+                 "  --data-dir PATH    where saved data lives (also TARN_DATA_DIR)\n");
+}
+
+bool ParseSize(const char* s, int& w, int& h) {
+    char* end = nullptr;
+    long a = std::strtol(s, &end, 10);
+    if (end == s || (*end != 'x' && *end != 'X')) return false;
+    const char* rest = end + 1;
+    long b = std::strtol(rest, &end, 10);
+    if (end == rest || *end || a < 16 || b < 16 || a > 8192 || b > 8192) return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 3.0;
+    Tarn::Desktop::DesktopOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--seconds" && i + 1 < argc) {
+        bool hasValue = i + 1 < argc;
+        if (a == "--seconds" && hasValue) {
             char* end = nullptr;
-            seconds = std::strtod(argv[++i], &end);
-            if (!end || *end || seconds < 0) {
+            options.seconds = std::strtod(argv[++i], &end);
+            if (!end || *end || options.seconds < 0) {
                 std::fprintf(stderr, "tarn: --seconds needs a non-negative number, got '%s'\n", argv[i]);
                 return 2;
             }
-        } else if (a == "--data-dir" && i + 1 < argc) {
+        } else if (a == "--screenshot" && hasValue) {
+            options.screenshot = argv[++i];
+        } else if (a == "--size" && hasValue) {
+            if (!ParseSize(argv[++i], options.width, options.height)) {
+                std::fprintf(stderr, "tarn: --size needs WIDTHxHEIGHT (16..8192), got '%s'\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--headless") {
+            options.headless = true;
+        } else if (a == "--data-dir" && hasValue) {
             ++i;  // read by the platform layer
         } else if (a == "--help" || a == "-h") {
             Usage();
@@ -40,11 +65,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // A screenshot needs an end: without --seconds it is taken after one second.
+    if (!options.screenshot.empty() && options.seconds < 0) options.seconds = 1;
 
-    engine::Runtime runtime;
-    runtime.targetFrameRate = 60;
-    std::printf("Tarn: no desktop front end yet, running the game headless for %.1f s\n", seconds);
-    runtime.RunUntil(nullptr, seconds);
-    std::printf("Tarn: headless run finished after %d frames\n", runtime.frameCount);
-    return 0;
+    Tarn::Desktop::DesktopApp app(options);
+    std::printf("Tarn: %s run, %dx%d\n", app.headless() ? "headless" : "windowed", options.width, options.height);
+    int rc = app.Run();
+    std::printf("Tarn: run finished after %d frames\n", app.runtime().frameCount);
+    return rc;
 }

@@ -1,0 +1,151 @@
+#include "app/desktop/DemoScene.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/Runtime.h"
+#include "engine/render/Render.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/world/Camera.h"
+
+namespace Tarn::Desktop {
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vector3;
+
+// Slides a bar to and fro so a running window shows the frame loop working.
+class DemoSlide : public engine::Component {
+public:
+    Vector3 origin, axis;
+    float amplitude = 0.4f, speed = 1.2f;
+    void Start() override { origin = transform().localPosition(); }
+    void Update() override {
+        float s = std::sin(static_cast<float>(engine::Time::time()) * speed);
+        transform().set_localPosition(origin + axis * (amplitude * std::max(0.0f, s)));
+    }
+};
+
+engine::MaterialRef Mat(const std::string& name, Color c) {
+    auto& lib = engine::AssetLibrary::Instance();
+    if (auto m = lib.FindMaterial(name)) return m;
+    return lib.AddMaterial({name, c});
+}
+
+engine::MeshRef Mesh(const std::string& name) {
+    auto& lib = engine::AssetLibrary::Instance();
+    if (auto m = lib.FindMesh(name)) return m;
+    return lib.AddMesh({name});
+}
+
+GameObject* Solid(engine::Scene& scene, const std::string& name, const std::string& mesh, engine::MaterialRef mat,
+                  Vector3 pos, Vector3 scale, GameObject* parent = nullptr) {
+    GameObject* go = scene.CreateObject(name, parent);
+    go->transform().set_localPosition(pos);
+    go->transform().set_localScale(scale);
+    go->AddComponent<engine::MeshFilter>()->sharedMesh = Mesh(mesh);
+    go->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(std::move(mat));
+    return go;
+}
+
+void Crowd(engine::Scene& scene, const std::string& name, engine::MaterialRef mat, Vector3 centre, int count) {
+    GameObject* root = scene.CreateObject(name);
+    root->transform().set_position(centre);
+    const float golden = 2.39996323f, spacing = 0.36f;
+    for (int i = 0; i < count; ++i) {  // a sunflower spiral packs figures evenly
+        float r = spacing * std::sqrt(static_cast<float>(i) + 0.5f), a = i * golden;
+        Solid(scene, name + "_Human" + std::to_string(i), "capsule", mat, {r * std::cos(a), 0.3f, r * std::sin(a)},
+              {0.3f, 0.3f, 0.3f}, root);
+    }
+}
+
+engine::RectTransform* Rect(GameObject* go) { return go->GetComponent<engine::RectTransform>(); }
+
+}  // namespace
+
+void BuildDemoScene(engine::Runtime& rt) {
+    engine::Scene& scene = rt.scene();
+    auto floor = Mat("Demo/Floor", {0.80f, 0.78f, 0.72f});
+    auto wall = Mat("Demo/Wall", {0.52f, 0.55f, 0.60f});
+    auto bar = Mat("Demo/Bar", {1.0f, 0.80f, 0.12f});
+    auto green = Mat("Demo/Green", {0.22f, 0.78f, 0.30f});
+    auto red = Mat("Demo/Red", {0.90f, 0.22f, 0.20f});
+    auto grey = Mat("Demo/Grey", {0.62f, 0.62f, 0.64f});
+
+    // The play area: 8 × 14, split into a lower room and two upper rooms.
+    Solid(scene, "Floor", "plane", floor, {0, 0, 0}, {0.8f, 1, 1.4f});
+    const float h = 0.7f, t = 0.3f, y = h / 2;
+    Solid(scene, "WallLeft", "box", wall, {-4 - t / 2, y, 0}, {t, h, 14 + 2 * t});
+    Solid(scene, "WallRight", "box", wall, {4 + t / 2, y, 0}, {t, h, 14 + 2 * t});
+    Solid(scene, "WallBottom", "box", wall, {0, y, -7 - t / 2}, {8, h, t});
+    Solid(scene, "WallTop", "box", wall, {0, y, 7 + t / 2}, {8, h, t});
+    // Across the middle, with a gap the first bar closes.
+    Solid(scene, "WallMiddleLeft", "box", wall, {-2.45f, y, 0}, {3.1f, h, t});
+    Solid(scene, "WallMiddleRight", "box", wall, {2.45f, y, 0}, {3.1f, h, t});
+    // Between the upper rooms, with a gap for the second bar.
+    Solid(scene, "WallSplitLow", "box", wall, {0, y, 1.6f}, {t, h, 3.2f});
+    Solid(scene, "WallSplitHigh", "box", wall, {0, y, 5.8f}, {t, h, 2.4f});
+
+    GameObject* bar1 = Solid(scene, "PlugDoor1", "box", bar, {0, 0.25f, 0}, {1.8f, 0.5f, 0.28f});
+    auto* s1 = bar1->AddComponent<DemoSlide>();
+    s1->axis = {1, 0, 0};
+    GameObject* bar2 = Solid(scene, "PlugDoor2", "box", bar, {0, 0.25f, 3.9f}, {0.28f, 0.5f, 1.4f});
+    auto* s2 = bar2->AddComponent<DemoSlide>();
+    s2->axis = {0, 0, 1};
+    s2->speed = 0.9f;
+
+    Crowd(scene, "CrowdGreen", green, {0, 0, -4.0f}, 18);
+    Crowd(scene, "CrowdRed", red, {-2.0f, 0, 3.6f}, 12);
+    Crowd(scene, "CrowdGrey", grey, {2.0f, 0, 3.6f}, 8);
+
+    GameObject* camGo = scene.CreateObject("Main Camera");
+    camGo->tag = "MainCamera";
+    camGo->transform().set_position({0, 15.5f, -10.5f});
+    camGo->transform().set_eulerAngles({56, 0, 0});
+    auto* cam = camGo->AddComponent<engine::Camera>();
+    cam->fieldOfView = 50;
+    cam->backgroundColor = {0.15f, 0.19f, 0.25f, 1};
+
+    // UI: a title bar at the top and a hint at the bottom.
+    GameObject* canvasGo = scene.CreateObject("Canvas");
+    canvasGo->AddComponent<engine::Canvas>();
+    auto* scaler = canvasGo->AddComponent<engine::CanvasScaler>();
+    scaler->referenceResolution = {1080, 1920};
+    scaler->matchWidthOrHeight = 0.5f;
+
+    GameObject* top = scene.CreateObject("TopBar", canvasGo);
+    top->AddComponent<engine::Image>()->color = {0, 0, 0, 0.35f};
+    auto* topRect = Rect(top);
+    topRect->anchorMin = {0, 1};
+    topRect->anchorMax = {1, 1};
+    topRect->pivot = {0.5f, 1};
+    topRect->anchoredPosition = {0, 0};
+    topRect->sizeDelta = {0, 170};
+
+    GameObject* title = scene.CreateObject("LevelText", top);
+    auto* text = title->AddComponent<engine::Text>();
+    text->text = "Level 1";
+    text->fontSize = 84;
+    text->fontStyle = engine::FontStyle::Bold;
+    text->alignment = engine::TextAnchor::MiddleCenter;
+    text->color = Color::White();
+    Rect(title)->Stretch();
+
+    GameObject* hint = scene.CreateObject("HintText", canvasGo);
+    auto* hintText = hint->AddComponent<engine::Text>();
+    hintText->text = "Tap a <color=#FFD21F>yellow bar</color> to open it";
+    hintText->fontSize = 44;
+    hintText->alignment = engine::TextAnchor::MiddleCenter;
+    hintText->color = {1, 1, 1, 0.9f};
+    auto* hintRect = Rect(hint);
+    hintRect->anchorMin = {0, 0};
+    hintRect->anchorMax = {1, 0};
+    hintRect->pivot = {0.5f, 0};
+    hintRect->anchoredPosition = {0, 70};
+    hintRect->sizeDelta = {0, 90};
+}
+
+}  // namespace Tarn::Desktop

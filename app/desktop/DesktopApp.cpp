@@ -1,0 +1,272 @@
+#include "app/desktop/DesktopApp.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "app/desktop/DemoScene.h"
+#include "app/desktop/GlRenderer.h"
+#include "app/desktop/GuiLayer.h"
+#include "app/desktop/SceneDraw.h"
+#include "app/desktop/SdlInput.h"
+#include "app/desktop/SoftwareRenderer.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/world/Camera.h"
+#include "engine/world/Input.h"
+
+namespace Tarn::Desktop {
+namespace {
+
+SceneBuilder& RegisteredBuilder() {
+    static SceneBuilder builder;
+    return builder;
+}
+
+void Info(const std::string& s) { engine::Log::Info("Desktop: " + s); }
+
+}  // namespace
+
+void SetSceneBuilder(SceneBuilder builder) { RegisteredBuilder() = std::move(builder); }
+
+struct DesktopApp::Window {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool es = false;
+    GlRenderer gl;
+    std::unique_ptr<GuiLayer> gui;
+    std::shared_ptr<SdlInputSource> input = std::make_shared<SdlInputSource>();
+    bool imguiSdl = false, imguiGl = false;
+    bool paused = false;
+    int renderHook = 0;
+
+    ~Window() {
+        if (imguiGl) ImGui_ImplOpenGL3_Shutdown();
+        if (imguiSdl) ImGui_ImplSDL2_Shutdown();
+        gui.reset();
+        gl.Shutdown();
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+    }
+};
+
+DesktopApp::DesktopApp(DesktopOptions options) : m_Options(std::move(options)) {
+    if (!m_Options.headless) {
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // mouse stays mouse; the engine can treat it as a touch
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr, "tarn: no display (%s), drawing headless\n", SDL_GetError());
+            m_Options.headless = true;
+        } else {
+            m_SdlUp = true;
+        }
+    }
+    if (m_Options.headless) m_Runtime = std::make_unique<engine::Runtime>(std::make_unique<engine::ManualClock>());
+    else m_Runtime = std::make_unique<engine::Runtime>();
+    m_Runtime->targetFrameRate = m_Options.targetFrameRate;
+    engine::Screen::SetResolution(m_Options.width, m_Options.height);
+}
+
+DesktopApp::~DesktopApp() {
+    if (m_Window && m_Window->renderHook) m_Runtime->RemoveHook(m_Window->renderHook);
+    m_Window.reset();
+    m_Runtime.reset();
+    if (m_SdlUp) SDL_Quit();
+}
+
+void DesktopApp::BuildScene() {
+    SceneBuilder builder = m_Builder ? m_Builder : RegisteredBuilder();
+    if (builder) builder(*m_Runtime);
+    else BuildDemoScene(*m_Runtime);
+}
+
+int DesktopApp::Run() {
+    if (!m_Options.headless) {
+        int rc = RunWindow();
+        if (rc >= 0) return rc;
+        // No window or context: the run goes on headless, on the real clock.
+        std::fprintf(stderr, "tarn: %s, drawing headless\n", SDL_GetError());
+        m_Options.headless = true;
+    }
+    return RunHeadless();
+}
+
+int DesktopApp::RunHeadless() {
+    engine::Runtime& rt = *m_Runtime;
+    BuildScene();
+    double seconds = m_Options.seconds >= 0 ? m_Options.seconds : 3.0;
+    rt.RunUntil(nullptr, seconds);
+    int rc = 0;
+    if (!m_Options.screenshot.empty()) {
+        if (SoftwareScreenshot(m_Options.screenshot)) Info("screenshot written to " + m_Options.screenshot);
+        else rc = 1;
+    }
+    if (onQuit) onQuit();
+    return rc;
+}
+
+bool DesktopApp::SoftwareScreenshot(const std::filesystem::path& file) {
+    engine::Runtime& rt = *m_Runtime;
+    int w = engine::Screen::width(), h = engine::Screen::height();
+    SoftwareRenderer sw(w, h);
+    sw.Clear({0, 0, 0, 1});
+    sw.DrawViews(CollectViews(rt.scene()));
+    // The GUI layer may already exist (a window run); otherwise make one for this picture.
+    std::unique_ptr<GuiLayer> own;
+    GuiLayer* gui = m_Window && m_Window->gui ? m_Window->gui.get() : nullptr;
+    if (!gui) {
+        own = std::make_unique<GuiLayer>();
+        gui = own.get();
+    }
+    gui->PrepareHeadlessFrame({static_cast<float>(w), static_cast<float>(h)}, rt.unscaledDeltaTime);
+    gui->NewFrame();
+    gui->DrawSceneUi(rt.scene(), static_cast<float>(h));
+    gui->RunPasses(&rt.Service<GuiPasses>());
+    ImDrawData* data = gui->Finish();
+    SoftTexture atlas;
+    unsigned char* px = nullptr;
+    gui->AtlasPixels(&px, &atlas.width, &atlas.height);
+    atlas.rgba = px;
+    sw.DrawImgui(data, atlas);
+    if (!engine::SavePng(file, sw.image())) {
+        std::fprintf(stderr, "tarn: cannot write screenshot %s\n", file.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+int DesktopApp::RunWindow() {
+    engine::Runtime& rt = *m_Runtime;
+    m_Window = std::make_unique<Window>();
+    Window& win = *m_Window;
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    win.window = SDL_CreateWindow(m_Options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_Options.width,
+                                  m_Options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!win.window) {
+        m_Window.reset();
+        return -1;
+    }
+    // OpenGL 3.3 core first; GLES 3.0 and a 3.3 compatibility profile when the driver refuses it.
+    struct Attempt {
+        int profile, major, minor;
+        bool es;
+        const char* name;
+    };
+    const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false, "OpenGL 3.3 core"},
+                                {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true, "OpenGL ES 3.0"},
+                                {SDL_GL_CONTEXT_PROFILE_COMPATIBILITY, 3, 3, false, "OpenGL 3.3 compatibility"}};
+    for (const Attempt& a : attempts) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
+        win.context = SDL_GL_CreateContext(win.window);
+        if (win.context) {
+            win.es = a.es;
+            Info(std::string(a.name) + " context: " + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+            break;
+        }
+    }
+    if (!win.context) {
+        m_Window.reset();
+        return -1;
+    }
+    SDL_GL_MakeCurrent(win.window, win.context);
+    if (m_Options.vsync && SDL_GL_SetSwapInterval(1) != 0) Info("no vsync; pacing by the target frame rate");
+    if (!m_Options.vsync) SDL_GL_SetSwapInterval(0);
+    if (!win.gl.Init(win.es)) return 1;
+    win.gui = std::make_unique<GuiLayer>();
+    win.imguiSdl = ImGui_ImplSDL2_InitForOpenGL(win.window, win.context);
+    win.imguiGl = ImGui_ImplOpenGL3_Init(win.es ? "#version 300 es" : "#version 330 core");
+    rt.Service<engine::InputSystem>().AddSource(win.input);
+
+    auto sizes = [&](int& pw, int& ph) {
+        int ww, wh;
+        SDL_GetWindowSize(win.window, &ww, &wh);
+        SDL_GL_GetDrawableSize(win.window, &pw, &ph);
+        win.input->SetSizes(ww, wh, pw, ph);
+        engine::Screen::SetResolution(pw, ph);
+    };
+    int pw = 0, ph = 0;
+    sizes(pw, ph);
+    BuildScene();
+
+    bool running = true, failed = false;
+    bool timed = m_Options.seconds >= 0;
+    double start = rt.realtimeSinceStartup();
+    // Rendering runs in the frame's render phase, so the runtime's pacing counts it.
+    win.renderHook = rt.AddHook(engine::FramePhase::Render, [&](float) {
+        if (win.paused) return;
+        int w = engine::Screen::width(), h = engine::Screen::height();
+        win.gl.DrawViews(CollectViews(rt.scene()), w, h);
+        if (win.imguiGl) ImGui_ImplOpenGL3_NewFrame();
+        if (win.imguiSdl) ImGui_ImplSDL2_NewFrame();
+        win.gui->NewFrame();
+        win.gui->DrawSceneUi(rt.scene(), static_cast<float>(h));
+        win.gui->RunPasses(&rt.Service<GuiPasses>());
+        ImDrawData* data = win.gui->Finish();
+        if (win.imguiGl) ImGui_ImplOpenGL3_RenderDrawData(data);
+        bool due = timed && rt.realtimeSinceStartup() - start >= m_Options.seconds;
+        if (due && !m_Options.screenshot.empty()) {
+            glFinish();
+            if (engine::SavePng(m_Options.screenshot, win.gl.ReadPixels(w, h))) {
+                Info("screenshot written to " + m_Options.screenshot);
+            } else {
+                std::fprintf(stderr, "tarn: cannot write screenshot %s\n", m_Options.screenshot.c_str());
+                failed = true;
+            }
+        }
+        if (due) running = false;
+        SDL_GL_SwapWindow(win.window);
+    });
+
+    while (running) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (win.imguiSdl) ImGui_ImplSDL2_ProcessEvent(&e);
+            switch (e.type) {
+                case SDL_QUIT:
+                    running = false;
+                    break;
+                case SDL_APP_WILLENTERBACKGROUND:
+                    if (!win.paused && onPause) onPause(true);
+                    win.paused = true;
+                    break;
+                case SDL_APP_DIDENTERFOREGROUND:
+                    if (win.paused && onPause) onPause(false);
+                    win.paused = false;
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !win.paused) {
+                        win.paused = true;
+                        if (onPause) onPause(true);
+                    } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                               win.paused) {
+                        win.paused = false;
+                        if (onPause) onPause(false);
+                    }
+                    break;
+                default:
+                    win.input->Handle(e);
+            }
+        }
+        if (!running) break;
+        sizes(pw, ph);
+        win.input->blockPointer = win.gui->wantsPointer();
+        win.input->blockKeyboard = win.gui->wantsKeyboard();
+        rt.Frame();
+        if (timed && win.paused && rt.realtimeSinceStartup() - start >= m_Options.seconds) running = false;
+    }
+    rt.RemoveHook(win.renderHook);
+    win.renderHook = 0;
+    rt.Service<engine::InputSystem>().RemoveSource(win.input);
+    if (onQuit) onQuit();
+    return failed ? 1 : 0;
+}
+
+}  // namespace Tarn::Desktop

@@ -1,0 +1,77 @@
+#pragma once
+// The desktop front end: an SDL2 window with an OpenGL context, the engine's frame loop, SDL input
+// into the engine, the renderer, the developer console on Dear ImGui, and screenshots. With
+// `headless` (or when no display is available) it runs on a manual clock and draws screenshots
+// with the software renderer.
+//
+//   Tarn::Desktop::DesktopOptions opt;  opt.seconds = 1;  opt.screenshot = "out.png";
+//   Tarn::Desktop::DesktopApp app(opt);
+//   app.onQuit = [&] { save(); };
+//   return app.Run();
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+class Runtime;
+}
+
+namespace Tarn::Desktop {
+
+struct DesktopOptions {
+    int width = 540, height = 960;  // window (or picture) size, portrait
+    bool headless = false;
+    double seconds = -1;       // how long to run; < 0: until the window closes (headless: 3 s)
+    std::string screenshot;    // PNG written once `seconds` have passed, then the run ends
+    bool vsync = true;
+    int targetFrameRate = 60;  // the runtime's pacing (also without vsync)
+    std::string title = "Tarn";
+};
+
+using SceneBuilder = std::function<void(engine::Runtime&)>;
+
+// The game's scene, used by every DesktopApp that has none of its own; the demo scene otherwise.
+void SetSceneBuilder(SceneBuilder builder);
+
+class DesktopApp {
+public:
+    explicit DesktopApp(DesktopOptions options);
+    ~DesktopApp();
+    DesktopApp(const DesktopApp&) = delete;
+    DesktopApp& operator=(const DesktopApp&) = delete;
+
+    engine::Runtime& runtime() { return *m_Runtime; }
+    const DesktopOptions& options() const { return m_Options; }
+    // True when drawing with the software renderer (asked for, or no display).
+    bool headless() const { return m_Options.headless; }
+
+    // Overrides the registered scene builder for this app.
+    void SetSceneBuilder(SceneBuilder builder) { m_Builder = std::move(builder); }
+
+    // The window was closed or the run ended: the place to save data.
+    std::function<void()> onQuit;
+    // Minimised (true) or restored (false); the app keeps running frames but stops drawing.
+    std::function<void(bool paused)> onPause;
+
+    // Builds the scene and runs until the window closes or `seconds` pass. 0 on success, 1 when
+    // the window, the context or the screenshot failed.
+    int Run();
+
+    // Draws the current scene (3D, UI, console) with the software renderer and writes a PNG.
+    bool SoftwareScreenshot(const std::filesystem::path& file);
+
+private:
+    int RunHeadless();
+    int RunWindow();
+    void BuildScene();
+
+    DesktopOptions m_Options;
+    std::unique_ptr<engine::Runtime> m_Runtime;
+    SceneBuilder m_Builder;
+    struct Window;
+    std::unique_ptr<Window> m_Window;
+    bool m_SdlUp = false;
+};
+
+}  // namespace Tarn::Desktop

@@ -1,0 +1,206 @@
+#include "app/desktop/GuiLayer.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "app/desktop/DearImgui.h"
+#include "engine/ui/DrawList.h"
+
+namespace Tarn::Desktop {
+namespace {
+
+constexpr float kConsoleFontPx = 16;
+constexpr float kUiFontPx = 48;  // baked size; UI text scales from it
+
+ImU32 ToU32(engine::Color c) { return ImGui::ColorConvertFloat4ToU32({c.r, c.g, c.b, c.a}); }
+
+ImFont* AddFont(ImFontAtlas* atlas, const char* file, float px) {
+    if (std::filesystem::exists(file)) {
+        ImFontConfig cfg;
+        cfg.OversampleH = 2;
+        cfg.OversampleV = 2;
+        if (ImFont* f = atlas->AddFontFromFileTTF(file, px, &cfg)) return f;
+    }
+    ImFontConfig cfg;
+    cfg.SizePixels = px;
+    return atlas->AddFontDefault(&cfg);
+}
+
+}  // namespace
+
+int GuiPasses::Add(std::function<void(engine::Imgui&)> pass) {
+    m_Passes.push_back({m_Next, std::move(pass)});
+    return m_Next++;
+}
+
+void GuiPasses::Remove(int id) {
+    std::erase_if(m_Passes, [id](const Entry& e) { return e.id == id; });
+}
+
+void GuiPasses::Run(engine::Imgui& gui) {
+    auto copy = m_Passes;  // a pass may add or remove passes
+    for (auto& e : copy) e.fn(gui);
+}
+
+GuiLayer::GuiLayer() {
+    IMGUI_CHECKVERSION();
+    m_Context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    const char* sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const char* bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    m_Console = AddFont(io.Fonts, sans, kConsoleFontPx);
+    m_UiRegular = AddFont(io.Fonts, sans, kUiFontPx);
+    m_UiBold = AddFont(io.Fonts, bold, kUiFontPx);
+    io.Fonts->Build();
+    ImGui::StyleColorsDark();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = 6;
+    style.FrameRounding = 4;
+    m_Imgui = std::make_unique<DearImgui>(m_Console);
+}
+
+GuiLayer::~GuiLayer() {
+    m_Imgui.reset();
+    ImGui::DestroyContext(m_Context);
+}
+
+void GuiLayer::AtlasPixels(unsigned char** pixels, int* width, int* height) {
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(pixels, width, height);
+}
+
+void GuiLayer::PrepareHeadlessFrame(engine::Vector2 displaySize, float dt) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {displaySize.x, displaySize.y};
+    io.DisplayFramebufferScale = {1, 1};
+    io.DeltaTime = dt > 0 ? dt : 1.0f / 60;
+    if (!io.Fonts->TexID) {
+        unsigned char* px;
+        int w, h;
+        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+        io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));  // the software atlas
+    }
+}
+
+void GuiLayer::NewFrame() { ImGui::NewFrame(); }
+
+engine::Imgui& GuiLayer::imgui() { return *m_Imgui; }
+
+bool GuiLayer::wantsKeyboard() const { return ImGui::GetIO().WantTextInput; }
+
+void GuiLayer::DrawUi(const std::vector<engine::UIDrawItem>& items, float screenHeight) {
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    ImGuiIO& io = ImGui::GetIO();
+    // UI items are drawable pixels with y up; ImGui works in window points with y down.
+    float sx = 1 / std::max(io.DisplayFramebufferScale.x, 0.01f), sy = 1 / std::max(io.DisplayFramebufferScale.y, 0.01f);
+    for (const auto& item : items) {
+        if (item.kind == engine::UIDrawItem::Kind::Text) {
+            DrawText(item, screenHeight, sx);
+            continue;
+        }
+        if (item.color.a <= 0) continue;
+        ImVec2 p[4];
+        for (int i = 0; i < 4; ++i) p[i] = {item.corners[i].x * sx, (screenHeight - item.corners[i].y) * sy};
+        bool axisAligned = std::fabs(item.rotation) < 0.01f;
+        ImU32 col = ToU32(item.color);
+        if (axisAligned && item.imageType == engine::Image::Type::Sliced && !item.sprite.empty()) {
+            // Sliced sprites are usually rounded panels and buttons.
+            ImVec2 a{std::min(p[0].x, p[2].x), std::min(p[0].y, p[2].y)}, b{std::max(p[0].x, p[2].x), std::max(p[0].y, p[2].y)};
+            float r = std::min({12.0f * item.pixelScale, (b.x - a.x) * 0.5f, (b.y - a.y) * 0.5f});
+            dl->AddRectFilled(a, b, col, std::max(0.0f, r));
+        } else if (item.imageType == engine::Image::Type::Filled && item.fillMethod == engine::Image::FillMethod::Radial360 &&
+                   item.fillAmount < 1) {
+            ImVec2 c{(p[0].x + p[2].x) * 0.5f, (p[0].y + p[2].y) * 0.5f};
+            float r = std::min(std::fabs(p[2].x - p[0].x), std::fabs(p[2].y - p[0].y)) * 0.5f;
+            float start = -engine::kPi / 2;
+            dl->PathLineTo(c);
+            dl->PathArcTo(c, r, start, start + 2 * engine::kPi * std::clamp(item.fillAmount, 0.0f, 1.0f), 32);
+            dl->PathFillConvex(col);
+        } else {
+            dl->AddQuadFilled(p[0], p[1], p[2], p[3], col);
+        }
+    }
+}
+
+void GuiLayer::DrawSceneUi(const engine::Scene& scene, float screenHeight) {
+    DrawUi(engine::CollectDrawItems(scene), screenHeight);
+}
+
+void GuiLayer::DrawText(const engine::UIDrawItem& item, float screenHeight, float pxScale) {
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    struct Piece {
+        const engine::TextRun* run;
+        std::string_view text;
+        float size, width;
+    };
+    struct Line {
+        std::vector<Piece> pieces;
+        float width = 0, height = 0;
+    };
+    std::vector<Line> lines(1);
+    float baseSize = std::max(1.0f, item.fontSize * item.pixelScale * pxScale);
+    for (const auto& run : item.runs) {
+        float size = (run.size > 0 ? run.size : item.fontSize) * item.pixelScale * pxScale;
+        ImFont* font = uiFont(run.bold);
+        std::string_view rest = run.text;
+        while (true) {
+            size_t nl = rest.find('\n');
+            std::string_view part = rest.substr(0, nl);
+            if (!part.empty()) {
+                float w = font->CalcTextSizeA(size, FLT_MAX, 0, part.data(), part.data() + part.size()).x;
+                lines.back().pieces.push_back({&run, part, size, w});
+                lines.back().width += w;
+            }
+            lines.back().height = std::max(lines.back().height, size);
+            if (nl == std::string_view::npos) break;
+            lines.emplace_back();
+            rest = rest.substr(nl + 1);
+        }
+    }
+    float total = 0;
+    for (auto& l : lines) {
+        if (l.height <= 0) l.height = baseSize;
+        l.height *= 1.15f * item.lineSpacing;
+        total += l.height;
+    }
+    engine::Rect r = item.screenRect;
+    float left = r.x * pxScale, right = (r.x + r.width) * pxScale;
+    float top = (screenHeight - (r.y + r.height)) * pxScale, bottom = (screenHeight - r.y) * pxScale;
+    int a = static_cast<int>(item.alignment), col = a % 3, row = a / 3;
+    float y = row == 0 ? top : row == 1 ? (top + bottom - total) * 0.5f : bottom - total;
+    const ImVec4 clip{-1e5f, -1e5f, 1e5f, 1e5f};  // overflowing text stays visible
+    for (const auto& l : lines) {
+        float x = col == 0 ? left : col == 1 ? (left + right - l.width) * 0.5f : right - l.width;
+        for (const auto& p : l.pieces) {
+            if (p.run->color.a > 0) {
+                ImFont* font = uiFont(p.run->bold);
+                // Baseline-align mixed sizes at the bottom of the line box.
+                float py = y + (l.height - p.size * 1.15f * item.lineSpacing) + p.size * 0.075f;
+                dl->AddText(font, p.size, {std::round(x), std::round(py)}, ToU32(p.run->color), p.text.data(),
+                            p.text.data() + p.text.size(), 0, &clip);
+            }
+            x += p.width;
+        }
+        y += l.height;
+    }
+}
+
+void GuiLayer::RunPasses(GuiPasses* passes) {
+    m_Imgui->BeginPass();
+    if (passes) passes->Run(*m_Imgui);
+    m_Imgui->EndPass();
+    m_WantPointer = m_Imgui->pointerOverControls();
+}
+
+ImDrawData* GuiLayer::Finish() {
+    ImGui::Render();
+    return ImGui::GetDrawData();
+}
+
+}  // namespace Tarn::Desktop

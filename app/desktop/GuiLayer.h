@@ -1,0 +1,86 @@
+#pragma once
+// The Dear ImGui side of a frame: the context and fonts, the game's UI canvases drawn into the
+// background draw list (rectangles and text), and the developer console's passes through
+// engine::Imgui on top. Both renderers consume the resulting draw data.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+struct ImDrawData;
+struct ImFont;
+struct ImGuiContext;
+
+// The UI headers are kept out of here: engine/ui's Image (a graphic) and engine/platform's Image
+// (pixels) share a name, and the front end needs both.
+namespace engine {
+class Imgui;
+class Runtime;
+class Scene;
+struct UIDrawItem;
+}  // namespace engine
+
+namespace Tarn::Desktop {
+
+class DearImgui;
+
+// Where console code registers its GUI passes: `rt.Service<GuiPasses>().Add(fn)`. Each pass runs
+// once per rendered frame with the front end's Imgui.
+class GuiPasses {
+public:
+    explicit GuiPasses(engine::Runtime&) {}
+    int Add(std::function<void(engine::Imgui&)> pass);
+    void Remove(int id);
+    void Run(engine::Imgui& gui);
+    bool empty() const { return m_Passes.empty(); }
+
+private:
+    struct Entry {
+        int id;
+        std::function<void(engine::Imgui&)> fn;
+    };
+    std::vector<Entry> m_Passes;
+    int m_Next = 1;
+};
+
+class GuiLayer {
+public:
+    GuiLayer();
+    ~GuiLayer();
+    GuiLayer(const GuiLayer&) = delete;
+    GuiLayer& operator=(const GuiLayer&) = delete;
+
+    // Without a platform backend (headless): sets the display size and the frame's delta.
+    void PrepareHeadlessFrame(engine::Vector2 displaySize, float dt);
+    // Between ImGui::NewFrame and Finish: the UI items (screen pixels, bottom-left origin), then
+    // the GUI passes. screenHeight is the drawable height in pixels.
+    void NewFrame();
+    void DrawUi(const std::vector<engine::UIDrawItem>& items, float screenHeight);
+    // Every drawing canvas of the scene.
+    void DrawSceneUi(const engine::Scene& scene, float screenHeight);
+    void RunPasses(GuiPasses* passes);
+    ImDrawData* Finish();
+
+    engine::Imgui& imgui();
+    // Whether the console wants the pointer or the keyboard (the game should not see them).
+    bool wantsPointer() const { return m_WantPointer; }
+    bool wantsKeyboard() const;
+
+    // The font atlas as RGBA8 (white with coverage in alpha).
+    void AtlasPixels(unsigned char** pixels, int* width, int* height);
+    ImFont* uiFont(bool bold) const { return bold ? m_UiBold : m_UiRegular; }
+    ImFont* consoleFont() const { return m_Console; }
+
+private:
+    void DrawText(const engine::UIDrawItem& item, float screenHeight, float pxScale);
+
+    ImGuiContext* m_Context = nullptr;
+    ImFont* m_Console = nullptr;
+    ImFont* m_UiRegular = nullptr;
+    ImFont* m_UiBold = nullptr;
+    std::unique_ptr<DearImgui> m_Imgui;
+    bool m_WantPointer = false;
+};
+
+}  // namespace Tarn::Desktop
