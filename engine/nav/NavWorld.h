@@ -21,7 +21,7 @@ struct NavBox {
 // wall boxes are solid: the floor under them is removed before the agent radius erodes the edges.
 struct NavGeometry {
     std::vector<Vector3> floorVertices;
-    std::vector<int> floorIndices;  // three per triangle, counter-clockwise seen from above
+    std::vector<int> floorIndices;  // three per triangle, either winding
     std::vector<NavBox> floorBoxes;
     std::vector<NavBox> wallBoxes;
 };
