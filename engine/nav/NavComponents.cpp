@@ -91,7 +91,8 @@ bool NavMeshSurface::BuildNavMesh() {
     if (!m_World) m_World = std::make_unique<NavWorld>(s);
     m_World->SetRadiusOverride(overrideRadius, radiusOverride);
     NavGeometry g;
-    Vector3 c = transform().TransformPoint(center);
+    // Only a floor box's top is walkable: put the top at the surface's height.
+    Vector3 c = transform().TransformPoint(center) - Vector3{0, 0.05f, 0};
     g.floorBoxes.push_back({c, {size.x * 0.5f, 0.05f, size.y * 0.5f}, 0});
     bool ok = m_World->isBuilt() ? m_World->Rebuild() : m_World->Build(g);
     if (ok) sys.SetSurface(this, m_World.get());
