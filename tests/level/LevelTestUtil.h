@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the level tests: captured log lines and temporary folders.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
