@@ -208,11 +208,16 @@ public:
     }
     void ApplyPass(double, double to, bool) override {
         if (!TargetAlive() || !m_Set || !started) return;
+        // The setter may end this tween; its closure is dropped only after it returns.
+        m_Busy = true;
         if (to >= duration) m_Set(m_End);
         else if (to <= 0) m_Set(m_Start);
         else m_Set(Lerp(m_Start, m_End, Progress(*this, to)));
+        m_Busy = false;
+        if (killed) OnKilled();
     }
     void OnKilled() override {
+        if (m_Busy) return;
         m_Get = nullptr;
         m_Set = nullptr;
     }
@@ -222,6 +227,7 @@ private:
     std::function<void(T)> m_Set;
     T m_Start{};
     T m_End;
+    bool m_Busy = false;
 };
 
 class PathTween final : public TweenCore {
@@ -316,9 +322,12 @@ public:
         bool forward = to >= from;
         double lo = std::min(from, to), hi = std::max(from, to);
         // Forward: earliest first, so later items win; backward the reverse.
+        // Callbacks may end this sequence; items are dropped only once this pass is over.
+        m_Busy = true;
         auto visit = [&](Item& it) {
             if (it.tween) {
-                TweenCore& c = *it.tween;
+                std::shared_ptr<TweenCore> keep = it.tween;
+                TweenCore& c = *keep;
                 if (it.start + it.Span() < lo || it.start > hi) return;
                 double inner = to - it.start - c.delay;
                 if (!c.started) {
@@ -334,7 +343,8 @@ public:
                     SafeCall(fn);
                 }
             } else if (!jump && forward && to > from && from + kSlack < it.start && it.start <= to + kSlack) {
-                SafeCall(it.callback);
+                auto callback = it.callback;
+                SafeCall(callback);
             }
         };
         if (forward) {
@@ -342,9 +352,12 @@ public:
         } else {
             for (size_t i = m_Items.size(); i-- > 0 && !killed;) visit(m_Items[i]);
         }
+        m_Busy = false;
+        if (killed) OnKilled();
     }
 
     void OnKilled() override {
+        if (m_Busy) return;
         auto items = std::move(m_Items);
         m_Items.clear();
         for (auto& it : items)
@@ -357,6 +370,7 @@ public:
 private:
     std::vector<Item> m_Items;
     double m_LastStart = 0;
+    bool m_Busy = false;
 };
 
 void SetId(TweenCore* c, TweenId id) { c->id = std::move(id); }

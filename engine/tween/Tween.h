@@ -33,7 +33,7 @@
 // Sequences. Tweens added to a sequence are driven by it (their own delay and finite loops are
 // kept; endless loops count once; speed-based timing is not available inside a sequence) and no
 // longer run by themselves; Kill/Complete on a nested tween are ignored. A sequence without its
-// own target takes the target of the first tween added to it, so destroying that object ends the
+// own target takes the target of the first tween with a target added to it, so destroying that object ends the
 // sequence silently. Callbacks inside a sequence fire whenever a forward pass reaches their time.
 // Contents are fixed once the sequence has started.
 #include <functional>

@@ -468,3 +468,49 @@ TEST_F(TweenTest, DestroyingAnObjectEndsItsTweensAndItsComponentsTasks) {
     EXPECT_FALSE(taskResumed);
     EXPECT_EQ(TaskScheduler::Of(rt).RunningCount(), 0);
 }
+
+TEST_F(TweenTest, SequencesNestAndDelaysInsideThemCount) {
+    auto* other = rt.scene().CreateObject("other");
+    Sequence inner = Tween::NewSequence();
+    inner.Append(Tween::MoveLocalX(go, 1, 0.2f).SetEase(Ease::Linear)).Append(Tween::MoveLocalX(go, 2, 0.2f).SetEase(Ease::Linear));
+    Sequence outer = Tween::NewSequence();
+    int done = 0;
+    outer.Append(inner).Append(Tween::MoveLocalX(other, 1, 0.2f).SetEase(Ease::Linear).SetDelay(0.1f)).OnComplete([&] {
+        ++done;
+    });
+    EXPECT_FLOAT_EQ(outer.Duration(), 0.7f);
+    Steps(3);
+    EXPECT_NEAR(X(), 1.5f, 1e-4f);
+    Steps(2);
+    EXPECT_EQ(X(), 2.0f);
+    EXPECT_EQ(other->transform().localPosition().x, 0.0f);  // still in its delay
+    Steps(1);
+    EXPECT_NEAR(other->transform().localPosition().x, 0.5f, 1e-4f);
+    Steps(1);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(other->transform().localPosition().x, 1.0f);
+}
+
+TEST_F(TweenTest, SequenceCallbackMayEndItsOwnSequence) {
+    Sequence s = Tween::NewSequence().SetId("self");
+    int after = 0;
+    bool done = false;
+    s.Append(Tween::MoveLocalX(go, 1, 0.1f))
+        .AppendCallback([&] { Tween::KillById("self"); })
+        .AppendCallback([&] { ++after; })
+        .Append(Tween::MoveLocalX(go, 2, 0.1f))
+        .OnComplete([&] { done = true; });
+    Steps(5);
+    EXPECT_FALSE(s.IsActive());
+    EXPECT_EQ(after, 0);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(X(), 1.0f);
+
+    // A setter that kills its own tween.
+    Tween t;
+    float v = 0;
+    t = Tween::To([&] { return v; }, [&](float x) { v = x; t.Kill(); }, 1.0f, 1.0f);
+    Steps(2);
+    EXPECT_FALSE(t.IsActive());
+    EXPECT_GT(v, 0.0f);
+}
