@@ -32,10 +32,11 @@
 //
 // Sequences. Tweens added to a sequence are driven by it (their own delay and finite loops are
 // kept; endless loops count once; speed-based timing is not available inside a sequence) and no
-// longer run by themselves; Kill/Complete on a nested tween are ignored. A sequence without its
-// own target takes the target of the first tween with a target added to it, so destroying that object ends the
-// sequence silently. Callbacks inside a sequence fire whenever a forward pass reaches their time.
-// Contents are fixed once the sequence has started.
+// longer run by themselves; Kill/Complete on a nested tween are ignored, its OnComplete runs once
+// when the sequence first plays it to its end. A sequence without its own target takes the target
+// of the first targeted tween added to it, so destroying that object ends the sequence silently.
+// Callbacks inside a sequence fire whenever a forward pass reaches their time (not while a yoyo
+// pass plays backwards). Contents are fixed once the sequence has started.
 #include <functional>
 #include <memory>
 #include <string>
