@@ -2,13 +2,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace Tarn::detail {
 
 namespace {
 inline int Ctz(uint64_t v) { return __builtin_ctzll(v); }
 inline uint64_t Bit(int i) { return uint64_t{1} << i; }
+constexpr uint64_t kLowMask = (uint64_t{1} << 56) - 1;
+
+long long TotalSize(const std::vector<int>& numbers) {
+    long long total = 0;
+    for (int v : numbers) total += v < 0 ? -static_cast<long long>(v) : v;
+    return total;
+}
 }  // namespace
+
+bool BitSearch::Fits(const DataGraph& g, const std::vector<int>& numbers) {
+    // Crowds only merge, so no value ever exceeds the total size; keep it clear of 32-bit overflow.
+    return g.GetNodeCount() <= 64 && g.GetEdgeCount() <= 64 && g.GetPinCount() <= 64 &&
+           TotalSize(numbers) < (1ll << 30);
+}
 
 BitSearch::BitSearch(const DataGraph& g, const std::vector<int>& numbers, const SolveLimits& limits, SolveResult& result,
                      const std::function<void(const std::string&)>& emit, const std::atomic<bool>* stop)
@@ -44,16 +58,28 @@ BitSearch::BitSearch(const DataGraph& g, const std::vector<int>& numbers, const 
     }
     m_Nodes = numbers;
     m_Nodes.resize(m_NodeCount, 0);
-    // Crowds only merge, so no value ever exceeds the total size: pack values as narrow as it allows.
-    long long total = 0;
-    for (int v : m_Nodes) total += v < 0 ? -static_cast<long long>(v) : v;
-    m_ValueBytes = total <= 127 ? 1 : total <= 32767 ? 2 : 4;
-    m_KeyWords = 1 + (static_cast<size_t>(m_NodeCount) * m_ValueBytes + 7) / 8;
-    m_SlotWords = m_KeyWords + 1;
+    for (int i = 0; i < m_NodeCount; ++i) {
+        if (m_Nodes[i] != 0) m_Occupied |= Bit(i);
+        if (m_Nodes[i] < 0) m_Enemies |= Bit(i);
+        Add(m_Nodes[i], +1);
+    }
+
+    const long long total = TotalSize(m_Nodes);
+    m_ValueOffset = static_cast<uint64_t>(total);
+    m_ValueBits = 1;
+    while ((uint64_t{1} << m_ValueBits) <= 2 * static_cast<uint64_t>(total)) ++m_ValueBits;
+    const int keyBits = m_PinCount + m_NodeCount * m_ValueBits;
+    m_KeyWords = (keyBits + 8 + 63) / 64;
+    m_FieldMask = m_ValueBits == 64 ? ~uint64_t{0} : (uint64_t{1} << m_ValueBits) - 1;
+    for (int i = 0; i < m_NodeCount; ++i) SetField(i, m_Nodes[i]);
+    // Every stored position costs one call, so twice the budget never needs to grow. calloc
+    // leaves untouched pages unmapped, so a short search pays little for a large budget.
     m_Capacity = 1024;
-    m_Slots.assign(m_Capacity * m_SlotWords, 0);
-    for (size_t i = 0; i < m_Capacity; ++i) m_Slots[i * m_SlotWords + m_KeyWords] = ~uint64_t{0};
-    m_Steps.reserve(128);
+    const size_t want = 2 * static_cast<size_t>(std::max(0, limits.maxTryCount));
+    while (m_Capacity < want && m_Capacity < (size_t{1} << 24)) m_Capacity *= 2;
+    m_Slots.reset(static_cast<uint64_t*>(std::calloc(m_Capacity * m_KeyWords, 8)));
+    if (!m_Slots) throw std::bad_alloc();
+
     const size_t entries = g.GetEdgeCount() >= 10 ? 1024 : size_t{1} << g.GetEdgeCount();
     m_CacheMask = entries - 1;
     m_CacheTag.assign(entries, 0);
@@ -61,106 +87,110 @@ BitSearch::BitSearch(const DataGraph& g, const std::vector<int>& numbers, const 
     m_CacheComps.reset(new uint64_t[entries * static_cast<size_t>(std::max(1, m_NodeCount))]);
 }
 
+void BitSearch::Add(int v, int sign) {
+    if (v > 0) {
+        m_PlayerCount += sign;
+        m_PlayerSum += sign > 0 ? static_cast<uint32_t>(v) : 0u - static_cast<uint32_t>(v);
+    } else if (v < 0) {
+        m_EnemyCount += sign;
+    }
+}
+
 void BitSearch::Run() {
     // A fresh state: every pin set to A in order.
-    m_Pins = 0;
     for (int p = 0; p < m_PinCount; ++p) {
         m_Pins |= Bit(p);
+        m_Key[0] |= Bit(p);
         m_Edges = (m_Edges & ~m_ShutMask[1][p]) | m_OpenMask[1][p];
     }
     TryPin(0, 0);
 }
 
+// ---- memo ------------------------------------------------------------------------------------
+
 uint64_t BitSearch::Hash(const uint64_t* key) const {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (size_t i = 0; i < m_KeyWords; ++i) {
-        h = (h ^ key[i]) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
+    if (m_KeyWords == 1) {
+        const uint64_t h = (key[0] & kLowMask) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
     }
-    return h;
+    uint64_t h = 0;
+    for (int i = 0; i < m_KeyWords; ++i) h = (h ^ (key[i] & (i + 1 == m_KeyWords ? kLowMask : ~uint64_t{0}))) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
 }
 
 void BitSearch::MemoGrow() {
-    std::vector<uint64_t> old = std::move(m_Slots);
-    size_t oldCap = m_Capacity;
+    auto old = std::move(m_Slots);
+    const size_t oldCap = m_Capacity;
     m_Capacity *= 2;
-    m_Slots.assign(m_Capacity * m_SlotWords, 0);
-    for (size_t i = 0; i < m_Capacity; ++i) m_Slots[i * m_SlotWords + m_KeyWords] = ~uint64_t{0};
+    m_Slots.reset(static_cast<uint64_t*>(std::calloc(m_Capacity * m_KeyWords, 8)));
+    if (!m_Slots) throw std::bad_alloc();
     const size_t mask = m_Capacity - 1;
+    const size_t w = static_cast<size_t>(m_KeyWords);
     for (size_t i = 0; i < oldCap; ++i) {
-        const uint64_t* s = &old[i * m_SlotWords];
-        if (s[m_KeyWords] == ~uint64_t{0}) continue;
+        const uint64_t* s = &old[i * w];
+        if ((s[w - 1] >> 56) == 0) continue;
         size_t j = Hash(s) & mask;
-        while (m_Slots[j * m_SlotWords + m_KeyWords] != ~uint64_t{0}) j = (j + 1) & mask;
-        std::memcpy(&m_Slots[j * m_SlotWords], s, m_SlotWords * 8);
+        while ((m_Slots[j * w + w - 1] >> 56) != 0) j = (j + 1) & mask;
+        std::memcpy(&m_Slots[j * w], s, w * 8);
     }
 }
 
-int* BitSearch::MemoFindOrInsert(const uint64_t* key, int fresh, bool& isNew) {
+uint8_t* BitSearch::MemoFindOrInsert(const uint64_t* key, int fresh, bool& isNew) {
     if ((m_Count + 1) * 2 > m_Capacity) MemoGrow();
     const size_t mask = m_Capacity - 1;
+    const size_t w = static_cast<size_t>(m_KeyWords);
     for (size_t j = Hash(key) & mask;; j = (j + 1) & mask) {
-        uint64_t* s = &m_Slots[j * m_SlotWords];
-        if (s[m_KeyWords] == ~uint64_t{0}) {
-            std::memcpy(s, key, m_KeyWords * 8);
-            s[m_KeyWords] = static_cast<uint64_t>(fresh);
+        uint64_t* s = &m_Slots[j * w];
+        const uint64_t last = s[w - 1];
+        if ((last >> 56) == 0) {
+            std::memcpy(s, key, (w - 1) * 8);
+            s[w - 1] = (key[w - 1] & kLowMask) | (static_cast<uint64_t>(fresh + 1) << 56);
             ++m_Count;
             isNew = true;
-            return reinterpret_cast<int*>(&s[m_KeyWords]);
+            // The value byte is the top byte of the little-endian word.
+            return reinterpret_cast<uint8_t*>(&s[w - 1]) + 7;
         }
-        bool same = true;
-        for (size_t w = 0; w < m_KeyWords; ++w)
-            if (s[w] != key[w]) {
-                same = false;
-                break;
-            }
-        if (same) {
+        if (((last ^ key[w - 1]) & kLowMask) == 0 && (w == 1 || std::memcmp(s, key, (w - 1) * 8) == 0)) {
             isNew = false;
-            return reinterpret_cast<int*>(&s[m_KeyWords]);
+            return reinterpret_cast<uint8_t*>(&s[w - 1]) + 7;
         }
     }
 }
 
-void BitSearch::PackKey(uint64_t* key) const {
-    key[0] = m_Pins;
-    for (size_t w = 1; w < m_KeyWords; ++w) key[w] = 0;
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(key + 1);
-    switch (m_ValueBytes) {
-        case 1:
-            for (int i = 0; i < m_NodeCount; ++i) bytes[i] = static_cast<uint8_t>(m_Nodes[i]);
-            break;
-        case 2:
-            for (int i = 0; i < m_NodeCount; ++i) {
-                uint16_t v = static_cast<uint16_t>(m_Nodes[i]);
-                std::memcpy(bytes + 2 * i, &v, 2);
-            }
-            break;
-        default:
-            std::memcpy(bytes, m_Nodes.data(), 4 * static_cast<size_t>(m_NodeCount));
+void BitSearch::SetField(int i, int v) {
+    const uint64_t x = static_cast<uint64_t>(static_cast<int64_t>(v)) + m_ValueOffset;
+    const int pos = m_PinCount + i * m_ValueBits;
+    const int word = pos >> 6, off = pos & 63;
+    m_Key[word] = (m_Key[word] & ~(m_FieldMask << off)) | (x << off);
+    if (off + m_ValueBits > 64) {
+        const int spill = 64 - off;
+        m_Key[word + 1] = (m_Key[word + 1] & ~(m_FieldMask >> spill)) | (x >> spill);
     }
 }
+
+// ---- position --------------------------------------------------------------------------------
 
 const uint64_t* BitSearch::Components() {
     // Up to ten edges every edge set has its own entry; beyond, sets share entries by hash.
-    size_t slot = m_Edges <= m_CacheMask ? static_cast<size_t>(m_Edges)
-                                         : static_cast<size_t>((m_Edges * 0x9E3779B97F4A7C15ull) >> 40) & m_CacheMask;
+    const size_t slot = m_Edges <= m_CacheMask ? static_cast<size_t>(m_Edges)
+                                               : static_cast<size_t>((m_Edges * 0x9E3779B97F4A7C15ull) >> 40) & m_CacheMask;
     uint64_t* comps = &m_CacheComps[slot * static_cast<size_t>(m_NodeCount)];
     if (m_CacheValid[slot] && m_CacheTag[slot] == m_Edges) return comps;
     uint64_t adj[64];
     for (int i = 0; i < m_NodeCount; ++i) adj[i] = 0;
     for (uint64_t e = m_Edges; e; e &= e - 1) {
-        int j = Ctz(e);
+        const int j = Ctz(e);
         adj[m_EdgeX[j]] |= Bit(m_EdgeY[j]);
         adj[m_EdgeY[j]] |= Bit(m_EdgeX[j]);
     }
     uint64_t left = m_NodeCount == 64 ? ~uint64_t{0} : Bit(m_NodeCount) - 1;
     while (left) {
-        int i = Ctz(left);
+        const int i = Ctz(left);
         uint64_t comp = Bit(i), frontier = Bit(i);
         while (frontier) {
-            int v = Ctz(frontier);
+            const int v = Ctz(frontier);
             frontier &= frontier - 1;
-            uint64_t fresh = adj[v] & ~comp;
+            const uint64_t fresh = adj[v] & ~comp;
             comp |= fresh;
             frontier |= fresh;
         }
@@ -173,19 +203,16 @@ const uint64_t* BitSearch::Components() {
 }
 
 bool BitSearch::FindMergePair(int& from, int& to) {
-    uint64_t occupied = 0;
-    for (int i = 0; i < m_NodeCount; ++i)
-        if (m_Nodes[i] != 0) occupied |= Bit(i);
     // The first occupied node whose component holds another occupied node, and the lowest such
     // node: the pair the node-order walk over all pairs meets first. (An occupied node sharing a
     // component with a lower occupied one is never reached: the lower one returns first.)
     const uint64_t* comps = Components();
-    for (uint64_t o = occupied; o; o &= o - 1) {
-        int i = Ctz(o);
-        uint64_t others = comps[i] & occupied & ~Bit(i);
+    for (uint64_t o = m_Occupied; o; o &= o - 1) {
+        const int i = Ctz(o);
+        const uint64_t others = comps[i] & m_Occupied & ~Bit(i);
         if (others) {
-            from = i + 1;
-            to = Ctz(others) + 1;
+            from = i;
+            to = Ctz(others);
             return true;
         }
     }
@@ -194,83 +221,85 @@ bool BitSearch::FindMergePair(int& from, int& to) {
 
 bool BitSearch::IsGameOver(bool& isWin) const {
     isWin = false;
-    int p = 0, q = 0;
-    uint32_t s = 0;
-    long long m = 2147483647;
-    for (int i = 0; i < m_NodeCount; ++i) {
-        int v = m_Nodes[i];
-        if (v > 0) {
-            ++p;
-            s += static_cast<uint32_t>(v);
-        } else if (v < 0) {
-            ++q;
-            long long av = -static_cast<long long>(v);
-            if (av < m) m = av;
-        }
+    if (m_PlayerCount > 0 && m_EnemyCount == 0) return (isWin = m_PlayerCount == 1);
+    if (m_PlayerCount > 0 && m_EnemyCount > 0) {
+        // Undecided when the smallest enemy is no bigger than all player crowds together, that
+        // is when any enemy is.
+        const int sum = static_cast<int>(m_PlayerSum);
+        for (uint64_t e = m_Enemies; e; e &= e - 1)
+            if (-m_Nodes[Ctz(e)] <= sum) return false;
     }
-    if (p > 0 && q == 0) return (isWin = p == 1);
-    if (p > 0 && q > 0 && m <= static_cast<int>(s)) return false;
     return true;
 }
 
-std::string BitSearch::TempTry() const { return JsonIntArray(m_Steps) + "---" + JsonIntArray(m_Nodes); }
+std::string BitSearch::TempTry(int n) const { return JsonIntArray(Steps(n)) + "---" + JsonIntArray(m_Nodes); }
 
 void BitSearch::RecordWin(int c, int d) {
     if (c < m_R.minSolutionStep) {
         m_R.minSolutionStep = c;
-        m_R.minSolutionPins = m_Steps;
+        m_R.minSolutionPins = Steps(c);
         m_R.minDifficult = d;
         m_R.minSolutionCount = 1;
     } else if (c == m_R.minSolutionStep) {
         if (d < m_R.minDifficult) {
-            m_R.minSolutionPins = m_Steps;
+            m_R.minSolutionPins = Steps(c);
             m_R.minDifficult = d;
         }
         ++m_R.minSolutionCount;
     }
 }
 
-void BitSearch::TryPin(int n, int difficult) {
+// ---- search ----------------------------------------------------------------------------------
+
+inline void BitSearch::TryPin(int n, int difficult) {
     if (!(n < m_Limits.maxStepCount && n <= m_R.minSolutionStep && m_R.countTry < m_Limits.maxTryCount)) return;
     if (m_Stop && m_Stop->load(std::memory_order_relaxed)) return;
     ++m_R.countTry;
     if (m_EmptyMoves >= m_PinCount) return;
+    // The position is looked up first; start loading its memo slot.
+    __builtin_prefetch(&m_Slots[(Hash(m_Key) & (m_Capacity - 1)) * static_cast<size_t>(m_KeyWords)]);
+    Expand(n, difficult);
+}
 
-    uint64_t key[1 + 32];
-    PackKey(key);
+void BitSearch::Expand(int n, int difficult) {
     bool isNew = false;
-    int* seen = MemoFindOrInsert(key, n, isNew);
+    uint8_t* seen = MemoFindOrInsert(m_Key, n, isNew);
     if (!isNew) {
-        if (*seen < n) return;
-        *seen = n;
+        if (*seen - 1 < n) return;
+        *seen = static_cast<uint8_t>(n + 1);
     }
 
+    const int c = n + 1;
     for (int p = 0; p < m_PinCount; ++p) {
         const uint64_t bit = Bit(p);
         const int s = (m_Pins & bit) ? 1 : 0;
-        const int to = s ^ 1;
-        const uint64_t edgesBefore = m_Edges;
-        m_Steps.push_back(p + 1);
+        m_Steps[n] = p + 1;
         m_Pins ^= bit;
-        m_Edges = (m_Edges & ~m_ShutMask[to][p]) | m_OpenMask[to][p];
+        m_Key[0] ^= bit;
+        m_Edges = (m_Edges & ~m_ShutMask[s ^ 1][p]) | m_OpenMask[s ^ 1][p];
 
-        int from = 0, into = 0, a = 0, b = 0, cost = 2;
+        int from = 0, into = 0, a = 0, b = 0, cost = 2, mover = 0;
         const bool merged = FindMergePair(from, into);
         if (merged) {
-            a = m_Nodes[from - 1];
-            b = m_Nodes[into - 1];
+            a = m_Nodes[from];
+            b = m_Nodes[into];
             const int absA = a < 0 ? -a : a;
             const int absB = b < 0 ? -b : b;
-            int mover = from, target = into;
+            int target = into;
+            mover = from;
             if (absA < absB || (absA == absB && (a > 0) - (a < 0) > (b > 0) - (b < 0))) {
                 mover = into;
                 target = from;
             }
-            const int mv = m_Nodes[mover - 1];
-            const int size = static_cast<int>(static_cast<uint32_t>(absA) + static_cast<uint32_t>(absB));
-            m_Nodes[mover - 1] = 0;
-            m_Nodes[target - 1] = mv >= 0 ? size : -size;
-            cost = static_cast<int64_t>(a) + b >= 0 ? 1 : 2;
+            const int mv = m_Nodes[mover];
+            const int r = mv >= 0 ? absA + absB : -(absA + absB);
+            Add(a, -1);
+            Add(b, -1);
+            Add(r, +1);
+            SetNode(mover, 0);
+            SetNode(target, r);
+            m_Occupied &= ~Bit(mover);
+            cost = a + b >= 0 ? 1 : 2;
         } else {
             ++m_EmptyMoves;
         }
@@ -278,30 +307,33 @@ void BitSearch::TryPin(int n, int difficult) {
 
         bool isWin = false;
         if (!IsGameOver(isWin)) {
-            if (m_Limits.isLogSolve) m_Emit("tempTry: " + TempTry());
-            TryPin(n + 1, d);
+            if (m_Limits.isLogSolve) m_Emit("tempTry: " + TempTry(c));
+            TryPin(c, d);
         } else if (!isWin) {
-            if (m_Steps.size() > 3) ++m_R.countFail;
-            if (m_Limits.isLogSolve) m_Emit("loseTry: " + TempTry());
+            if (c > 3) ++m_R.countFail;
+            if (m_Limits.isLogSolve) m_Emit("loseTry: " + TempTry(c));
         } else {
             if (m_Limits.isLogSolve)
-                m_Emit("solution: " + JsonIntArray(m_Steps) + " --- Steps: " + std::to_string(m_Steps.size()) +
+                m_Emit("solution: " + JsonIntArray(Steps(c)) + " --- Steps: " + std::to_string(c) +
                        " --- Result: 0 --- Difficult: " + std::to_string(d));
-            RecordWin(static_cast<int>(m_Steps.size()), d);
+            RecordWin(c, d);
         }
 
         if (merged) {
-            m_Nodes[from - 1] = a;
-            m_Nodes[into - 1] = b;
+            Add(m_Nodes[from] + m_Nodes[into], -1);  // the merged crowd (the other node is 0)
+            Add(a, +1);
+            Add(b, +1);
+            SetNode(from, a);
+            SetNode(into, b);
+            m_Occupied |= Bit(mover);
         } else {
             --m_EmptyMoves;
         }
         // Switching back is the literal switch, not a restore: with shared edges it may leave a
         // different set of open edges than before the move.
-        (void)edgesBefore;
         m_Pins ^= bit;
+        m_Key[0] ^= bit;
         m_Edges = (m_Edges & ~m_ShutMask[s][p]) | m_OpenMask[s][p];
-        m_Steps.pop_back();
     }
 }
 

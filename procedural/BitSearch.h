@@ -1,9 +1,12 @@
 #pragma once
-// The solver's search on bit sets: for graphs of at most 64 nodes, edges and pins. Pins and open
-// edges are 64-bit masks, a pin switch is two mask operations with the same last-write-wins
-// result as switching edge by edge, and positions are packed into a few words for the memo.
+// The solver's search on bit sets, for graphs of at most 64 nodes, edges and pins. Pins and open
+// edges are 64-bit masks; a pin switch is two mask operations with the same last-write-wins
+// result as switching edge by edge. Positions are packed bit by bit (pins, then node values in
+// as few bits as the level's total crowd size needs) into a few words, with the memo value in the
+// top byte of the last word.
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,9 +19,7 @@ namespace Tarn::detail {
 
 class BitSearch {
 public:
-    static bool Fits(const DataGraph& g) {
-        return g.GetNodeCount() <= 64 && g.GetEdgeCount() <= 64 && g.GetPinCount() <= 64;
-    }
+    static bool Fits(const DataGraph& g, const std::vector<int>& numbers);
 
     BitSearch(const DataGraph& g, const std::vector<int>& numbers, const SolveLimits& limits, SolveResult& result,
               const std::function<void(const std::string&)>& emit, const std::atomic<bool>* stop);
@@ -26,17 +27,32 @@ public:
     void Run();
 
 private:
+    static constexpr int kMaxKeyWords = 40;
+    static constexpr int kMaxDepth = 160;  // merges < 64 plus empty moves <= 64 bound every path
+
+    // One search step: the entry guard, the call count and the empty-move limit (inlined into the
+    // caller), then the memo and the moves.
     void TryPin(int n, int difficult);
+    void Expand(int n, int difficult);
     bool FindMergePair(int& from, int& to);
-    // Component mask of every node for the current open edges; cached per edge set.
     const uint64_t* Components();
     bool IsGameOver(bool& isWin) const;
-    void PackKey(uint64_t* key) const;
-    std::string TempTry() const;
+    // Writes node i's value into its bit field of the position key.
+    void SetField(int i, int v);
+    void SetNode(int i, int v) {
+        m_Nodes[i] = v;
+        SetField(i, v);
+        if (v < 0) m_Enemies |= uint64_t{1} << i;
+        else m_Enemies &= ~(uint64_t{1} << i);
+    }
+    std::vector<int> Steps(int n) const { return std::vector<int>(m_Steps, m_Steps + n); }
+    std::string TempTry(int n) const;
     void RecordWin(int c, int d);
+    void Add(int v, int sign);
 
-    // Memo with keys stored inline: m_KeyWords words then the value per slot; value -1 = empty.
-    int* MemoFindOrInsert(const uint64_t* key, int fresh, bool& isNew);
+    // Memo: m_KeyWords words per slot; the top byte of the last word is 0 when the slot is empty,
+    // else the stored path length + 1 (paths are shorter than 255 moves).
+    uint8_t* MemoFindOrInsert(const uint64_t* key, int fresh, bool& isNew);
     void MemoGrow();
     uint64_t Hash(const uint64_t* key) const;
 
@@ -47,24 +63,33 @@ private:
     const std::atomic<bool>* m_Stop;
 
     int m_NodeCount, m_PinCount;
-    std::vector<uint64_t> m_OpenMask[2], m_ShutMask[2];  // [state][pin]: edges a switch opens / shuts
+    std::vector<uint64_t> m_OpenMask[2], m_ShutMask[2];  // [position][pin]: edges a switch to it opens / shuts
     std::vector<int> m_EdgeX, m_EdgeY;                   // endpoints, from 0
     uint64_t m_Edges = 0;
     uint64_t m_Pins = 0;  // bit set = position A
     std::vector<int> m_Nodes;
+    uint64_t m_Occupied = 0;
+    uint64_t m_Enemies = 0;  // nodes with a negative value
+    int m_PlayerCount = 0, m_EnemyCount = 0;
+    uint32_t m_PlayerSum = 0;
     int m_EmptyMoves = 0;
-    std::vector<int> m_Steps;
+    int m_Steps[kMaxDepth + 1] = {};
 
-    // Direct-mapped cache: edge set -> component masks (m_NodeCount words per entry).
+    // Edge set -> component mask of every node, direct-mapped.
     size_t m_CacheMask = 0;
     std::vector<uint64_t> m_CacheTag;
     std::vector<uint8_t> m_CacheValid;
     std::unique_ptr<uint64_t[]> m_CacheComps;
 
-    int m_ValueBytes = 4;  // 1, 2 or 4: bytes per packed node value
-    size_t m_KeyWords = 1;
-    std::vector<uint64_t> m_Slots;
-    size_t m_SlotWords = 2;
+    int m_ValueBits = 32;
+    uint64_t m_ValueOffset = 0;
+    int m_KeyWords = 1;
+    uint64_t m_Key[kMaxKeyWords] = {};  // the current position, kept up to date move by move
+    uint64_t m_FieldMask = 0;
+    struct FreeDeleter {
+        void operator()(uint64_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint64_t[], FreeDeleter> m_Slots;
     size_t m_Capacity = 0;
     size_t m_Count = 0;
 };

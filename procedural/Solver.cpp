@@ -46,7 +46,7 @@ void Solver::Emit(const std::string& line) {
 SolveResult Solver::Run(const DataGraph& graph, const std::vector<int>& levelNumberInRoom) {
     auto start = std::chrono::steady_clock::now();
     m_Result = SolveResult{};
-    if (detail::BitSearch::Fits(graph)) {
+    if (detail::BitSearch::Fits(graph, levelNumberInRoom)) {
         std::function<void(const std::string&)> emit = [this](const std::string& l) { Emit(l); };
         detail::BitSearch(graph, levelNumberInRoom, m_Limits, m_Result, emit, m_Stop).Run();
     } else {
