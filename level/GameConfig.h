@@ -8,16 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/Templates.h"
 #include "level/ColorHuman.h"
 #include "level/JsonFields.h"
 #include "level/LevelDataAsset.h"
 
 namespace Tarn {
 
-// A template configuration; its configData is logged at start.
-struct _EmptyConfig {
-    int configData = 0;
-};
 
 // One entry of a level list: the level data asset's name (null for an empty entry) and, once the
 // loader has resolved it, the asset itself. An entry whose asset failed to load stays empty but
@@ -123,7 +120,6 @@ struct GameConfig {
     std::vector<ListLevelDataConfig*> AllLevelLists();
 };
 
-TARN_LEVEL_JSON(_EmptyConfig, configData)
 TARN_LEVEL_JSON(ListLevelDataConfig, dataLevels)
 TARN_LEVEL_JSON(LevelDifficultyConfig, listData)
 TARN_LEVEL_JSON(Param, levelCurent, levelChange)

@@ -200,7 +200,7 @@ TEST(AssetLoaderTest, AFieldOfTheWrongTypeKeepsItsDefaultAndTheRestLoads) {
     EXPECT_EQ(c.emptyConfig.configData, 0);
     EXPECT_EQ(c.listFloorMesh, std::vector<std::string>{"Floor"});
     EXPECT_TRUE(log.Has(engine::LogType::Warning, "templateCrowd"));
-    EXPECT_TRUE(log.Has(engine::LogType::Warning, "configData"));
+    EXPECT_TRUE(log.Has(engine::LogType::Warning, "emptyConfig"));
 }
 
 TEST(AssetLoaderTest, LevelEntriesResolveAndAMissingLevelStaysEmptyButNamed) {
