@@ -71,6 +71,14 @@ public:
     // Every plug door of the level in hierarchy order (undo works in this order).
     std::vector<PlugDoor*> LevelDoorsInHierarchy() const;
 
+    // Forgets the undo history. Boosters that change member lists or colours outside a move call
+    // it, because a record cannot take such changes back.
+    void ClearUndoHistory() { lvlUndoData.listData.clear(); }
+    // Boosters that arrive while an encounter or an undo runs wait for its end (a human killed
+    // mid-run would never arrive); these count the waiting ones.
+    int PendingKillEnemy() const { return m_PendingKill; }
+    int PendingAddAlly() const { return m_PendingAlly; }
+
 private:
     void InstanCheckHumanAttaced(int count);
     void AddObstacle();
@@ -78,8 +86,19 @@ private:
     void Dispatch();
     void LockInput();
     void LoseSequence();
+    void EnsureSensors(int count);
+    void GiveInputBack();
+    void ApplyPendingBoosters();
+    void StartWalkBack(const Tarn::UndoData& record);
+    void CheckEndAfterGrey();
 
     int m_NumberActiveTouch = 0;
+    bool m_InEncounter = false;      // between a chosen pair and its last arrival
+    bool m_HavePendingRecord = false;
+    Tarn::UndoCrowdData m_PendingRun;       // both crowds as they were when the pair was chosen
+    Tarn::UndoCrowdData m_PendingAttacked;
+    int m_PendingKill = 0;
+    int m_PendingAlly = 0;
     int m_NumberBegin = 0;  // N_b of the current encounter
     int m_NumberEnd = 0;    // N_e of the current encounter
 };

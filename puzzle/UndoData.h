@@ -25,6 +25,9 @@ struct UndoHumanData {
 struct UndoCrowdData {
     Crowd* crowd = nullptr;
     std::vector<UndoHumanData> listHumanData;
+
+    // The crowd's members, colours and positions now.
+    static UndoCrowdData Of(Crowd* crowd);
 };
 
 struct UndoData {
@@ -42,6 +45,9 @@ struct LevelUndoData {
 
     // levelDoors: every plug door of the level in hierarchy order.
     void AddData(PlugDoor* plugDoor, Crowd* moveCrowd, Crowd* attackedCrowd, const std::vector<PlugDoor*>& levelDoors);
+    // The same with both crowds as recorded earlier (when the pair was chosen).
+    void AddData(PlugDoor* plugDoor, UndoCrowdData moveCrowd, UndoCrowdData attackedCrowd,
+                 const std::vector<PlugDoor*>& levelDoors);
 };
 
 }  // namespace Tarn
