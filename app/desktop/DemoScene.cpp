@@ -68,7 +68,7 @@ engine::RectTransform* Rect(GameObject* go) { return go->GetComponent<engine::Re
 
 void BuildDemoScene(engine::Runtime& rt) {
     engine::Scene& scene = rt.scene();
-    auto floor = Mat("Demo/Floor", {0.80f, 0.78f, 0.72f});
+    auto floor = Mat("Demo/Floor", {0.78f, 0.76f, 0.70f});
     auto wall = Mat("Demo/Wall", {0.52f, 0.55f, 0.60f});
     auto bar = Mat("Demo/Bar", {1.0f, 0.80f, 0.12f});
     auto green = Mat("Demo/Green", {0.22f, 0.78f, 0.30f});
@@ -103,8 +103,8 @@ void BuildDemoScene(engine::Runtime& rt) {
 
     GameObject* camGo = scene.CreateObject("Main Camera");
     camGo->tag = "MainCamera";
-    camGo->transform().set_position({0, 15.5f, -10.5f});
-    camGo->transform().set_eulerAngles({56, 0, 0});
+    camGo->transform().set_position({0, 17.0f, -11.2f});
+    camGo->transform().set_eulerAngles({58, 0, 0});
     auto* cam = camGo->AddComponent<engine::Camera>();
     cam->fieldOfView = 50;
     cam->backgroundColor = {0.15f, 0.19f, 0.25f, 1};
@@ -144,7 +144,7 @@ void BuildDemoScene(engine::Runtime& rt) {
     hintRect->anchorMin = {0, 0};
     hintRect->anchorMax = {1, 0};
     hintRect->pivot = {0.5f, 0};
-    hintRect->anchoredPosition = {0, 70};
+    hintRect->anchoredPosition = {0, 40};
     hintRect->sizeDelta = {0, 90};
 }
 

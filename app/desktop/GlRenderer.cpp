@@ -37,7 +37,7 @@ out vec4 fragColor;
 void main() {
     if (uUnlit != 0) { fragColor = uColor; return; }
     float d = max(0.0, -dot(normalize(vNormal), uLightDir));
-    vec3 c = uColor.rgb * (uAmbient + uLightColor * d * 0.75);
+    vec3 c = uColor.rgb * (uAmbient + uLightColor * d * 0.62);
     fragColor = vec4(min(c, vec3(1.0)), uColor.a);
 }
 )";

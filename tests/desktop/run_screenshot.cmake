@@ -1,0 +1,21 @@
+# Runs the game to a screenshot and checks the picture.
+#   -DTARN=... -DCHECK=... -DOUT=file.png -DSIZE=WxH -DXVFB=ON|OFF -DARGS="--headless;..."
+# (The caller skips with exit code 77 when xvfb-run is missing.)
+if(XVFB)
+  find_program(XVFB_RUN xvfb-run REQUIRED)
+  set(prefix ${XVFB_RUN} -a -s "-screen 0 1280x1024x24")
+endif()
+file(REMOVE ${OUT})
+execute_process(COMMAND ${prefix} ${TARN} ${ARGS} --size ${SIZE} --seconds 1 --screenshot ${OUT}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "tarn exited with ${rc}\n${out}\n${err}")
+endif()
+if(NOT EXISTS ${OUT})
+  message(FATAL_ERROR "no screenshot at ${OUT}\n${out}\n${err}")
+endif()
+execute_process(COMMAND ${CHECK} ${OUT} ${SIZE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message("${out}${err}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "screenshot check failed")
+endif()
