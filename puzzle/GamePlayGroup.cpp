@@ -1,32 +1,384 @@
 #include "puzzle/GamePlayGroup.h"
 
-#include "engine/core/GameObject.h"
+#include <cstdlib>
+#include <string>
 
-// Placeholder bodies; replaced by the real behaviour.
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/nav/NavComponents.h"
+#include "engine/platform/Random.h"
+#include "engine/render/Render.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/world/Camera.h"
+#include "engine/world/Physics.h"
+#include "framework/Game.h"
+#include "framework/PlayerSecret.h"
+#include "framework/Pool.h"
+#include "level/GameConfig.h"
+#include "level/TemplateLibrary.h"
+#include "procedural/ListLevelRandomConfig.h"
+#include "puzzle/Crowd.h"
+#include "puzzle/InfoCrowd.h"
+#include "puzzle/LevelControl.h"
+#include "puzzle/PlugDoor.h"
+#include "puzzle/TouchPlugDoor.h"
+#include "ui/UIGroup.h"
+
 namespace Tarn {
-void GamePlayGroup::LocateGroup() {}
-bool GamePlayGroup::IsActive() { return gameObject() && gameObject()->activeSelf(); }
-void GamePlayGroup::BehaviourStart() {}
-void GamePlayGroup::GenerateLevel() {}
+
+namespace {
+constexpr float kCameraLocalZ = -6.46f;
+constexpr float kCameraMoveTime = 0.3f;
+constexpr float kMoveTimeScale = 1.2f;
+constexpr float kCollapse = 0.4f;
+constexpr float kLabelStartScale = 0.5f;
+constexpr float kLabelGrowTime = 0.5f;
+constexpr int kReplayFrom = 16;  // levels before the 17th are never replayed
+
+void SetTimeScale(float scale) {
+    if (auto* rt = engine::Runtime::Current()) rt->timeScale = scale;
+}
+}  // namespace
+
+void GamePlayGroup::LocateGroup() { Pool::Set<GamePlayGroup>(this); }
+
+bool GamePlayGroup::IsActive() { return IsActiveSelf(); }
+
+void GamePlayGroup::BehaviourStart() {
+    if (surfaces && !surfaces->world()) surfaces->BuildNavMesh();
+}
+
 int GamePlayGroup::ChooseListIndex(int level, int count, bool& isFlip) {
     isFlip = false;
-    return level - 1;
+    if (count <= 0) return 0;
+    if (level < 1) level = 1;
+    if (level <= count) return level - 1;
+    // A list too short for the replay cycle loops over all of it, never mirrored.
+    if (count <= kReplayFrom) return (level - 1) % count;
+    int d = level - count;
+    int p = count - kReplayFrom;
+    int cycle = (d - 1) / p;
+    isFlip = cycle % 2 == 0;
+    return kReplayFrom + (d - 1) % p;
 }
-LevelControl* GamePlayGroup::SpawnLevelObject(int, engine::GameObject*) { return nullptr; }
-LevelControl* GamePlayGroup::SpawnLevelFromData(const LevelDataAsset&, engine::GameObject*) { return nullptr; }
-engine::GameObject* GamePlayGroup::SpawnLevelObjectFromData(const LevelObject&, engine::GameObject*, engine::GameObject*) {
-    return nullptr;
+
+void GamePlayGroup::GenerateLevel() {
+    if (surfaces) surfaces->RemoveData();
+    engine::Log::Info("GenerateLevel");
+
+    isBlockUi = true;
+    isOnebuild = true;
+    isOneCollapse = true;
+    SetTimeScale(1.0f);
+    waitOpenDoor = nullptr;
+
+    Tarn::Game* game = Game();
+    PlayerSecret* player = PlayerData();
+    GameConfig* config = Config();
+    const int count = config ? config->LevelCount(game->levelVer) : 0;
+
+    if (touchPlug) touchPlug->isCanTouch = false;
+    if (easytouch) easytouch->SetActive(game->isSlidingPlug);
+
+    if (surfaces) surfaces->RemoveData();
+
+    UIGroup* ui = UI();
+    if (ui && ui->screenInGame && ui->screenInGame->txtLevel)
+        ui->screenInGame->txtLevel->text = "Level " + std::to_string(player->level);
+
+    if (creatFormDatas) {
+        sequenceText.Kill(false);
+        if (ui) {
+            if (ui->numberBegin) ui->numberBegin->gameObject()->SetActive(false);
+            if (ui->numberEnd) ui->numberEnd->gameObject()->SetActive(false);
+        }
+
+        if (levelCurrent) {
+            engine::Runtime::Get().scene().Destroy(levelCurrent->gameObject());
+            levelCurrent = nullptr;
+        }
+
+        bool isFlip = false;
+        int index = ChooseListIndex(player->level, count, isFlip);
+        game->isFlipLevel = isFlip;
+
+        const ListLevelDataConfig* list = config ? config->ListLevelData(game->levelVer) : nullptr;
+        if (game->isCheckIgnoreNullLevel && list && count > 0) {
+            bool anyFilled = false;
+            for (const auto& entry : list->dataLevels) anyFilled = anyFilled || static_cast<bool>(entry);
+            // With no filled slot at all the search below would never end.
+            if (anyFilled) {
+                while (index < 0 || index >= static_cast<int>(list->dataLevels.size()) ||
+                       !list->dataLevels[static_cast<std::size_t>(index)]) {
+                    engine::Log::Error("Null Level:" + std::to_string(player->level) +
+                                       "_Index Base:" + std::to_string(index));
+                    index = engine::Random::Range(0, count);
+                }
+            } else {
+                engine::Log::Error("No level data in the level list");
+            }
+        }
+
+        levelCurrent = SpawnLevelObject(index, gameObject());
+    }
+
+    if (levelCurrent && game->isFlipLevel) {
+        engine::Transform& root = levelCurrent->transform();
+        engine::Vector3 scale = root.localScale();
+        scale.x = -scale.x;
+        root.set_localScale(scale);
+        engine::Vector3 pos = root.localPosition();
+        pos.x = -pos.x;
+        root.set_localPosition(pos);
+    }
+
+    if (levelCurrent) levelCurrent->InitLLevel();
+
+    // A move still running is finished first, so its completion runs before the new one starts.
+    if (tween.IsActive()) tween.Complete();
+    auto onArrived = [this]() {
+        if (surfaces) surfaces->AddData();
+        if (touchPlug) touchPlug->isCanTouch = true;
+        isBlockChangeColor = false;
+        PlayerSecret* p = PlayerData();
+        isBlockUi = p && p->level == 1;
+    };
+    if (cameraViewMap) {
+        tween = engine::Tween::MoveLocalZ(&cameraViewMap->transform(), kCameraLocalZ, kCameraMoveTime)
+                    .OnComplete(onArrived);
+    } else {
+        tween = engine::TweenHandle();
+        onArrived();
+    }
 }
-void GamePlayGroup::CheckCrowdRun(PlugDoor*) {}
-void GamePlayGroup::OneCollapsePositionCrowd() {}
-void GamePlayGroup::RebuildNavMesh() {}
-void GamePlayGroup::BuildNav() {}
-void GamePlayGroup::SetMoveScale() {}
-void GamePlayGroup::SetMoveNormal() {}
-void GamePlayGroup::OpenWaitDoor() {}
-void GamePlayGroup::ConvertColorHuman() {}
-void GamePlayGroup::ShowNumberHuman(const InfoCrowd&, const InfoCrowd&, std::function<void()>) {}
-void GamePlayGroup::SetPosNumberCrowd(engine::Transform*, engine::RectTransform*) {}
-void GamePlayGroup::SetPosUIToObject(engine::Transform*, engine::RectTransform*, engine::Vector2) {}
-void GamePlayGroup::SetActiveCameraDoor(bool) {}
+
+LevelControl* GamePlayGroup::SpawnLevelObject(int levelId, engine::GameObject* parent) {
+    GameConfig* config = Config();
+    if (!config) {
+        engine::Log::Error("GamePlayGroup: no game configuration");
+        return nullptr;
+    }
+    if (const ListLevelDataConfig* list = config->ListLevelData(Game()->levelVer)) {
+        if (levelId < 0 || levelId >= static_cast<int>(list->dataLevels.size()) ||
+            !list->dataLevels[static_cast<std::size_t>(levelId)]) {
+            engine::Log::Error("GamePlayGroup: no level data at index " + std::to_string(levelId));
+            return nullptr;
+        }
+        return SpawnLevelFromData(*list->dataLevels[static_cast<std::size_t>(levelId)], parent);
+    }
+    const auto& names = config->listTemplateLevels.levels;
+    if (levelId < 0 || levelId >= static_cast<int>(names.size())) {
+        engine::Log::Error("GamePlayGroup: no level template at index " + std::to_string(levelId));
+        return nullptr;
+    }
+    return TemplateLibrary::Instance().Instantiate<LevelControl>(names[static_cast<std::size_t>(levelId)], parent);
+}
+
+LevelControl* GamePlayGroup::SpawnLevelFromData(const LevelDataAsset& levelData, engine::GameObject* parent) {
+    engine::GameObject* root = SpawnLevelObjectFromData(levelData.rootLevelObj, parent, nullptr);
+    if (!root) return nullptr;
+    auto* level = root->AddComponent<LevelControl>();
+    if (GameConfig* config = Config()) level->checkHumanTemplate = config->checkHumanTemplate;
+    level->GetAllCrow();
+
+    Tarn::Game* game = Game();
+    PlayerSecret* player = PlayerData();
+    if (game->isUseLevelProcedural && player->level > 10) {
+        auto* randomConfig = Pool::Get<ListLevelRandomConfig>();
+        auto numbers = randomConfig->GetSpawnNumbers(true, player->level, root->name());
+        if (numbers) {
+            for (Crowd* crowd : level->crowds) {
+                if (!crowd) continue;
+                int i = crowd->nodeID - 1;
+                if (i < 0 || i >= static_cast<int>(numbers->size())) {
+                    engine::Log::Warning("Procedural list of " + root->name() + " has no number for node " +
+                                         std::to_string(crowd->nodeID) + "; kept its crowd");
+                    continue;
+                }
+                int v = (*numbers)[static_cast<std::size_t>(i)];
+                crowd->colorHumanGroup = v > 0 ? ColorHuman::Green : ColorHuman::Red;
+                crowd->numberHuman = std::abs(v);
+            }
+        }
+    }
+
+    for (Crowd* crowd : level->crowds)
+        if (crowd) crowd->SetUpHuman();
+    return level;
+}
+
+engine::GameObject* GamePlayGroup::SpawnLevelObjectFromData(const LevelObject& objData, engine::GameObject* parent,
+                                                            engine::GameObject* syncObj) {
+    engine::Scene& scene = engine::Runtime::Get().scene();
+    GameConfig* config = Config();
+    engine::GameObject* obj = nullptr;
+
+    if (objData.plugDoorData.isPlugDoor) {
+        obj = TemplateLibrary::Instance().Instantiate(config ? config->templatePlugDoor : std::string(), parent);
+        if (obj) {
+            auto* box = obj->GetComponent<engine::BoxCollider>();
+            if (!box) box = obj->GetComponentInChildren<engine::BoxCollider>(true);
+            if (box) {
+                box->center = objData.plugDoorData.boxCenter;
+                box->size = objData.plugDoorData.boxSize;
+            }
+            if (auto* door = obj->GetComponent<PlugDoor>()) door->isLock = objData.plugDoorData.isLock;
+            syncObj = obj;
+        }
+    } else if (objData.crowdData.isCrowd) {
+        obj = TemplateLibrary::Instance().Instantiate(config ? config->templateCrowd : std::string(), parent);
+        if (obj) {
+            const CrowdData& data = objData.crowdData;
+            engine::Transform* slotParent = nullptr;
+            if (auto* crowd = obj->GetComponent<Crowd>()) {
+                crowd->colorHumanGroup = data.colorHumanGroup;
+                crowd->numberHuman = data.numberHuman;
+                crowd->nodeID = data.nodeID;
+                crowd->isKey = data.isKey;
+                crowd->positionKey = data.positionKey;
+                slotParent = crowd->parentPositionHuman;
+            }
+            data.ApplyStructure(*obj, slotParent);
+        }
+    }
+    if (!obj) obj = syncObj ? syncObj : scene.CreateObject(objData.name, parent);
+
+    engine::Transform* parentTransform = parent ? &parent->transform() : nullptr;
+    if (obj->transform().parent() != parentTransform) obj->transform().SetParent(parentTransform, false);
+    objData.transData.SetTo(obj->transform());
+
+    if (objData.mesh && !obj->GetComponent<engine::MeshFilter>()) {
+        auto& assets = engine::AssetLibrary::Instance();
+        auto* filter = obj->AddComponent<engine::MeshFilter>();
+        filter->sharedMesh = assets.FindMesh(*objData.mesh);
+        if (!filter->sharedMesh) engine::Log::Warning("Level object " + objData.name + ": no mesh " + *objData.mesh);
+        auto* renderer = obj->AddComponent<engine::MeshRenderer>();
+        for (const auto& name : objData.materials) renderer->sharedMaterials.push_back(assets.FindMaterial(name));
+    }
+
+    if (!objData.childs) return obj;
+    const auto& childs = *objData.childs;
+    if (syncObj) {
+        for (std::size_t i = 0; i < childs.size() && static_cast<int>(i) < obj->transform().childCount(); ++i) {
+            engine::GameObject* child = obj->transform().GetChild(static_cast<int>(i))->gameObject();
+            SpawnLevelObjectFromData(childs[i], obj, child);
+        }
+    } else {
+        for (const auto& child : childs) SpawnLevelObjectFromData(child, obj, nullptr);
+    }
+    return obj;
+}
+
+void GamePlayGroup::CheckCrowdRun(PlugDoor* openedDoor) {
+    isOnebuild = false;
+    if (!levelCurrent) return;
+    levelCurrent->RunCheckCrowd();
+    levelCurrent->SetUndoData(openedDoor);
+}
+
+void GamePlayGroup::OneCollapsePositionCrowd() {
+    if (!isOneCollapse) return;
+    isOneCollapse = false;
+    if (levelCurrent) levelCurrent->CollapsePositionCrowdGroup(kCollapse);
+}
+
+void GamePlayGroup::RebuildNavMesh() { isOnebuild = false; }
+
+void GamePlayGroup::BuildNav() {
+    if (!surfaces) return;
+    surfaces->overrideRadius = true;
+    surfaces->radiusOverride = sizeRadius;
+    surfaces->BuildNavMesh();
+}
+
+void GamePlayGroup::SetMoveScale() {
+    auto* rt = engine::Runtime::Current();
+    if (rt && rt->timeScale != kMoveTimeScale) rt->timeScale = kMoveTimeScale;
+}
+
+void GamePlayGroup::SetMoveNormal() { SetTimeScale(1.0f); }
+
+void GamePlayGroup::OpenWaitDoor() {
+    if (!waitOpenDoor) return;
+    if (touchPlug) touchPlug->isCanTouch = false;
+    LevelControl* level = levelCurrent;
+    waitOpenDoor->TogPlugDoor([level]() {
+        if (level) level->RunCheckCrowd();
+    });
+    waitOpenDoor = nullptr;
+}
+
+void GamePlayGroup::ConvertColorHuman() {
+    engine::Log::Info("Convert Color Human");
+    if (!levelCurrent) return;
+    for (Crowd* crowd : levelCurrent->crowds) {
+        if (!crowd) continue;
+        if (crowd->colorHumanGroup == ColorHuman::Green) crowd->colorHumanGroup = ColorHuman::Red;
+        else if (crowd->colorHumanGroup == ColorHuman::Red) crowd->colorHumanGroup = ColorHuman::Green;
+        crowd->SetColorHuman();
+    }
+}
+
+void GamePlayGroup::ShowNumberHuman(const InfoCrowd& humanBegin, const InfoCrowd& humanEnd,
+                                    std::function<void()> callBack) {
+    if (Game()->isHidenNumberHuman) {
+        if (callBack) callBack();
+        return;
+    }
+    // Message bubbles are not built yet; with isMessageBubble the numbers show as labels.
+    UIGroup* ui = UI();
+    engine::Text* begin = ui ? ui->numberBegin : nullptr;
+    engine::Text* end = ui ? ui->numberEnd : nullptr;
+    if (!begin || !end) {
+        if (callBack) callBack();
+        return;
+    }
+
+    auto setUp = [this](engine::Text* label, const InfoCrowd& info) {
+        label->transform().set_localScale(engine::Vector3::One() * kLabelStartScale);
+        label->text = std::to_string(info.number);
+        label->color = info.colorCrowd;
+        SetPosNumberCrowd(info.positionShow, label->rectTransform());
+    };
+    setUp(begin, humanBegin);
+    setUp(end, humanEnd);
+
+    if (sequenceText.IsActive()) sequenceText.Complete();
+    engine::Ref<engine::Text> beginRef(begin), endRef(end);
+    sequenceText = engine::Tween::NewSequence()
+                       .Append(engine::Tween::Scale(&begin->transform(), 1.0f, kLabelGrowTime)
+                                   .SetEase(engine::Ease::Linear))
+                       .Join(engine::Tween::Scale(&end->transform(), 1.0f, kLabelGrowTime)
+                                 .SetEase(engine::Ease::Linear))
+                       .OnComplete([callBack, beginRef, endRef]() {
+                           if (callBack) callBack();
+                           if (beginRef) beginRef->gameObject()->SetActive(false);
+                           if (endRef) endRef->gameObject()->SetActive(false);
+                       });
+}
+
+void GamePlayGroup::SetPosNumberCrowd(engine::Transform* node, engine::RectTransform* label) {
+    SetPosUIToObject(node, label, {0, 0});
+}
+
+void GamePlayGroup::SetPosUIToObject(engine::Transform* node, engine::RectTransform* label, engine::Vector2 delta) {
+    if (!label) return;
+    UIGroup* ui = UI();
+    engine::RectTransform* uiRect = ui ? ui->rectTransform() : nullptr;
+    if (node && cameraViewMap && uiRect) {
+        engine::Vector3 screen = cameraViewMap->WorldToScreenPoint(node->position());
+        engine::Vector2 local;
+        if (engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*uiRect, {screen.x, screen.y}, local))
+            label->anchoredPosition = local + delta;
+    }
+    label->gameObject()->SetActive(true);
+}
+
+void GamePlayGroup::SetActiveCameraDoor(bool isActive) {
+    if (!cameraDoor) return;
+    cameraDoor->gameObject()->SetActive(isActive);
+    if (isActive && cameraViewUi) cameraDoor->depth = cameraViewUi->depth;
+}
+
 }  // namespace Tarn

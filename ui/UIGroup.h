@@ -1,0 +1,103 @@
+#pragma once
+// The user-interface group: the canvas, the in-game screen with its level title, and the two
+// crowd-number labels shown when two crowds meet. Everything here is inline so lower layers (the
+// level generator) may read the fields and look the group up without linking this library.
+#include "engine/core/GameObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "framework/BaseBehaviourAccessors.h"
+#include "framework/Events.h"
+#include "framework/Pool.h"
+
+namespace Tarn {
+
+// Base of the screens of the group.
+class ScreenUI : public _BaseBehaviour {
+public:
+    bool isHideAllOtherScreen = false;
+
+    virtual void Show() { SetActive(true); }
+    virtual void Hide() { SetActive(false); }
+    virtual void SetActive(bool active) {
+        if (gameObject()) gameObject()->SetActive(active);
+    }
+};
+
+class ScreenInGame : public ScreenUI {
+public:
+    engine::Text* txtLevel = nullptr;  // level title, written at every level generation
+};
+
+class UIGroup : public _BaseBehaviour, public IGroup {
+public:
+    engine::Canvas* canvas = nullptr;
+    engine::CanvasScaler* canvasScaler = nullptr;
+    ScreenInGame* screenInGame = nullptr;
+    engine::Text* numberBegin = nullptr;  // crowd-number labels
+    engine::Text* numberEnd = nullptr;
+
+    void LocateGroup() override { Pool::Set<UIGroup>(this); }
+    bool IsActive() { return IsActiveSelf(); }
+
+    // The rectangle the labels are placed in (the canvas root).
+    engine::RectTransform* rectTransform() const {
+        return gameObject() ? gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+    }
+};
+
+// Builds the minimal UI tree as a new root canvas object named "UIGroup": a 1080x1920 portrait
+// scaler, the in-game screen with its level title, and the two number labels (hidden). The group
+// is not registered; the dispatcher (or the caller) runs LocateGroup.
+inline UIGroup* BuildUIGroup(engine::Scene& scene, engine::GameObject* parent = nullptr) {
+    using namespace engine;
+    GameObject* root = scene.CreateObject("UIGroup", parent);
+    root->layer = 5;  // UI
+    auto* canvas = root->AddComponent<Canvas>();
+    auto* scaler = root->AddComponent<CanvasScaler>();
+    scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = {1080, 1920};
+    scaler->matchWidthOrHeight = 0;
+    auto* group = root->AddComponent<UIGroup>();
+    group->canvas = canvas;
+    group->canvasScaler = scaler;
+
+    GameObject* screen = scene.CreateObject("ScreenInGame", root);
+    screen->layer = 5;
+    auto* screenRect = screen->AddComponent<RectTransform>();
+    screenRect->Stretch();
+    group->screenInGame = screen->AddComponent<ScreenInGame>();
+
+    GameObject* title = scene.CreateObject("txtLevel", screen);
+    title->layer = 5;
+    auto* titleText = title->AddComponent<Text>();
+    auto* titleRect = title->GetComponent<RectTransform>();
+    titleRect->anchorMin = titleRect->anchorMax = {0.5f, 1.0f};
+    titleRect->pivot = {0.5f, 1.0f};
+    titleRect->anchoredPosition = {0, -160};
+    titleRect->sizeDelta = {600, 110};
+    titleText->fontSize = 72;
+    titleText->alignment = TextAnchor::MiddleCenter;
+    titleText->raycastTarget = false;
+    titleText->text = "Level 1";
+    group->screenInGame->txtLevel = titleText;
+
+    auto makeLabel = [&](const char* name) {
+        GameObject* go = scene.CreateObject(name, root);
+        go->layer = 5;
+        auto* text = go->AddComponent<Text>();
+        auto* rect = go->GetComponent<RectTransform>();
+        rect->sizeDelta = {160, 90};
+        text->fontSize = 64;
+        text->fontStyle = FontStyle::Bold;
+        text->alignment = TextAnchor::MiddleCenter;
+        text->raycastTarget = false;
+        go->SetActive(false);
+        return text;
+    };
+    group->numberBegin = makeLabel("numberBegin");
+    group->numberEnd = makeLabel("numberEnd");
+    return group;
+}
+
+}  // namespace Tarn
