@@ -108,7 +108,7 @@ void BitSearch::Run() {
 
 // ---- memo ------------------------------------------------------------------------------------
 
-uint64_t BitSearch::Hash(const uint64_t* key) const {
+inline __attribute__((always_inline)) uint64_t BitSearch::Hash(const uint64_t* key) const {
     if (m_KeyWords == 1) {
         const uint64_t h = (key[0] & kLowMask) * 0x9E3779B97F4A7C15ull;
         return h ^ (h >> 29);
@@ -135,11 +135,33 @@ void BitSearch::MemoGrow() {
     }
 }
 
-uint8_t* BitSearch::MemoFindOrInsert(const uint64_t* key, int fresh, bool& isNew) {
-    if ((m_Count + 1) * 2 > m_Capacity) MemoGrow();
+inline __attribute__((always_inline)) uint8_t* BitSearch::MemoFindOrInsert(const uint64_t* key, uint64_t hash,
+                                                                           int fresh, bool& isNew) {
+    if ((m_Count + 1) * 2 > m_Capacity) [[unlikely]] {
+        MemoGrow();
+        hash = Hash(key);
+    }
     const size_t mask = m_Capacity - 1;
     const size_t w = static_cast<size_t>(m_KeyWords);
-    for (size_t j = Hash(key) & mask;; j = (j + 1) & mask) {
+    if (w == 1) {
+        // One-word positions: the whole slot is the key plus the value byte.
+        uint64_t* slots = m_Slots.get();
+        const uint64_t k = key[0] & kLowMask;
+        for (size_t j = hash & mask;; j = (j + 1) & mask) {
+            const uint64_t s = slots[j];
+            if ((s >> 56) == 0) {
+                slots[j] = k | (static_cast<uint64_t>(fresh + 1) << 56);
+                ++m_Count;
+                isNew = true;
+                return reinterpret_cast<uint8_t*>(&slots[j]) + 7;
+            }
+            if ((s & kLowMask) == k) {
+                isNew = false;
+                return reinterpret_cast<uint8_t*>(&slots[j]) + 7;
+            }
+        }
+    }
+    for (size_t j = hash & mask;; j = (j + 1) & mask) {
         uint64_t* s = &m_Slots[j * w];
         const uint64_t last = s[w - 1];
         if ((last >> 56) == 0) {
@@ -157,7 +179,7 @@ uint8_t* BitSearch::MemoFindOrInsert(const uint64_t* key, int fresh, bool& isNew
     }
 }
 
-void BitSearch::SetField(int i, int v) {
+inline __attribute__((always_inline)) void BitSearch::SetField(int i, int v) {
     const uint64_t x = static_cast<uint64_t>(static_cast<int64_t>(v)) + m_ValueOffset;
     const int pos = m_PinCount + i * m_ValueBits;
     const int word = pos >> 6, off = pos & 63;
@@ -170,7 +192,7 @@ void BitSearch::SetField(int i, int v) {
 
 // ---- position --------------------------------------------------------------------------------
 
-const uint64_t* BitSearch::Components() {
+inline __attribute__((always_inline)) const uint64_t* BitSearch::Components() {
     // Up to ten edges every edge set has its own entry; beyond, sets share entries by hash.
     const size_t slot = m_Edges <= m_CacheMask ? static_cast<size_t>(m_Edges)
                                                : static_cast<size_t>((m_Edges * 0x9E3779B97F4A7C15ull) >> 40) & m_CacheMask;
@@ -202,7 +224,7 @@ const uint64_t* BitSearch::Components() {
     return comps;
 }
 
-bool BitSearch::FindMergePair(int& from, int& to) {
+inline __attribute__((always_inline)) bool BitSearch::FindMergePair(int& from, int& to) {
     // The first occupied node whose component holds another occupied node, and the lowest such
     // node: the pair the node-order walk over all pairs meets first. (An occupied node sharing a
     // component with a lower occupied one is never reached: the lower one returns first.)
@@ -219,7 +241,7 @@ bool BitSearch::FindMergePair(int& from, int& to) {
     return false;
 }
 
-bool BitSearch::IsGameOver(bool& isWin) const {
+inline __attribute__((always_inline)) bool BitSearch::IsGameOver(bool& isWin) const {
     isWin = false;
     if (m_PlayerCount > 0 && m_EnemyCount == 0) return (isWin = m_PlayerCount == 1);
     if (m_PlayerCount > 0 && m_EnemyCount > 0) {
@@ -257,13 +279,14 @@ inline void BitSearch::TryPin(int n, int difficult) {
     ++m_R.countTry;
     if (m_EmptyMoves >= m_PinCount) return;
     // The position is looked up first; start loading its memo slot.
-    __builtin_prefetch(&m_Slots[(Hash(m_Key) & (m_Capacity - 1)) * static_cast<size_t>(m_KeyWords)]);
-    Expand(n, difficult);
+    const uint64_t hash = Hash(m_Key);
+    __builtin_prefetch(&m_Slots[(hash & (m_Capacity - 1)) * static_cast<size_t>(m_KeyWords)]);
+    Expand(n, difficult, hash);
 }
 
-void BitSearch::Expand(int n, int difficult) {
+void BitSearch::Expand(int n, int difficult, uint64_t hash) {
     bool isNew = false;
-    uint8_t* seen = MemoFindOrInsert(m_Key, n, isNew);
+    uint8_t* seen = MemoFindOrInsert(m_Key, hash, n, isNew);
     if (!isNew) {
         if (*seen - 1 < n) return;
         *seen = static_cast<uint8_t>(n + 1);

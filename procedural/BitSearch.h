@@ -33,7 +33,7 @@ private:
     // One search step: the entry guard, the call count and the empty-move limit (inlined into the
     // caller), then the memo and the moves.
     void TryPin(int n, int difficult);
-    void Expand(int n, int difficult);
+    void Expand(int n, int difficult, uint64_t hash);
     bool FindMergePair(int& from, int& to);
     const uint64_t* Components();
     bool IsGameOver(bool& isWin) const;
@@ -52,7 +52,7 @@ private:
 
     // Memo: m_KeyWords words per slot; the top byte of the last word is 0 when the slot is empty,
     // else the stored path length + 1 (paths are shorter than 255 moves).
-    uint8_t* MemoFindOrInsert(const uint64_t* key, int fresh, bool& isNew);
+    uint8_t* MemoFindOrInsert(const uint64_t* key, uint64_t hash, int fresh, bool& isNew);
     void MemoGrow();
     uint64_t Hash(const uint64_t* key) const;
 

@@ -217,3 +217,27 @@ TEST(ListRun, AuthoringErrorsStopBeforeTheRun) {
     level.WaitForRun();
     EXPECT_GT(level.countListNumber, 0);
 }
+
+TEST(ListRun, OneMoveWinsInRangeAreNeitherCollectedNorLogged) {
+    // Slot 3 writes over slot 2, so every accepted list leaves two crowds that one move joins.
+    auto run = [](float lo, float hi, std::vector<std::string>& levelLines) {
+        LogRecorder rec;
+        ProceduralLevel level;
+        SetUpSlots(level, 3, 12);
+        level.dataGraph = MakeGraph({5, 5}, {{1, 2}}, {{0, 0, 0}}, {{1, 0, 0}});
+        level.levelNumberInRoom = {0, 0};
+        level.listRoom = {1, 2, 2};
+        level.isListAndSolve = true;
+        level.limitDifficult = {lo, hi};
+        EXPECT_TRUE(level.StartFindListNumber());
+        EXPECT_GT(level.countListNumber, 0);
+        levelLines = rec.Starting("Level: ");
+        return level.listProceduralTemp;
+    };
+    std::vector<std::string> inRange, outOfRange;
+    EXPECT_TRUE(run(0, 0, inRange).empty());
+    EXPECT_TRUE(inRange.empty());
+    EXPECT_TRUE(run(1, 5, outOfRange).empty());
+    ASSERT_FALSE(outOfRange.empty());
+    EXPECT_NE(outOfRange[0].find("-- Steps: 1 -- CountFail: 0 -- PredictDifficult: 0 --"), std::string::npos) << outOfRange[0];
+}

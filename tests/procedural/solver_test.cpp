@@ -218,32 +218,46 @@ TEST(Solver, SharedEdgePinMatchesThePlainSearch) {
     }
 }
 
+// Random graphs in three regimes: small levels (one-word positions), many rooms with big crowds
+// (positions spread over several words, fields crossing word boundaries), and graphs too big for
+// the bit-set search (more than 64 edges).
 TEST(Solver, AgreesWithThePlainSearchOnRandomGraphs) {
+    struct Regime {
+        int rounds, minNodes, spanNodes, minEdges, spanEdges, minPins, spanPins, maxValue, maxTry, minSolved;
+    } regimes[] = {
+        {400, 3, 5, 2, 6, 2, 4, 4, 10000, 40},
+        {80, 9, 6, 8, 10, 3, 4, 300, 3000, 2},
+        {20, 6, 4, 65, 5, 3, 3, 5, 2000, 2},
+    };
     std::mt19937 rng(20261223);
-    int solved = 0;
-    for (int round = 0; round < 400; ++round) {
-        int n = 3 + rng() % 5, e = 2 + rng() % 6, pc = 2 + rng() % 4;
-        DataGraph g;
-        g.listNode.assign(n, 9);
-        for (int j = 0; j < e; ++j) g.listEdge.push_back({1 + int(rng() % n), 1 + int(rng() % n)});
-        auto triple = [&] {
-            return Vector3Int{int(rng() % (e + 1)), int(rng() % 3 ? 0 : rng() % (e + 1)), int(rng() % 4 ? 0 : rng() % (e + 1))};
-        };
-        for (int p = 0; p < pc; ++p) {
-            g.listPinA.push_back(triple());
-            g.listPinB.push_back(triple());
+    for (const auto& rg : regimes) {
+        int solved = 0;
+        for (int round = 0; round < rg.rounds; ++round) {
+            int n = rg.minNodes + rng() % rg.spanNodes, e = rg.minEdges + rng() % rg.spanEdges;
+            int pc = rg.minPins + rng() % rg.spanPins;
+            DataGraph g;
+            g.listNode.assign(n, 9);
+            for (int j = 0; j < e; ++j) g.listEdge.push_back({1 + int(rng() % n), 1 + int(rng() % n)});
+            auto pick = [&] { return int(rng() % (e + 1)); };
+            auto triple = [&] { return Vector3Int{pick(), rng() % 3 ? 0 : pick(), rng() % 4 ? 0 : pick()}; };
+            for (int p = 0; p < pc; ++p) {
+                g.listPinA.push_back(triple());
+                g.listPinB.push_back(triple());
+            }
+            std::vector<int> numbers(n);
+            for (auto& v : numbers) v = rng() % 3 == 0 ? 0 : int(rng() % (2 * rg.maxValue + 1)) - rg.maxValue;
+            int maxTry = rng() % 3 ? rg.maxTry : 1 + rng() % 200;
+            int maxStep = 4 + rng() % 7;
+            PlainSearch plain{maxTry, maxStep, {}, {}};
+            auto expect = plain.Run(g, numbers);
+            auto got = Solve(g, numbers, maxTry, maxStep);
+            ASSERT_EQ(got, expect) << "nodes " << n << " round " << round << " " << DataGraphToJsonText(g) << " "
+                                   << JsonIntArray(numbers);
+            solved += got.minSolutionCount > 0;
         }
-        std::vector<int> numbers(n);
-        for (auto& v : numbers) v = int(rng() % 9) - 4;
-        int maxTry = rng() % 3 ? 10000 : 1 + rng() % 200;
-        int maxStep = 4 + rng() % 7;
-        PlainSearch plain{maxTry, maxStep, {}, {}};
-        auto expect = plain.Run(g, numbers);
-        auto got = Solve(g, numbers, maxTry, maxStep);
-        ASSERT_EQ(got, expect) << "round " << round << " " << DataGraphToJsonText(g) << " " << JsonIntArray(numbers);
-        solved += got.minSolutionCount > 0;
+        // The sample must exercise wins, not only dead ends.
+        EXPECT_GE(solved, rg.minSolved) << "regime with " << rg.minNodes << "+ nodes, " << rg.minEdges << "+ edges";
     }
-    EXPECT_GT(solved, 40);  // the sample must exercise wins, not only dead ends
 }
 
 TEST(Solver, SolutionKeyTakesTheFirstTwoPins) {
