@@ -1,14 +1,20 @@
 #include "app/desktop/DemoScene.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "app/desktop/GuiLayer.h"
 
 #include "engine/core/Runtime.h"
 #include "engine/render/Render.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Imgui.h"
 #include "engine/world/Camera.h"
+#include "engine/world/Input.h"
 
 namespace Tarn::Desktop {
 namespace {
@@ -27,6 +33,58 @@ public:
         float s = std::sin(static_cast<float>(engine::Time::time()) * speed);
         transform().set_localPosition(origin + axis * (amplitude * std::max(0.0f, s)));
     }
+};
+
+// A small developer console on the Imgui interface, toggled with ` or F1 (open from the start with
+// TARN_DEMO_CONSOLE=1).
+class DemoConsole : public engine::Component {
+public:
+    bool open = false;
+    bool barsMoving = true;
+    bool showFps = true;
+    std::string command = "give coins 100";
+    std::string lastCommand;
+
+    void Start() override {
+        const char* env = std::getenv("TARN_DEMO_CONSOLE");
+        open = env && *env == '1';
+        m_Passes = &engine::Runtime::Get().Service<GuiPasses>();  // services outlive the scene
+        m_Pass = m_Passes->Add([this](engine::Imgui& g) { Draw(g); });
+    }
+    void OnDestroy() override {
+        if (m_Passes) m_Passes->Remove(m_Pass);
+    }
+    void Update() override {
+        if (engine::Input::GetKeyDown(engine::KeyCode::BackQuote) || engine::Input::GetKeyDown(engine::KeyCode::F1)) open = !open;
+        for (auto* slide : gameObject()->scene()->FindObjectsOfType<DemoSlide>(true)) slide->set_enabled(barsMoving);
+    }
+
+private:
+    void Draw(engine::Imgui& g) {
+        if (!open) return;
+        engine::Vector2 screen = g.ScreenSize();
+        float w = std::min(screen.x - 20, 320.0f);
+        g.BeginWindow(1, {screen.x - w - 10, 100, w, 230}, "Developer console");
+        if (showFps) {
+            char fps[64];
+            std::snprintf(fps, sizeof fps, "frame %d, %.0f fps", engine::Time::frameCount(),
+                          engine::Time::unscaledDeltaTime() > 0 ? 1 / engine::Time::unscaledDeltaTime() : 0.0f);
+            g.Label({10, 30, w - 20, 20}, fps);
+        }
+        if (g.Button({10, 56, w - 20, 30}, barsMoving ? "Stop the bars" : "Move the bars")) barsMoving = !barsMoving;
+        showFps = g.Toggle({10, 94, w - 20, 24}, showFps, "Show frame rate");
+        command = g.TextField({10, 126, w - 90, 28}, command);
+        if (g.Button({w - 72, 126, 62, 28}, "Run")) lastCommand = command;
+        if (!lastCommand.empty()) g.Label({10, 162, w - 20, 20}, "ran: " + lastCommand);
+        engine::GUIStyle hint;
+        hint.fontSize = 13;
+        hint.textColor = {0.7f, 0.7f, 0.75f, 1};
+        hint.alignment = engine::TextAnchor::LowerLeft;
+        g.Label({10, 190, w - 20, 30}, "` or F1 closes", &hint);
+        g.EndWindow();
+    }
+    GuiPasses* m_Passes = nullptr;
+    int m_Pass = 0;
 };
 
 engine::MaterialRef Mat(const std::string& name, Color c) {
@@ -108,6 +166,8 @@ void BuildDemoScene(engine::Runtime& rt) {
     auto* cam = camGo->AddComponent<engine::Camera>();
     cam->fieldOfView = 50;
     cam->backgroundColor = {0.15f, 0.19f, 0.25f, 1};
+
+    scene.CreateObject("DemoConsole")->AddComponent<DemoConsole>();
 
     // UI: a title bar at the top and a hint at the bottom.
     GameObject* canvasGo = scene.CreateObject("Canvas");

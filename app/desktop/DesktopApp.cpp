@@ -7,7 +7,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "app/desktop/DemoScene.h"
 #include "app/desktop/GlRenderer.h"
@@ -161,14 +164,26 @@ int DesktopApp::RunWindow() {
     const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false, "OpenGL 3.3 core"},
                                 {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true, "OpenGL ES 3.0"},
                                 {SDL_GL_CONTEXT_PROFILE_COMPATIBILITY, 3, 3, false, "OpenGL 3.3 compatibility"}};
-    for (const Attempt& a : attempts) {
+    // TARN_GL_PROFILE=es|compat tries that context first (to check the fallbacks on a capable driver).
+    std::vector<Attempt> order(std::begin(attempts), std::end(attempts));
+    if (const char* want = std::getenv("TARN_GL_PROFILE")) {
+        std::string w = want;
+        auto first = std::find_if(order.begin(), order.end(), [&](const Attempt& a) {
+            return (w == "es" && a.es) || (w == "compat" && a.profile == SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+        });
+        if (first != order.end()) std::rotate(order.begin(), first, first + 1);
+    }
+    for (const Attempt& a : order) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
         win.context = SDL_GL_CreateContext(win.window);
         if (win.context) {
             win.es = a.es;
-            Info(std::string(a.name) + " context: " + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+            int depth = 0;
+            SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+            Info(std::string(a.name) + " context: " + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+                 ", depth bits " + std::to_string(depth));
             break;
         }
     }

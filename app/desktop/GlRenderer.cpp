@@ -62,8 +62,10 @@ unsigned Compile(GLenum type, const std::string& src) {
 }  // namespace
 
 bool GlRenderer::Init(bool es) {
-    std::string header = es ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
-    GLuint vs = Compile(GL_VERTEX_SHADER, header + kVertex), fs = Compile(GL_FRAGMENT_SHADER, header + kFragment);
+    // Positions need full precision: some drivers really compute mediump in 16 bits.
+    std::string vh = es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+    std::string fh = es ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
+    GLuint vs = Compile(GL_VERTEX_SHADER, vh + kVertex), fs = Compile(GL_FRAGMENT_SHADER, fh + kFragment);
     if (!vs || !fs) return false;
     m_Program = glCreateProgram();
     glAttachShader(m_Program, vs);

@@ -6,17 +6,19 @@
 
 #include "app/desktop/DesktopApp.h"
 #include "engine/core/Runtime.h"
+#include "engine/platform/Application.h"
 
 namespace {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: tarn [--headless] [--seconds N] [--screenshot PATH] [--size WxH] [--data-dir PATH]\n"
+                 "usage: tarn [--headless] [--seconds N] [--screenshot PATH] [--size WxH] [--data-dir PATH] [--editor]\n"
                  "  --headless         no window; pictures come from the software renderer\n"
                  "  --seconds N        how long the run lasts (headless default 3; windowed: until closed)\n"
                  "  --screenshot PATH  after --seconds, write a PNG of the screen and exit\n"
                  "  --size WxH         window or picture size in pixels (default 540x960)\n"
-                 "  --data-dir PATH    where saved data lives (also TARN_DATA_DIR)\n");
+                 "  --data-dir PATH    where saved data lives (also TARN_DATA_DIR)\n"
+                 "  --editor           authoring build behaviour\n");
 }
 
 bool ParseSize(const char* s, int& w, int& h) {
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
         } else if (a == "--headless") {
             options.headless = true;
         } else if (a == "--data-dir" && hasValue) {
-            ++i;  // read by the platform layer
+            ++i;  // the platform layer reads it (ParseCommandLine below)
+        } else if (a.rfind("--data-dir=", 0) == 0 || a == "--editor") {
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!engine::Application::ParseCommandLine(argc, argv)) return 2;
     // A screenshot needs an end: without --seconds it is taken after one second.
     if (!options.screenshot.empty() && options.seconds < 0) options.seconds = 1;
 
