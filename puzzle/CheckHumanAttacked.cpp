@@ -1,7 +1,121 @@
 #include "puzzle/CheckHumanAttacked.h"
 
-// Placeholder bodies; replaced by the real behaviour.
-void CheckHumanAttacked::InitDataCheck(Human*, Human*, CheckHumanAttacked*, TypeCheckHuman) {}
-void CheckHumanAttacked::InitDataCheck(Human*, CheckHumanAttacked*, engine::Vector3, TypeCheckHuman,
-                                       std::function<void()>) {}
-void CheckHumanAttacked::OnTriggerEnter(engine::Collider&) {}
+#include <cmath>
+#include <utility>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/nav/NavComponents.h"
+#include "engine/world/Physics.h"
+#include "framework/BaseBehaviourAccessors.h"
+#include "puzzle/GamePlayGroup.h"
+#include "puzzle/Human.h"
+#include "puzzle/LevelControl.h"
+
+namespace {
+
+float FlatDistance(engine::Vector3 a, engine::Vector3 b) {
+    float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+}  // namespace
+
+void CheckHumanAttacked::InitDataCheck(Human* attack, Human* attacked, CheckHumanAttacked* attackedNext,
+                                       TypeCheckHuman typeCheck) {
+    humanAttack = attack;
+    humanAttacked = attacked;
+    humanAttackedNext = attackedNext;
+    m_TypeCheckHuman = typeCheck;
+    BeginWait();
+    gameObject()->SetActive(true);
+}
+
+void CheckHumanAttacked::InitDataCheck(Human* attack, CheckHumanAttacked* attackedNext, engine::Vector3 pos,
+                                       TypeCheckHuman typeCheck, std::function<void()> onCompleted) {
+    humanAttack = attack;
+    m_TypeCheckHuman = typeCheck;
+    BeginWait();
+    gameObject()->SetActive(true);
+    humanAttackedNext = attackedNext;
+    transform().set_position(pos);
+    m_OnCompleted = std::move(onCompleted);
+}
+
+void CheckHumanAttacked::BeginWait() {
+    ++m_Generation;
+    m_Waiting = humanAttack != nullptr;
+    m_Elapsed = 0;
+    m_SinceProgress = 0;
+    m_BestDistance = 1e9f;
+}
+
+void CheckHumanAttacked::OnTriggerEnter(engine::Collider& other) {
+    if (!m_Waiting || !humanAttack) return;
+    engine::GameObject* go = other.gameObject();
+    if (!go || !(layerInteractive & engine::LayerMask::Of(go->layer))) return;
+    if (go != humanAttack->gameObject()) return;
+    Arrive(false);
+}
+
+void CheckHumanAttacked::Update() {
+    if (!m_Waiting) return;
+    if (!humanAttack) {
+        m_Waiting = false;
+        return;
+    }
+    float dt = engine::Time::deltaTime();
+    m_Elapsed += dt;
+    float d = FlatDistance(humanAttack->transform().position(), transform().position());
+    if (d + kProgressStep < m_BestDistance) {
+        m_BestDistance = d;
+        m_SinceProgress = 0;
+    } else {
+        m_SinceProgress += dt;
+    }
+    if (d <= kArriveDistance || m_SinceProgress >= kStallSeconds || m_Elapsed >= kMaxWaitSeconds) Arrive(true);
+}
+
+void CheckHumanAttacked::Arrive(bool snap) {
+    if (!m_Waiting) return;
+    m_Waiting = false;
+    const int generation = m_Generation;
+    Human* attack = humanAttack;
+    Human* attacked = humanAttacked;
+    CheckHumanAttacked* next = humanAttackedNext;
+    std::function<void()> onCompleted = std::move(m_OnCompleted);
+    m_OnCompleted = nullptr;  // an undo callback must not fire again for a later encounter
+
+    if (attack) {
+        if (snap) {
+            engine::Vector3 p = transform().position();
+            engine::Vector3 at{p.x, attack->transform().position().y, p.z};
+            if (auto* a = attack->agent()) a->Warp(at);
+            else attack->transform().set_position(at);
+        }
+        attack->set_isRun(false);
+        if (onCompleted) onCompleted();
+        if (m_TypeCheckHuman == TypeCheckHuman::MoveEndDancing) {
+            attack->DancingWin();
+        } else {
+            auto* gp = Tarn::_BaseBehaviour::GamePlay();
+            if (gp && gp->levelCurrent) {
+                gp->levelCurrent->ResetColorHuman();
+                gp->levelCurrent->CheckActiveTouch();
+            }
+            if (auto* a = attack->agent()) a->set_isStopped(true);
+            if (next) {
+                next->gameObject()->SetActive(true);
+                next->InitDataCheck(attacked, nullptr, nullptr, TypeCheckHuman::MoveEnd);
+                if (attacked) attacked->SetDesPoint(next->transform().position());
+            }
+            if (attack->stateAttack == StateAttack::WaitingDie) attack->gameObject()->SetActive(false);
+        }
+    }
+
+    if (generation != m_Generation) return;  // re-initialised by a callback: keep the new wait
+    humanAttack = nullptr;
+    humanAttacked = nullptr;
+    humanAttackedNext = nullptr;
+    gameObject()->SetActive(false);
+}

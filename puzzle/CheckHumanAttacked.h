@@ -23,7 +23,28 @@ public:
                        TypeCheckHuman typeCheck, std::function<void()> onCompleted);
 
     void OnTriggerEnter(engine::Collider& other) override;
+    // Fallback for a trigger that never comes (the human was jostled off the point, or stopped
+    // short): completes the arrival when the human is within kArriveDistance, has made no
+    // progress for kStallSeconds, or kMaxWaitSeconds have passed (game time).
+    void Update() override;
+
+    // True from InitDataCheck until the arrival was handled.
+    bool isWaiting() const { return m_Waiting; }
+
+    static constexpr float kArriveDistance = 0.12f;
+    static constexpr float kStallSeconds = 1.5f;
+    static constexpr float kProgressStep = 0.05f;
+    static constexpr float kMaxWaitSeconds = 10.0f;
 
 private:
+    void BeginWait();
+    // Runs the arrival once; snap puts the human onto the sensor first (fallback paths).
+    void Arrive(bool snap);
+
     TypeCheckHuman m_TypeCheckHuman = TypeCheckHuman::MoveEnd;
+    bool m_Waiting = false;
+    int m_Generation = 0;  // bumped by every InitDataCheck, so a re-init from a callback survives
+    float m_Elapsed = 0;
+    float m_SinceProgress = 0;
+    float m_BestDistance = 0;
 };

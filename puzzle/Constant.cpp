@@ -1,9 +1,37 @@
 #include "puzzle/Constant.h"
 
-// Placeholder bodies; replaced by the real behaviour.
-engine::Vector3 Constant::GetDirection(engine::Vector3 from, engine::Vector3 to) { return (to - from).Normalized(); }
-engine::Vector2 Constant::GetDirection(engine::Vector2, engine::Vector2) { return {}; }
-engine::Vector3 Constant::GetObjectGameScreenPos(const engine::Camera&, const engine::Transform&) { return {}; }
-engine::Vector2 Constant::ScreenPosToLocalPos(const engine::Camera*, const engine::RectTransform&, engine::Vector2) {
-    return {};
+#include <cstdio>
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/world/Camera.h"
+
+engine::Vector3 Constant::GetDirection(engine::Vector3 from, engine::Vector3 to) {
+    engine::Vector3 d = to - from;
+    float len = d.Magnitude();
+    return len > 0.0f ? d / len : engine::Vector3{};
+}
+
+engine::Vector2 Constant::GetDirection(engine::Vector2 from, engine::Vector2 to) {
+    engine::Vector2 d = to - from;
+    float len = d.Magnitude();
+    return len > 0.0f ? engine::Vector2{d.x / len, d.y / len} : engine::Vector2{};
+}
+
+engine::Vector3 Constant::GetObjectGameScreenPos(const engine::Camera& cam, const engine::Transform& transform) {
+    return cam.WorldToScreenPoint(transform.position());
+}
+
+engine::Vector2 Constant::ScreenPosToLocalPos(const engine::Camera*, const engine::RectTransform& parentRectT,
+                                              engine::Vector2 screenPos) {
+    // Screen-space canvases: the UI camera does not change the mapping.
+    engine::Vector2 local;
+    engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(parentRectT, screenPos, local);
+    return local;
+}
+
+std::string Constant::VectorText(engine::Vector3 v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
+    return buf;
 }

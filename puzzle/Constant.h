@@ -1,5 +1,7 @@
 #pragma once
 // Small geometry helpers of the puzzle.
+#include <string>
+
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -17,4 +19,6 @@ struct Constant {
     // The point of parentRectT's local space under screenPos, as seen by the UI camera.
     static engine::Vector2 ScreenPosToLocalPos(const engine::Camera* uiCam, const engine::RectTransform& parentRectT,
                                                engine::Vector2 screenPos);
+    // "(x, y, z)" with two decimals, for log lines.
+    static std::string VectorText(engine::Vector3 v);
 };

@@ -1,17 +1,179 @@
 #include "puzzle/Crowd.h"
 
-// Placeholder bodies; replaced by the real behaviour.
-engine::Transform* Crowd::SlotParent() const { return parentPositionHuman; }
-void Crowd::SetUpHuman() {}
-void Crowd::GetAllListposition() {}
-void Crowd::CreatHuman() {}
-void Crowd::SetColorHuman() {}
-void Crowd::SetColorCrowd(ColorHuman c) { colorHumanGroup = c; }
-void Crowd::CreateKey() {}
-void Crowd::CreateNewHuman() {}
-void Crowd::KillHuman(Human*) {}
-void Crowd::CollapsePosition(float) {}
-void Crowd::MoveKey(engine::Transform*) {}
-void Crowd::CreateSpawnEffect(engine::Vector3) {}
-void Crowd::CreateKillEnemyEffect(engine::Vector3) {}
-void Crowd::OnDestroy() {}
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/nav/NavComponents.h"
+#include "engine/world/Physics.h"
+#include "framework/BaseBehaviourAccessors.h"
+#include "framework/Game.h"
+#include "level/GameConfig.h"
+#include "puzzle/Human.h"
+#include "puzzle/Key.h"
+#include "puzzle/PuzzleTemplates.h"
+
+namespace {
+
+// Puts a human on a point; its agent keeps its own position, so it is moved too.
+void PlaceHuman(Human& h, engine::Vector3 pos) {
+    if (auto* a = h.agent()) a->Warp(pos);
+    else h.transform().set_position(pos);
+}
+
+}  // namespace
+
+engine::Transform* Crowd::SlotParent() const {
+    if (parentPositionHuman) return parentPositionHuman;
+    auto& t = gameObject()->transform();
+    return t.childCount() > 0 ? t.GetChild(0) : nullptr;
+}
+
+void Crowd::SetUpHuman() {
+    GetAllListposition();
+    CreatHuman();
+    SetColorHuman();
+    CreateKey();
+}
+
+void Crowd::GetAllListposition() {
+    listPositionHuman.clear();
+    engine::Transform* slots = SlotParent();
+    if (!slots) return;
+    for (int i = 0; i < slots->childCount(); ++i) listPositionHuman.push_back(slots->GetChild(i));
+}
+
+void Crowd::CreatHuman() {
+    Tarn::Game* game = Tarn::_BaseBehaviour::Game();
+    if (game && game->isFlipLevel) {
+        transform().set_localScale({-1, 1, 1});
+        if (engine::Transform* slots = SlotParent()) slots->set_localScale({-1, 1, 1});
+    }
+    listHuman.clear();
+    const std::string model = PuzzleAssets::HumanTemplate();
+    for (int i = 0; i < numberHuman; ++i) {
+        Human* h = nullptr;
+        if (engine::GameObject* go = PuzzleAssets::Instantiate(model, gameObject())) h = go->GetComponent<Human>();
+        if (!h) {
+            engine::Log::Error("Null");
+            return;
+        }
+        if (i < static_cast<int>(listPositionHuman.size())) {
+            PlaceHuman(*h, listPositionHuman[static_cast<size_t>(i)]->position());
+        } else {
+            engine::Log::Error("Crowd " + name() + ": no slot for human " + std::to_string(i));
+            PlaceHuman(*h, transform().position());
+        }
+        listHuman.push_back(h);
+    }
+}
+
+void Crowd::SetColorHuman() {
+    for (Human* h : listHuman) {
+        if (!h) continue;
+        h->colorHuman = h->oldColorHuman = colorHumanGroup;
+        h->GetMesh();
+        engine::MaterialRef mat = PuzzleAssets::HumanMaterial(colorHumanGroup);
+        if (!mat) engine::Log::Info("Null");
+        h->SetMaterial(mat);
+    }
+}
+
+void Crowd::SetColorCrowd(ColorHuman color) {
+    colorHumanGroup = color;
+    SetColorHuman();
+}
+
+void Crowd::CreateKey() {
+    if (!isKey) return;
+    auto* config = Tarn::_BaseBehaviour::Config();
+    engine::GameObject* go = config ? PuzzleAssets::Instantiate(config->templateKey, gameObject()) : nullptr;
+    if (!go) {
+        engine::Log::Error("Null");
+        return;
+    }
+    keyCrowd = go;
+    // The level data keeps the key in the crowd's local space.
+    go->transform().set_localPosition(positionKey);
+    Key* key = go->GetComponent<Key>();
+    if (!key) key = go->AddComponent<Key>();
+    key->typeKey = TypeKey::InRoad;
+    if (!listPositionHuman.empty()) {
+        engine::Vector3 k = go->transform().position();
+        engine::Vector3 s = listPositionHuman[0]->position();
+        float dx = k.x - s.x, dz = k.z - s.z;
+        if (std::sqrt(dx * dx + dz * dz) < 0.4f) {
+            key->typeKey = TypeKey::InHuman;
+            if (auto* box = go->GetComponent<engine::BoxCollider>()) box->set_enabled(false);
+        }
+    }
+    key->parentKey = this;
+}
+
+void Crowd::CreateNewHuman() {
+    engine::GameObject* go = PuzzleAssets::Instantiate(PuzzleAssets::HumanTemplate(), gameObject());
+    Human* h = go ? go->GetComponent<Human>() : nullptr;
+    if (!h) {
+        engine::Log::Error("Null");
+        return;
+    }
+    listHuman.push_back(h);
+    size_t slot = listHuman.size() - 1;
+    engine::Vector3 pos = slot < listPositionHuman.size() ? listPositionHuman[slot]->position() : transform().position();
+    PlaceHuman(*h, pos);
+    SetColorHuman();
+    CreateSpawnEffect(pos);
+}
+
+void Crowd::KillHuman(Human* human) {
+    if (!human) return;
+    engine::Vector3 pos = human->transform().position();
+    human->gameObject()->SetActive(false);
+    listHuman.erase(std::remove(listHuman.begin(), listHuman.end(), human), listHuman.end());
+    CreateKillEnemyEffect(pos);
+}
+
+void Crowd::CollapsePosition(float valueCollapse) {
+    for (auto* slot : listPositionHuman) slot->set_localPosition(slot->localPosition() * valueCollapse);
+    const size_t n = listPositionHuman.size();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            if (listHuman.empty() || !listHuman[0]) return;
+            Human* first = listHuman[0];
+            if (!first->CheckPath(listPositionHuman[i]->position()) &&
+                first->CheckPath(listPositionHuman[j]->position()))
+                std::swap(listPositionHuman[i], listPositionHuman[j]);
+        }
+    }
+}
+
+void Crowd::MoveKey(engine::Transform* target) {
+    isKey = false;
+    if (!keyCrowd || !target) return;
+    engine::Ref<engine::GameObject> key = keyCrowd;
+    engine::Ref<engine::GameObject> lock = target->gameObject();
+    tweener = engine::Tween::Move(keyCrowd, target->position(), 0.5f).OnComplete([key, lock] {
+        if (lock) lock->SetActive(false);
+        if (key) key->SetActive(false);
+    });
+}
+
+void Crowd::CreateSpawnEffect(engine::Vector3 pos) {
+    auto* config = Tarn::_BaseBehaviour::Config();
+    if (!config) return;
+    if (engine::GameObject* fx = PuzzleAssets::Instantiate(config->effectConfig.allySpawnEffect, gameObject())) {
+        fx->transform().set_position({pos.x, fx->transform().position().y, pos.z});
+    }
+}
+
+void Crowd::CreateKillEnemyEffect(engine::Vector3 pos) {
+    auto* config = Tarn::_BaseBehaviour::Config();
+    if (!config) return;
+    if (engine::GameObject* fx = PuzzleAssets::Instantiate(config->effectConfig.killEnemyEffect, gameObject())) {
+        fx->transform().set_position({pos.x, fx->transform().position().y, pos.z});
+    }
+}
+
+void Crowd::OnDestroy() { tweener.Kill(); }

@@ -1,15 +1,135 @@
 #include "puzzle/Human.h"
 
-// Placeholder bodies; replaced by the real behaviour.
-void Human::set_isRun(bool) {}
-void Human::SetAnimIdle() {}
-void Human::SetDesPoint(engine::Vector3) {}
-bool Human::CheckPath(engine::Vector3) { return false; }
-void Human::DancingWin() {}
-void Human::GetMesh() {}
-void Human::SetMaterial(const engine::MaterialRef&) {}
-void Human::SetColorParticle(engine::Color) {}
-void Human::SetHumanFlip(bool) {}
-void Human::ShowEffectAttacked(engine::MaterialRef, float) {}
-engine::NavMeshAgent* Human::agent() { return nullptr; }
-void Human::Start() {}
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/nav/NavComponents.h"
+#include "engine/platform/Random.h"
+#include "engine/tween/Task.h"
+#include "framework/BaseBehaviourAccessors.h"
+#include "framework/Game.h"
+#include "level/GameConfig.h"
+#include "puzzle/GamePlayGroup.h"
+#include "puzzle/LevelControl.h"
+#include "puzzle/PuzzleTemplates.h"
+
+namespace {
+
+Tarn::Game* GameRecord() { return Tarn::_BaseBehaviour::Game(); }
+
+// The colour-change burst: wait, repaint, show the attacker's colour for a moment.
+engine::Task ShowEffectTask(engine::Ref<Human> human, engine::MaterialRef material, float timeDelay) {
+    co_await engine::WaitSeconds{timeDelay};
+    if (!human) co_return;
+    Human* h = human.get();
+    h->SetMaterial(PuzzleAssets::HumanMaterial(h->colorHuman));
+    engine::Ref<engine::ParticleSystem> fx = h->fxAttacked;
+    if (h->particleSystemRenderer) h->particleSystemRenderer->set_sharedMaterial(material);
+    h->SetColorParticle(material ? material->color : engine::Color::White());
+    if (fx) {
+        fx->gameObject()->SetActive(true);
+        fx->Play();
+    }
+    float hide = h->timeDelayHidenFx;
+    co_await engine::WaitSeconds{hide};
+    if (fx) fx->gameObject()->SetActive(false);
+}
+
+}  // namespace
+
+engine::NavMeshAgent* Human::agent() { return SingleGet<engine::NavMeshAgent>(); }
+
+void Human::Start() {
+    animatorControl = gameObject()->GetComponent<engine::Animator>();
+    if (auto* config = Tarn::_BaseBehaviour::Config()) {
+        if (engine::GameObject* fx = PuzzleAssets::Instantiate(config->effectMerge, gameObject())) {
+            fx->transform().set_localPosition({0, 0, 0});
+            fxAttacked = fx->GetComponent<engine::ParticleSystem>();
+            particleSystemRenderer = fx->GetComponent<engine::ParticleSystemRenderer>();
+            fx->SetActive(false);
+        }
+    }
+    for (auto* r : listMesh)
+        if (r) r->gameObject()->layer = PuzzleLayers::kHumanMesh;
+    oldColorHuman = colorHuman;
+    set_isRun(false);
+}
+
+void Human::set_isRun(bool run) {
+    if (!animatorControl) animatorControl = gameObject()->GetComponent<engine::Animator>();
+    if (animatorControl) animatorControl->SetBool("isRunning", run);
+    if (!run) SetAnimIdle();
+}
+
+void Human::SetAnimIdle() {
+    if (!animatorControl) return;
+    Tarn::Game* game = GameRecord();
+    animatorControl->SetInteger("IdleId", game && game->isUseAltIdle ? 1 : 0);
+}
+
+void Human::SetDesPoint(engine::Vector3 target) {
+    engine::NavMeshAgent* a = agent();
+    if (!a) return;
+    a->set_radius(0.17f);
+    a->set_speed(5.0f);
+    a->set_acceleration(12.0f);
+    set_isRun(true);
+    a->set_isStopped(false);
+    a->SetDestination(target);
+}
+
+bool Human::CheckPath(engine::Vector3 point) {
+    engine::NavMeshAgent* a = agent();
+    if (!a || !a->isOnNavMesh()) return false;
+    return a->CalculatePath(point, path);
+}
+
+void Human::DancingWin() {
+    set_isRun(false);
+    if (!animatorControl) return;
+    animatorControl->Play("Dance" + std::to_string(engine::Random::Range(0, 4)));
+    animatorControl->SetTrigger("Victory");
+}
+
+void Human::GetMesh() {
+    for (auto& child : gameObject()->children()) {
+        if (!child->activeSelf()) continue;
+        if (child->name() == "Material") {
+            child->SetActive(false);
+        } else if (child->name() == "Outline") {
+            mesh = child->GetComponent<engine::SkinnedMeshRenderer>();
+            child->layer = PuzzleLayers::kHumanMesh;
+            if (listMesh.empty() && mesh) listMesh.push_back(mesh);
+        }
+    }
+}
+
+void Human::SetMaterial(const engine::MaterialRef& material) {
+    for (auto* r : listMesh)
+        if (r) r->set_sharedMaterial(material);
+}
+
+void Human::SetColorParticle(engine::Color color) {
+    if (!fxAttacked) return;
+    std::vector<engine::ParticleSystem*> systems;
+    fxAttacked->gameObject()->GetComponentsInChildren<engine::ParticleSystem>(systems, true);
+    for (auto* p : systems) p->startColor = color;
+}
+
+void Human::SetHumanFlip(bool isFlip) {
+    if (!humanTrans) return;
+    engine::Vector3 s = humanTrans->localScale();
+    float y = s.y < 0 ? -s.y : s.y;
+    s.y = isFlip ? -y : y;
+    humanTrans->set_localScale(s);
+}
+
+void Human::ShowEffectAttacked(engine::MaterialRef material, float timeDelay) {
+    // The task belongs to the level, so it ends with the level (and survives this human's
+    // deactivation).
+    engine::Object* owner = this;
+    if (auto* gp = Tarn::_BaseBehaviour::GamePlay())
+        if (gp->levelCurrent) owner = gp->levelCurrent;
+    engine::StartTask(owner, ShowEffectTask(engine::Ref<Human>(this), std::move(material), timeDelay));
+}

@@ -1,4 +1,19 @@
 #include "puzzle/Key.h"
 
-// Placeholder body; replaced by the real behaviour.
-void Key::OnTriggerEnter(engine::Collider&) {}
+#include "engine/core/GameObject.h"
+#include "engine/world/Physics.h"
+#include "framework/BaseBehaviourAccessors.h"
+#include "puzzle/GamePlayGroup.h"
+#include "puzzle/Human.h"
+#include "puzzle/LevelControl.h"
+
+void Key::OnTriggerEnter(engine::Collider& other) {
+    engine::GameObject* go = other.gameObject();
+    if (!go || !(layerInteractive & engine::LayerMask::Of(go->layer))) return;
+    Human* human = go->GetComponent<Human>();
+    if (!human) human = go->GetComponentInParent<Human>();
+    if (!human || human->colorHuman != ColorHuman::Green) return;
+    auto* gp = Tarn::_BaseBehaviour::GamePlay();
+    if (!gp || !gp->levelCurrent || !parentKey) return;
+    gp->levelCurrent->MoveKeyToLock(parentKey);
+}

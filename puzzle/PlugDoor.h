@@ -74,6 +74,21 @@ public:
     void OnDestroy() override;
     void OnPointerDown(const engine::PointerEventData& data) override;
 
+    // The medium-impact haptic of a move; a log line unless the platform sets s_HapticHook.
+    static void PlayHapticMedium();
+    static std::function<void()> s_HapticHook;
+
 private:
+    void UpdateArrowSprites();
+    void StartArrowTween();
+    void Subscribe();
+    void Unsubscribe();
+    void StartSlide(engine::Vector3 target, std::function<void()> onComplete);
+    // The accepted-move callback shared by tap and swipe: input back, collapse, crowd check.
+    void AfterPlayerMove();
+
     int m_SwipeSubs[3] = {0, 0, 0};
+    engine::TweenHandle m_Shake;
+    engine::TweenHandle m_Slide;
+    engine::Vector2 m_PointerScreen;  // screen point of the gesture being handled
 };

@@ -1,0 +1,267 @@
+#include "puzzle/PuzzleTemplates.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/nav/NavComponents.h"
+#include "engine/world/Physics.h"
+#include "framework/BaseBehaviourAccessors.h"
+#include "framework/Game.h"
+#include "level/GameConfig.h"
+#include "level/TemplateLibrary.h"
+#include "puzzle/CheckHumanAttacked.h"
+#include "puzzle/Crowd.h"
+#include "puzzle/Human.h"
+#include "puzzle/Key.h"
+#include "puzzle/PlugDoor.h"
+#include "puzzle/PuzzleTypes.h"
+
+using engine::GameObject;
+using engine::Scene;
+using engine::Vector3;
+
+namespace PuzzleAssets {
+
+engine::MaterialRef Material(const std::string& name) {
+    if (name.empty()) return nullptr;
+    return engine::AssetLibrary::Instance().FindMaterial(name);
+}
+
+engine::MaterialRef HumanMaterial(ColorHuman color) {
+    auto* config = Tarn::_BaseBehaviour::Config();
+    if (!config) return nullptr;
+    auto* game = Tarn::_BaseBehaviour::Game();
+    auto name = config->characterConfig.GetMat(color, game && game->isAltModelTheme);
+    return name ? Material(*name) : nullptr;
+}
+
+std::string HumanTemplate() {
+    auto* config = Tarn::_BaseBehaviour::Config();
+    auto* game = Tarn::_BaseBehaviour::Game();
+    if (!config) return "Human";
+    return config->characterConfig.GetModel(game && game->isAltModelTheme);
+}
+
+GameObject* Instantiate(const std::string& name, GameObject* parent) {
+    if (name.empty()) return nullptr;
+    return Tarn::TemplateLibrary::Instance().Instantiate(name, parent);
+}
+
+}  // namespace PuzzleAssets
+
+namespace {
+
+engine::MeshRef Mesh(const char* name) { return engine::AssetLibrary::Instance().FindMesh(name); }
+
+// A child with a mesh and a renderer; returns the renderer.
+engine::MeshRenderer* AddMeshChild(Scene& scene, GameObject* parent, const char* name, const char* mesh,
+                                   const char* material, Vector3 localPos, Vector3 localScale) {
+    GameObject* go = scene.CreateObject(name, parent);
+    go->transform().set_localPosition(localPos);
+    go->transform().set_localScale(localScale);
+    go->AddComponent<engine::MeshFilter>()->sharedMesh = Mesh(mesh);
+    auto* r = go->AddComponent<engine::MeshRenderer>();
+    r->set_sharedMaterial(PuzzleAssets::Material(material));
+    return r;
+}
+
+
+GameObject* MakePlugDoor(Scene& scene, GameObject* parent) {
+    GameObject* root = scene.CreateInactive("PlugDoor", parent);
+    root->layer = PuzzleLayers::kPlug;
+    auto* box = root->AddComponent<engine::BoxCollider>();
+    box->isTrigger = true;
+    box->center = {0, 0.5f, 0};
+    box->size = {1, 1, 1.89f};
+    root->AddComponent<engine::Rigidbody>()->isKinematic = true;
+    // Blocks the passage the bar stands in; slightly shorter than the cell so an open bar leaves
+    // the whole doorway free.
+    auto* obstacle = root->AddComponent<engine::NavMeshObstacle>();
+    obstacle->center = {0, 0.5f, 0};
+    obstacle->size = {0.9f, 1, 0.4f};
+    obstacle->carving = true;
+    auto* door = root->AddComponent<PlugDoor>();
+
+    // The five children the level data syncs onto, in this order.
+    GameObject* pin = scene.CreateObject("Pin", root);
+    pin->transform().set_localPosition({0, 0.636f, 0});
+    GameObject* max01 = scene.CreateObject("PointMax01", root);
+    max01->transform().set_localPosition({1, 0, 0});
+    GameObject* max02 = scene.CreateObject("PointMax02", root);
+    GameObject* begin = scene.CreateObject("BeginCylinder", root);
+    begin->transform().set_localPosition({-0.5f, 0.636f, 0});
+    GameObject* end = scene.CreateObject("EndCylinder", root);
+    end->transform().set_localPosition({0.5f, 0.636f, 0});
+
+    door->meshPin.push_back(AddMeshChild(scene, pin, "Bar", "box", "PinYellow", {0, 0, 0}, {1, 0.22f, 0.22f}));
+    door->meshPin.push_back(
+        AddMeshChild(scene, begin, "Cap", "cylinder", "PinYellow", {0, 0, 0}, {0.3f, 0.15f, 0.3f}));
+    door->meshPin.push_back(AddMeshChild(scene, end, "Cap", "cylinder", "PinYellow", {0, 0, 0}, {0.3f, 0.15f, 0.3f}));
+
+    // Extra children after the synced five.
+    GameObject* icon = scene.CreateInactive("IconDirection", root);
+    icon->transform().set_localPosition({0, 0.8f, 0});
+    icon->AddComponent<engine::SpriteRenderer>()->visible = false;
+    for (const char* n : {"Arrow0", "Arrow1"}) {
+        GameObject* a = scene.CreateObject(n, icon);
+        a->transform().set_localPosition({n[5] == '0' ? 0.0f : -0.35f, 0, 0});
+        auto* sr = a->AddComponent<engine::SpriteRenderer>();
+        sr->sprite = "ArrowClose";
+        sr->size = {0.3f, 0.3f};
+    }
+    door->iconDirection = icon->GetComponent<engine::SpriteRenderer>();
+    door->spriteDirection = {"ArrowClose", "ArrowOpen"};
+    door->meshWall.push_back(
+        AddMeshChild(scene, root, "WallBand", "box", "Wall", {0, 0.75f, 0}, {0.3f, 0.05f, 0.26f}));
+
+    door->pointMax01 = &max01->transform();
+    door->pointMax02 = &max02->transform();
+    door->beginCylinder = &begin->transform();
+    door->endCylinder = &end->transform();
+    root->SetActive(true);
+    return root;
+}
+
+GameObject* MakeCrowd(Scene& scene, GameObject* parent) {
+    GameObject* root = scene.CreateInactive("Crowd", parent);
+    auto* crowd = root->AddComponent<Crowd>();
+    GameObject* slots = scene.CreateObject("Slots", root);
+    // A compact formation: rings of slots 0.3 apart around the centre, nearest first.
+    constexpr int kSlots = 60;
+    constexpr float kSpacing = 0.3f;
+    int made = 0;
+    for (int ring = 0; made < kSlots; ++ring) {
+        if (ring == 0) {
+            scene.CreateObject("Slot0", slots);
+            ++made;
+            continue;
+        }
+        const float r = ring * kSpacing;
+        const int count = static_cast<int>(std::floor(2.0f * engine::kPi * r / kSpacing));
+        for (int k = 0; k < count && made < kSlots; ++k, ++made) {
+            const float a = 2.0f * engine::kPi * k / count;
+            GameObject* s = scene.CreateObject("Slot" + std::to_string(made), slots);
+            s->transform().set_localPosition({r * std::cos(a), 0, r * std::sin(a)});
+        }
+    }
+    crowd->parentPositionHuman = &slots->transform();
+    root->SetActive(true);
+    return root;
+}
+
+GameObject* MakeHuman(Scene& scene, GameObject* parent, const char* name) {
+    GameObject* root = scene.CreateInactive(name, parent);
+    root->layer = PuzzleLayers::kHuman;
+    auto* capsule = root->AddComponent<engine::CapsuleCollider>();
+    capsule->radius = 0.17f;
+    capsule->height = 1.0f;
+    capsule->center = {0, 0.5f, 0};
+    root->AddComponent<engine::Rigidbody>()->isKinematic = true;
+    auto* agent = root->AddComponent<engine::NavMeshAgent>();
+    agent->set_radius(0.17f);
+    agent->set_speed(5.0f);
+    agent->set_acceleration(12.0f);
+    auto* animator = root->AddComponent<engine::Animator>();
+    animator->states = {"Idle", "Run", "Dance0", "Dance1", "Dance2", "Dance3"};
+    animator->SetBool("isRunning", false);
+    animator->SetInteger("IdleId", 0);
+    animator->Play("Idle");
+    auto* human = root->AddComponent<Human>();
+
+    GameObject* outline = scene.CreateObject("Outline", root);
+    outline->transform().set_localPosition({0, 0.5f, 0});
+    outline->transform().set_localScale({0.34f, 0.5f, 0.34f});
+    outline->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("capsule");
+    GameObject* material = scene.CreateObject("Material", root);
+    material->transform().set_localPosition({0, 0.5f, 0});
+    material->transform().set_localScale({0.34f, 0.5f, 0.34f});
+    material->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("capsule");
+    human->humanTrans = &outline->transform();
+    root->SetActive(true);
+    return root;
+}
+
+GameObject* MakeKey(Scene& scene, GameObject* parent) {
+    GameObject* root = scene.CreateInactive("Key", parent);
+    root->layer = PuzzleLayers::kKey;
+    auto* box = root->AddComponent<engine::BoxCollider>();
+    box->isTrigger = true;
+    box->center = {0, 0.5f, 0};
+    box->size = {0.6f, 1, 0.6f};
+    root->AddComponent<engine::Rigidbody>()->isKinematic = true;
+    root->AddComponent<Key>();
+    AddMeshChild(scene, root, "KeyMesh", "box", "PinYellow", {0, 0.4f, 0}, {0.3f, 0.1f, 0.15f});
+    root->SetActive(true);
+    return root;
+}
+
+GameObject* MakeLock(Scene& scene, GameObject* parent) {
+    GameObject* root = scene.CreateInactive("Lock", parent);
+    root->AddComponent<engine::Rigidbody>()->useGravity = false;
+    AddMeshChild(scene, root, "LockMesh", "box", "PinGray", {0, 0, 0}, {0.35f, 0.35f, 0.15f});
+    root->SetActive(true);
+    return root;
+}
+
+GameObject* MakeSensor(Scene& scene, GameObject* parent) {
+    GameObject* root = scene.CreateInactive("CheckHumanAttacked", parent);
+    root->layer = PuzzleLayers::kSensor;
+    auto* box = root->AddComponent<engine::BoxCollider>();
+    box->isTrigger = true;
+    box->center = {0, 0.5f, 0};
+    box->size = {0.1f, 1, 0.1f};
+    root->AddComponent<engine::Rigidbody>()->isKinematic = true;
+    root->AddComponent<CheckHumanAttacked>();
+    return root;  // starts inactive: a sensor is active only while it waits
+}
+
+GameObject* MakeEffect(Scene& scene, GameObject* parent, const char* name, engine::Color color) {
+    GameObject* root = scene.CreateInactive(name, parent);
+    auto* ps = root->AddComponent<engine::ParticleSystem>();
+    ps->startColor = color;
+    ps->duration = 0.5f;
+    root->AddComponent<engine::ParticleSystemRenderer>();
+    root->SetActive(true);
+    return root;
+}
+
+void RegisterAssets() {
+    auto& lib = engine::AssetLibrary::Instance();
+    for (const char* m : {"box", "capsule", "cylinder", "plane", "quad", "sphere"}) lib.AddMesh({m});
+    lib.AddMesh({"Floor", {{0, 0, 0}, {0.5f, 0.0f, 0.5f}}});
+    lib.AddMesh({"Cube"});
+    struct M {
+        const char* name;
+        engine::Color color;
+    };
+    const M materials[] = {
+        {"HumanGreen", {0.2f, 0.8f, 0.3f, 1}},   {"HumanRed", {0.9f, 0.2f, 0.2f, 1}},
+        {"HumanGrey", {0.55f, 0.55f, 0.55f, 1}}, {"HumanAltGreen", {0.3f, 0.9f, 0.5f, 1}},
+        {"HumanAltRed", {0.95f, 0.35f, 0.3f, 1}}, {"HumanAltGrey", {0.65f, 0.65f, 0.65f, 1}},
+        {"PinYellow", {1, 0.8f, 0.1f, 1}},       {"PinGray", {0.5f, 0.5f, 0.5f, 1}},
+        {"Wall", {0.85f, 0.85f, 0.9f, 1}},       {"WallGray", {0.45f, 0.45f, 0.5f, 1}},
+        {"Floor", {0.75f, 0.78f, 0.82f, 1}},
+    };
+    for (const M& m : materials) lib.AddMaterial({m.name, m.color});
+}
+
+}  // namespace
+
+void RegisterPuzzleTemplates() {
+    RegisterAssets();
+    auto& t = Tarn::TemplateLibrary::Instance();
+    t.Register("PlugDoor", MakePlugDoor);
+    t.Register("Crowd", MakeCrowd);
+    t.Register("Human", [](Scene& s, GameObject* p) { return MakeHuman(s, p, "Human"); });
+    t.Register("HumanAlt", [](Scene& s, GameObject* p) { return MakeHuman(s, p, "HumanAlt"); });
+    t.Register("Key", MakeKey);
+    t.Register("Lock", MakeLock);
+    t.Register("CheckHumanAttacked", MakeSensor);
+    t.Register("FxMerge", [](Scene& s, GameObject* p) { return MakeEffect(s, p, "FxMerge", engine::Color::White()); });
+    t.Register("FxAllySpawn",
+               [](Scene& s, GameObject* p) { return MakeEffect(s, p, "FxAllySpawn", {0.2f, 0.9f, 0.3f, 1}); });
+    t.Register("FxKillEnemy",
+               [](Scene& s, GameObject* p) { return MakeEffect(s, p, "FxKillEnemy", {0.9f, 0.2f, 0.2f, 1}); });
+    t.Register("FxAttack", [](Scene& s, GameObject* p) { return MakeEffect(s, p, "FxAttack", engine::Color::White()); });
+}
