@@ -288,6 +288,9 @@ void ProceduralLevel::TryMakeListNumber(StateGraph& stateGraph, std::vector<int>
                 } else {
                     levelNumberInRoom = std::move(numbers);
                     StartFindSolution();
+                    if (onListProgress)
+                        onListProgress("countTry2 " + std::to_string(countTry2) + " -- solved " +
+                                       std::to_string(countListNumber));
                 }
             } else {
                 engine::Log::Info("Try : " + JsonIntArray(listNumber));

@@ -102,9 +102,11 @@ public:
         engine::Log::SetSink([this](engine::LogType type, const std::string& line) {
             std::lock_guard lock(m_Mutex);
             ClearLocked();
-            const char* prefix = type == engine::LogType::Warning ? "warning: "
-                                 : type == engine::LogType::Error ? "error: "
-                                                                  : "";
+            const char* prefix = type == engine::LogType::Warning     ? "warning: "
+                                 : type == engine::LogType::Error     ? "error: "
+                                 : type == engine::LogType::Assert    ? "assert: "
+                                 : type == engine::LogType::Exception ? "exception: "
+                                                                      : "";
             std::fprintf(stderr, "%s%s\n", prefix, line.c_str());
         });
     }
