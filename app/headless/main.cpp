@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
         } else if (a == "--data-dir" && hasValue) {
             ++i;  // the platform layer reads it (ParseCommandLine below)
         } else if (a.rfind("--data-dir=", 0) == 0 || a == "--editor") {
+            // also the platform layer's
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;

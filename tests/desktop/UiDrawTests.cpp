@@ -1,0 +1,61 @@
+// The UI canvases reach the picture the right way up: panels where their rectangles are, labels
+// drawn as glyphs inside their rectangles.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "UiFixture.h"
+#include "app/desktop/GuiLayer.h"
+#include "app/desktop/SoftwareRenderer.h"
+#include "engine/core/Runtime.h"
+#include "engine/world/Camera.h"
+
+namespace {
+
+using Tarn::Desktop::GuiLayer;
+using Tarn::Desktop::SoftwareRenderer;
+
+TEST(UiDraw, PanelsAndLabelsLandInTheirRectangles) {
+    const int W = 200, H = 300;
+    engine::Screen::SetResolution(W, H);
+    engine::Runtime rt{std::make_unique<engine::ManualClock>()};
+    desktop_test::BuildUiFixture(rt.scene());
+
+    GuiLayer gui;
+    gui.PrepareHeadlessFrame({W, H}, 1.0f / 60);
+    gui.NewFrame();
+    gui.DrawSceneUi(rt.scene(), H);
+    gui.RunPasses(nullptr);
+    Tarn::Desktop::SoftTexture atlas;
+    unsigned char* px = nullptr;
+    gui.AtlasPixels(&px, &atlas.width, &atlas.height);
+    atlas.rgba = px;
+    SoftwareRenderer sw(W, H);
+    sw.Clear({0, 0, 0, 1});
+    sw.DrawImgui(gui.Finish(), atlas);
+
+    const auto& img = sw.image();
+    auto at = [&](int x, int row) { return &img.rgba[(static_cast<size_t>(row) * W + x) * 4]; };
+    // Rows run top to bottom: the panel fills the top-left quarter.
+    EXPECT_EQ(at(10, 10)[0], 255);
+    EXPECT_EQ(at(10, 10)[1], 0);
+    EXPECT_EQ(at(W / 2 + 10, 10)[0], 0);
+    EXPECT_EQ(at(10, H / 2 + 10)[0], 0);
+    // The label: bright pixels only in the bottom strip, in the middle, and enough of them to be text.
+    int inside = 0, outside = 0, minX = W, maxX = 0;
+    for (int row = 0; row < H; ++row)
+        for (int x = 0; x < W; ++x) {
+            const std::uint8_t* p = at(x, row);
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200) {
+                (row >= H - 100 ? inside : outside)++;
+                if (row >= H - 100) minX = std::min(minX, x), maxX = std::max(maxX, x);
+            }
+        }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 150);
+    EXPECT_NEAR((minX + maxX) / 2.0, W / 2.0, 6);
+    EXPECT_GT(maxX - minX, 80);   // "Level 1" at 40 px is well over 80 px wide
+    EXPECT_LT(maxX - minX, W);
+}
+
+}  // namespace
