@@ -72,11 +72,12 @@ BitSearch::BitSearch(const DataGraph& g, const std::vector<int>& numbers, const 
     m_KeyWords = (keyBits + 8 + 63) / 64;
     m_FieldMask = m_ValueBits == 64 ? ~uint64_t{0} : (uint64_t{1} << m_ValueBits) - 1;
     for (int i = 0; i < m_NodeCount; ++i) SetField(i, m_Nodes[i]);
-    // Every stored position costs one call, so twice the budget never needs to grow. calloc
-    // leaves untouched pages unmapped, so a short search pays little for a large budget.
+    // Every stored position costs one call, so twice the budget is always enough; start no larger
+    // than 64K slots, because list runs make many short searches and hashing spreads even a few
+    // positions over every page of the table.
     m_Capacity = 1024;
     const size_t want = 2 * static_cast<size_t>(std::max(0, limits.maxTryCount));
-    while (m_Capacity < want && m_Capacity < (size_t{1} << 24)) m_Capacity *= 2;
+    while (m_Capacity < want && m_Capacity < (size_t{1} << 16)) m_Capacity *= 2;
     m_Slots.reset(static_cast<uint64_t*>(std::calloc(m_Capacity * m_KeyWords, 8)));
     if (!m_Slots) throw std::bad_alloc();
 
