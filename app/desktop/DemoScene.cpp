@@ -144,7 +144,7 @@ void BuildDemoScene(engine::Runtime& rt) {
     Solid(scene, "WallMiddleLeft", "box", wall, {-2.45f, y, 0}, {3.1f, h, t});
     Solid(scene, "WallMiddleRight", "box", wall, {2.45f, y, 0}, {3.1f, h, t});
     // Between the upper rooms, with a gap for the second bar.
-    Solid(scene, "WallSplitLow", "box", wall, {0, y, 1.6f}, {t, h, 3.2f});
+    Solid(scene, "WallSplitLow", "box", wall, {0, y, 1.75f}, {t, h, 2.9f});
     Solid(scene, "WallSplitHigh", "box", wall, {0, y, 5.8f}, {t, h, 2.4f});
 
     GameObject* bar1 = Solid(scene, "PlugDoor1", "box", bar, {0, 0.25f, 0}, {1.8f, 0.5f, 0.28f});

@@ -115,9 +115,13 @@ int DesktopApp::RunHeadless() {
 bool DesktopApp::SoftwareScreenshot(const std::filesystem::path& file) {
     engine::Runtime& rt = *m_Runtime;
     int w = engine::Screen::width(), h = engine::Screen::height();
-    SoftwareRenderer sw(w, h);
+    // Drawn at twice the size and averaged down, for smooth edges and text.
+    const int ss = 2;
+    SoftwareRenderer sw(w * ss, h * ss);
     sw.Clear({0, 0, 0, 1});
-    sw.DrawViews(CollectViews(rt.scene()));
+    auto views = CollectViews(rt.scene());
+    for (auto& v : views) v.pixelRect = {v.pixelRect.x * ss, v.pixelRect.y * ss, v.pixelRect.width * ss, v.pixelRect.height * ss};
+    sw.DrawViews(views);
     // The GUI layer may already exist (a window run); otherwise make one for this picture.
     std::unique_ptr<GuiLayer> own;
     GuiLayer* gui = m_Window && m_Window->gui ? m_Window->gui.get() : nullptr;
@@ -126,6 +130,7 @@ bool DesktopApp::SoftwareScreenshot(const std::filesystem::path& file) {
         gui = own.get();
     }
     gui->PrepareHeadlessFrame({static_cast<float>(w), static_cast<float>(h)}, rt.unscaledDeltaTime);
+    gui->SetFramebufferScale(static_cast<float>(ss));
     gui->NewFrame();
     gui->DrawSceneUi(rt.scene(), static_cast<float>(h));
     gui->RunPasses(&rt.Service<GuiPasses>());
@@ -135,7 +140,7 @@ bool DesktopApp::SoftwareScreenshot(const std::filesystem::path& file) {
     gui->AtlasPixels(&px, &atlas.width, &atlas.height);
     atlas.rgba = px;
     sw.DrawImgui(data, atlas);
-    if (!engine::SavePng(file, sw.image())) {
+    if (!engine::SavePng(file, Downsample(sw.image(), ss))) {
         std::fprintf(stderr, "tarn: cannot write screenshot %s\n", file.string().c_str());
         return false;
     }
@@ -149,8 +154,19 @@ int DesktopApp::RunWindow() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    win.window = SDL_CreateWindow(m_Options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_Options.width,
-                                  m_Options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    auto create = [&] {
+        return SDL_CreateWindow(m_Options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_Options.width,
+                                m_Options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    };
+    // 4× multisampling when the display offers it.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    win.window = create();
+    if (!win.window) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        win.window = create();
+    }
     if (!win.window) {
         m_Window.reset();
         return -1;
@@ -180,10 +196,11 @@ int DesktopApp::RunWindow() {
         win.context = SDL_GL_CreateContext(win.window);
         if (win.context) {
             win.es = a.es;
-            int depth = 0;
+            int depth = 0, samples = 0;
             SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+            SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
             Info(std::string(a.name) + " context: " + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
-                 ", depth bits " + std::to_string(depth));
+                 ", depth bits " + std::to_string(depth) + ", samples " + std::to_string(samples));
             break;
         }
     }
@@ -222,7 +239,9 @@ int DesktopApp::RunWindow() {
         if (win.imguiGl) ImGui_ImplOpenGL3_NewFrame();
         if (win.imguiSdl) ImGui_ImplSDL2_NewFrame();
         win.gui->NewFrame();
-        win.gui->DrawSceneUi(rt.scene(), static_cast<float>(h));
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(win.window, &ww, &wh);
+        win.gui->DrawSceneUi(rt.scene(), static_cast<float>(h), w > 0 ? static_cast<float>(ww) / w : 1.0f);
         win.gui->RunPasses(&rt.Service<GuiPasses>());
         ImDrawData* data = win.gui->Finish();
         if (win.imguiGl) ImGui_ImplOpenGL3_RenderDrawData(data);

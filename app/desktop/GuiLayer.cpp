@@ -94,11 +94,10 @@ engine::Imgui& GuiLayer::imgui() { return *m_Imgui; }
 
 bool GuiLayer::wantsKeyboard() const { return ImGui::GetIO().WantTextInput; }
 
-void GuiLayer::DrawUi(const std::vector<engine::UIDrawItem>& items, float screenHeight) {
+void GuiLayer::DrawUi(const std::vector<engine::UIDrawItem>& items, float screenHeight, float pointsPerPixel) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
-    ImGuiIO& io = ImGui::GetIO();
-    // UI items are drawable pixels with y up; ImGui works in window points with y down.
-    float sx = 1 / std::max(io.DisplayFramebufferScale.x, 0.01f), sy = 1 / std::max(io.DisplayFramebufferScale.y, 0.01f);
+    // UI items are screen pixels with y up; ImGui works in points with y down.
+    float sx = pointsPerPixel, sy = pointsPerPixel;
     for (const auto& item : items) {
         if (item.kind == engine::UIDrawItem::Kind::Text) {
             DrawText(item, screenHeight, sx);
@@ -128,9 +127,11 @@ void GuiLayer::DrawUi(const std::vector<engine::UIDrawItem>& items, float screen
     }
 }
 
-void GuiLayer::DrawSceneUi(const engine::Scene& scene, float screenHeight) {
-    DrawUi(engine::CollectDrawItems(scene), screenHeight);
+void GuiLayer::DrawSceneUi(const engine::Scene& scene, float screenHeight, float pointsPerPixel) {
+    DrawUi(engine::CollectDrawItems(scene), screenHeight, pointsPerPixel);
 }
+
+void GuiLayer::SetFramebufferScale(float scale) { ImGui::GetIO().DisplayFramebufferScale = {scale, scale}; }
 
 void GuiLayer::DrawText(const engine::UIDrawItem& item, float screenHeight, float pxScale) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();

@@ -54,11 +54,14 @@ public:
     // Without a platform backend (headless): sets the display size and the frame's delta.
     void PrepareHeadlessFrame(engine::Vector2 displaySize, float dt);
     // Between ImGui::NewFrame and Finish: the UI items (screen pixels, bottom-left origin), then
-    // the GUI passes. screenHeight is the drawable height in pixels.
+    // the GUI passes. screenHeight is the screen height in pixels; pointsPerPixel converts screen
+    // pixels to ImGui's points (1 / the framebuffer scale of a high-density window).
     void NewFrame();
-    void DrawUi(const std::vector<engine::UIDrawItem>& items, float screenHeight);
+    void DrawUi(const std::vector<engine::UIDrawItem>& items, float screenHeight, float pointsPerPixel = 1);
     // Every drawing canvas of the scene.
-    void DrawSceneUi(const engine::Scene& scene, float screenHeight);
+    void DrawSceneUi(const engine::Scene& scene, float screenHeight, float pointsPerPixel = 1);
+    // Draw data is rendered at this many pixels per point (supersampled pictures).
+    void SetFramebufferScale(float scale);
     void RunPasses(GuiPasses* passes);
     ImDrawData* Finish();
 

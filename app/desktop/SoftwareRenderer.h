@@ -48,4 +48,7 @@ private:
     std::vector<float> m_Depth;  // per pixel, rows top to bottom, NDC depth 0..1
 };
 
+// Averages factor × factor blocks into one pixel.
+engine::Image Downsample(const engine::Image& image, int factor);
+
 }  // namespace Tarn::Desktop
