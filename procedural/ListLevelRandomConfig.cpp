@@ -8,7 +8,7 @@ namespace Tarn {
 
 void ListLevelRandomConfig::MakeDataDictionary() {
     if (dataLevels.empty() || !dictLevelProcedural.empty()) return;
-    for (ProceduralLevel* level : dataLevels) {
+    for (const auto& level : dataLevels) {
         if (!level) continue;
         // Names are expected to be unique; the first registration of a name is kept.
         if (!dictLevelProcedural.emplace(level->TemplateName(), level).second)
@@ -19,7 +19,7 @@ void ListLevelRandomConfig::MakeDataDictionary() {
 ProceduralLevel* ListLevelRandomConfig::GetData(const std::string& levelName) {
     MakeDataDictionary();
     auto it = dictLevelProcedural.find("Procedural_" + levelName);
-    return it == dictLevelProcedural.end() ? nullptr : it->second;
+    return it == dictLevelProcedural.end() ? nullptr : it->second.get();
 }
 
 std::string ListLevelRandomConfig::GetRandomNumber(const std::string& levelName) {

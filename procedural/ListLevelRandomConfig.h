@@ -6,14 +6,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "procedural/ProceduralLevel.h"
 
 namespace Tarn {
 
 class ListLevelRandomConfig {
 public:
-    // The registered generator templates (each the component on its own template object).
-    std::vector<ProceduralLevel*> dataLevels;
+    // The registered generator templates (each the component on its own template object); a
+    // template destroyed meanwhile reads as unregistered.
+    std::vector<engine::Ref<ProceduralLevel>> dataLevels;
 
     ProceduralLevel* GetData(const std::string& levelName);
     void MakeDataDictionary();
@@ -27,7 +29,7 @@ public:
                                                     const std::string& levelRootName);
 
 private:
-    std::unordered_map<std::string, ProceduralLevel*> dictLevelProcedural;
+    std::unordered_map<std::string, engine::Ref<ProceduralLevel>> dictLevelProcedural;
 };
 
 }  // namespace Tarn

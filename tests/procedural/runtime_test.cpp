@@ -72,6 +72,10 @@ TEST(ListLevelRandomConfig, TemplatesOnObjectsAndTheSpawnGate) {
     EXPECT_FALSE(config.GetSpawnNumbers(true, 50, "Level_9"));
     EXPECT_FALSE(config.GetSpawnNumbers(true, 50, "Level_4")) << "unreadable list keeps the authored crowds";
     EXPECT_EQ(rec.Starting("Procedural list of Level_4 is unreadable").size(), 1u);
+    // A template destroyed after the lookup was built reads as unregistered.
+    rt.scene().DestroyImmediate(go);
+    EXPECT_EQ(config.GetData("Level_3"), nullptr);
+    EXPECT_EQ(config.GetRandomNumber("Level_3"), "");
 }
 
 TEST(ProceduralTemplate, ReadsFieldsAndNamesTheBadMember) {
