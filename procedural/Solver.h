@@ -41,6 +41,7 @@ int WrapMultiply(int a, int b);
 std::string FormatSeconds(double seconds);
 double RoundSeconds(double seconds);
 
+// Expects a graph and node numbers that passed ValidateDataGraph / ValidateNodeNumbers.
 class Solver {
 public:
     using LogSink = std::function<void(const std::string&)>;
