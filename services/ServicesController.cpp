@@ -1,6 +1,7 @@
 #include "services/ServicesController.h"
 
 #include "engine/platform/Application.h"
+#include "engine/core/Log.h"
 #include "framework/Controllers.h"
 
 namespace Tarn {
@@ -20,6 +21,10 @@ void ServicesController::InitBindingInjection() {
     // The remote-configuration store is the plain store.
     m_DataRemote = m_DataNormal;
 
+    // No analytics SDK is linked in any build yet: every build logs through the mock.
+    m_ListAnalytics.clear();
+    m_ListAnalytics.push_back(std::make_shared<AnalyticEventMock>());
+
     // Location and server-time modules, the event counters and retention, and the saved services
     // record bind here, in that order.
 }
@@ -37,6 +42,49 @@ void ServicesController::BehaviourStart() {
 
 void ServicesController::OnEventRaise(const std::string&, const EventParam&) {
     // SDK-ready and ad-ready events are handled here once those services are bound.
+}
+
+void ServicesController::PushEvent(const TrackingEvent::AnalyticEvent& evt) {
+    PushEvent(evt.Name(), evt.GetValue(), evt.GetParams());
+}
+
+void ServicesController::PushEvent(const std::string& eventName, float value, AnalyticParams param) {
+    Init();
+    PushCachedEvents();
+    if (!param) param = NewAnalyticParams();
+    if (!param->is_object()) *param = engine::Json::object();
+    // Running count of this event, this one included; made permanent at the next save.
+    const std::string key = std::string(EVENT_COUNT_PREFIX) + eventName;
+    int count = m_DataNormal->GetInt(key, 0) + 1;
+    m_DataNormal->SetInt(key, count);
+    (*param)["count"] = count;
+    for (auto& module : m_ListAnalytics)
+        if (module) module->PushEvent(eventName, value, param);
+}
+
+void ServicesController::PushCachedEvents() {
+    Init();
+    for (auto& module : m_ListAnalytics)
+        if (module) module->PushCachedEvents();
+}
+
+void ServicesController::SetUserProperty(const std::string& name, const std::string& property) {
+    Init();
+    for (auto& module : m_ListAnalytics)
+        if (module) module->SetUserProperty(name, property);
+}
+
+void AnalyticEventMock::PushEvent(const std::string& eventName, float value, AnalyticParams param) {
+    if (IsDisable) return;
+    engine::Json params = param ? *param : engine::Json::object();
+    engine::Log::Info("AnalyticMockEvent " + eventName + ": " + params.dump());
+    events.push_back({eventName, value, std::move(params)});
+}
+
+void AnalyticEventMock::SetUserProperty(const std::string& name, const std::string& property) {
+    if (IsDisable) return;
+    engine::Log::Info("AnalyticMock SetUserProperty: " + name + "; " + property);
+    userProperties.emplace_back(name, property);
 }
 
 }  // namespace Tarn

@@ -2,17 +2,20 @@
 // The one object through which the game reaches outside services. It binds one implementation per
 // service interface on first use ("binding"); every accessor runs the binding first.
 //
-// Bound so far: the JSON service and the plain, secure and remote stores. The remaining services
-// (time, server time, location, ads, analytics, A/B tests, SDK set-up, login, leaderboard, score),
+// Bound so far: the JSON service, the plain, secure and remote stores, and analytics (the logging
+// mock while no analytics SDK is linked). The remaining services (time, server time, location,
+// ads, A/B tests, SDK set-up, login, leaderboard, score),
 // the saved services record and the start-up sequence join InitBindingInjection and the lifecycle
 // calls below.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/BaseBehaviourAccessors.h"
 #include "framework/DataController.h"
 #include "framework/DataService.h"
 #include "framework/Events.h"
+#include "services/TrackingEvents.h"
 
 namespace Tarn {
 
@@ -56,6 +59,19 @@ public:
     }
     bool IsBound() const { return isInit; }
 
+    // Analytics: the one road of every analytics event. Adds the event's running count as
+    // "count" and hands the event to every analytics module in order, all with the same map.
+    void PushEvent(const TrackingEvent::AnalyticEvent& evt);
+    void PushEvent(const std::string& eventName, float value, AnalyticParams param);
+    void PushCachedEvents();
+    void SetUserProperty(const std::string& name, const std::string& property);
+    // The bound analytics modules, in fan-out order.
+    const std::vector<std::shared_ptr<IAnalyticEvent>>& Analytics() {
+        Init();
+        return m_ListAnalytics;
+    }
+    static constexpr const char* EVENT_COUNT_PREFIX = "EventCount.";
+
     // Lifecycle, called by the dispatcher.
     void LocateController() override;
     bool IsActive() override { return IsActiveSelf(); }
@@ -75,6 +91,7 @@ protected:
     std::shared_ptr<IDataService> m_DataNormal;
     std::shared_ptr<IDataService> m_DataSecure;
     std::shared_ptr<IDataService> m_DataRemote;
+    std::vector<std::shared_ptr<IAnalyticEvent>> m_ListAnalytics;
 };
 
 }  // namespace Tarn

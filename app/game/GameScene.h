@@ -1,0 +1,69 @@
+#pragma once
+// The game scene, assembled in code the way a scene file would lay it out: the dispatcher with its
+// controllers, the play-field group with its cameras, walkable area and touch gate, the UI group,
+// the puzzle templates and the engine services.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+class Runtime;
+class Camera;
+class NavMeshSurface;
+}  // namespace engine
+class TouchPlugDoor;
+
+namespace Tarn {
+
+class EventController;
+class DataController;
+class ServicesController;
+class GameController;
+class GamePlayGroup;
+class UIGroup;
+struct GameConfig;
+class Game;
+
+struct GameSceneOptions {
+    // Folder holding config/ and levels/; empty: $TARN_ASSETS_DIR, else the nearest "assets"
+    // folder beside or above the executable (the build copies one there), else ./assets.
+    std::filesystem::path assetsDir;
+    // A configuration to use instead of loading one (tools and tests).
+    std::shared_ptr<GameConfig> config;
+    // Run switches of Game by field name ("isSlidingPlug" = "true", "levelVer" = "3"), applied
+    // before anything starts.
+    std::vector<std::pair<std::string, std::string>> gameSwitches;
+    // The player's level for this run, set after the player record is loaded.
+    std::optional<int> playerLevel;
+    // Activate the dispatcher at the end (false: the caller activates it).
+    bool activate = true;
+};
+
+struct GameScene {
+    EventController* dispatcher = nullptr;
+    DataController* data = nullptr;
+    ServicesController* services = nullptr;
+    GameController* gameController = nullptr;
+    GamePlayGroup* gamePlay = nullptr;
+    UIGroup* ui = nullptr;
+    TouchPlugDoor* touchPlug = nullptr;
+    engine::Camera* mapCamera = nullptr;
+    engine::NavMeshSurface* surface = nullptr;
+    std::shared_ptr<GameConfig> config;
+};
+
+// Builds the scene into rt's scene. Unknown switch names or unreadable values are logged and
+// skipped (use SetGameSwitch beforehand to check them).
+GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options = {});
+
+// Sets one bool/int/float field of Game by name; false (and a message) for an unknown name or a
+// value of the wrong kind.
+bool SetGameSwitch(Game& game, const std::string& name, const std::string& value, std::string* error = nullptr);
+
+// Where the game's assets are, by the rules of GameSceneOptions::assetsDir.
+std::filesystem::path FindAssetsDir(const std::filesystem::path& hint = {});
+
+}  // namespace Tarn
