@@ -1,5 +1,6 @@
 #include "app/desktop/Meshes.h"
 
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -104,15 +105,24 @@ const std::map<std::string, MeshData>& All() {
     return meshes;
 }
 
+// Names are matched without regard to case; "cube" is the box.
+const MeshData* Find(const std::string& name) {
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key == "cube") key = "box";
+    auto& all = All();
+    auto it = all.find(key);
+    return it != all.end() ? &it->second : nullptr;
+}
+
 }  // namespace
 
 const MeshData& PrimitiveMesh(const std::string& name) {
-    auto& all = All();
-    auto it = all.find(name);
-    return it != all.end() ? it->second : all.at("box");
+    const MeshData* m = Find(name);
+    return m ? *m : All().at("box");
 }
 
-bool IsPrimitiveName(const std::string& name) { return All().count(name) > 0; }
+bool IsPrimitiveName(const std::string& name) { return Find(name) != nullptr; }
 
 const std::vector<std::string>& PrimitiveNames() {
     static const std::vector<std::string> names = [] {

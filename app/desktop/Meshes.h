@@ -20,7 +20,7 @@ struct MeshData {
     std::vector<unsigned> indices;  // triangles
 };
 
-// The primitive of that name; any other name gets the box.
+// The primitive of that name (any case; "cube" is the box); any other name gets the box.
 const MeshData& PrimitiveMesh(const std::string& name);
 // Whether the name is one of the built-in primitives.
 bool IsPrimitiveName(const std::string& name);

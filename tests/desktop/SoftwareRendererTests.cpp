@@ -139,6 +139,22 @@ TEST_F(SoftwareRendererTest, LightingDarkensFacesTurnedAwayFromTheLight) {
     EXPECT_GT(under, 0);  // ambient still shows it
 }
 
+TEST_F(SoftwareRendererTest, ModelsWithoutGeometryDrawAsTheirBoundsAndNamesIgnoreCase) {
+    auto* model = Add("box", Color::Red(), {0, 0, 5});
+    model->GetComponent<engine::MeshFilter>()->sharedMesh =
+        std::make_shared<engine::Mesh>(engine::Mesh{"Human", {{0, 0, 0}, {2, 2, 0.5f}}});
+    auto sw = Draw();
+    EXPECT_EQ(At(sw, kSize / 2 + 10, kSize / 2).r, 255);  // the 4-unit box, not a unit one
+
+    model->GetComponent<engine::MeshFilter>()->sharedMesh = std::make_shared<engine::Mesh>(engine::Mesh{"Sphere"});
+    model->transform().set_localScale({2, 2, 2});
+    auto round = Draw();
+    EXPECT_EQ(At(round, kSize / 2, kSize / 2).r, 255);
+    // A unit-radius sphere leaves the corners of its bounding square free; a box would fill them.
+    EXPECT_EQ(At(round, kSize / 2 + 9, kSize / 2 + 9).r, 0);
+    EXPECT_EQ(At(round, kSize / 2 + 8, kSize / 2).r, 255);
+}
+
 TEST_F(SoftwareRendererTest, CameraViewportLimitsItsClearAndDrawing) {
     cam->rect = {0, 0, 0.5f, 1};  // left half
     Add("box", Color::Red(), {0, 0, 5}, {20, 20, 1});
