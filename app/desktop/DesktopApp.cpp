@@ -83,7 +83,7 @@ DesktopApp::~DesktopApp() {
 
 void DesktopApp::BuildScene() {
     SceneBuilder builder = m_Builder ? m_Builder : RegisteredBuilder();
-    if (builder) builder(*m_Runtime);
+    if (builder && !m_Options.demoScene) builder(*m_Runtime);
     else BuildDemoScene(*m_Runtime);
 }
 

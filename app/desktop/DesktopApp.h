@@ -27,6 +27,7 @@ struct DesktopOptions {
     bool vsync = true;
     int targetFrameRate = 60;  // the runtime's pacing (also without vsync)
     std::string title = "Tarn";
+    bool demoScene = false;    // the demo scene even when the game registered its own
 };
 
 using SceneBuilder = std::function<void(engine::Runtime&)>;

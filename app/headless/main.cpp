@@ -12,11 +12,12 @@ namespace {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: tarn [--headless] [--seconds N] [--screenshot PATH] [--size WxH] [--data-dir PATH] [--editor]\n"
+                 "usage: tarn [--headless] [--seconds N] [--screenshot PATH] [--size WxH] [--demo]\n            [--data-dir PATH] [--editor]\n"
                  "  --headless         no window; pictures come from the software renderer\n"
                  "  --seconds N        how long the run lasts (headless default 3; windowed: until closed)\n"
                  "  --screenshot PATH  after --seconds, write a PNG of the screen and exit\n"
                  "  --size WxH         window or picture size in pixels (default 540x960)\n"
+                 "  --demo             the front end's demo scene instead of the game's\n"
                  "  --data-dir PATH    where saved data lives (also TARN_DATA_DIR)\n"
                  "  --editor           authoring build behaviour\n");
 }
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--headless") {
             options.headless = true;
+        } else if (a == "--demo") {
+            options.demoScene = true;
         } else if (a == "--data-dir" && hasValue) {
             ++i;  // the platform layer reads it (ParseCommandLine below)
         } else if (a.rfind("--data-dir=", 0) == 0 || a == "--editor") {
