@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/core/GameObject.h"
@@ -137,16 +138,20 @@ void Crowd::KillHuman(Human* human) {
 
 void Crowd::CollapsePosition(float valueCollapse) {
     for (auto* slot : listPositionHuman) slot->set_localPosition(slot->localPosition() * valueCollapse);
+    if (listHuman.empty() || !listHuman[0]) return;
+    Human* first = listHuman[0];
+    // Reachability belongs to the slot, not to its place in the list, so each slot is asked once.
+    std::unordered_map<engine::Transform*, bool> reachable;
+    auto canReach = [&](engine::Transform* slot) {
+        auto it = reachable.find(slot);
+        if (it == reachable.end()) it = reachable.emplace(slot, first->CheckPath(slot->position())).first;
+        return it->second;
+    };
     const size_t n = listPositionHuman.size();
-    for (size_t i = 0; i + 1 < n; ++i) {
-        for (size_t j = i + 1; j < n; ++j) {
-            if (listHuman.empty() || !listHuman[0]) return;
-            Human* first = listHuman[0];
-            if (!first->CheckPath(listPositionHuman[i]->position()) &&
-                first->CheckPath(listPositionHuman[j]->position()))
+    for (size_t i = 0; i + 1 < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            if (!canReach(listPositionHuman[i]) && canReach(listPositionHuman[j]))
                 std::swap(listPositionHuman[i], listPositionHuman[j]);
-        }
-    }
 }
 
 void Crowd::MoveKey(engine::Transform* target) {
