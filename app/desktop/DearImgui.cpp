@@ -33,7 +33,6 @@ bool Same(Rect a, Rect b) {
 void DearImgui::BeginPass() {
     m_HostOpen = false;
     m_Host = nullptr;
-    m_Depth = 0;
     m_Ids = 0;
     m_Controls = 0;
     m_ScrollViews = 0;
@@ -42,9 +41,10 @@ void DearImgui::BeginPass() {
 }
 
 void DearImgui::EndPass() {
-    while (m_Depth > 0) {  // unbalanced Begin calls: close them so ImGui stays consistent
-        ImGui::EndChild();
-        --m_Depth;
+    while (!m_Frames.empty()) {  // unbalanced Begin calls: close them so ImGui stays consistent
+        if (m_Frames.back().window) ImGui::End();
+        else ImGui::EndChild();
+        m_Frames.pop_back();
     }
     if (m_HostOpen) {
         ImGui::End();
@@ -180,11 +180,11 @@ Vector2 DearImgui::BeginScrollView(Rect position, Vector2 scrollPosition, Rect v
     if (options.alwaysShowHorizontal) flags |= ImGuiWindowFlags_AlwaysHorizontalScrollbar;
     if (options.alwaysShowVertical) flags |= ImGuiWindowFlags_AlwaysVerticalScrollbar;
     if (options.verticalScrollbarWidth > 0) ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, options.verticalScrollbarWidth);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-    ImGui::BeginChild("##sv", {position.width, position.height}, false, flags);
-    ImGui::PopStyleVar(options.verticalScrollbarWidth > 0 ? 2 : 1);
+    ImGuiID childId = ImGui::GetID("##sv");  // under this control's id, in the parent window
     ImGui::PopID();
-    ++m_Depth;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::BeginChild(childId, {position.width, position.height}, false, flags);
+    ImGui::PopStyleVar(options.verticalScrollbarWidth > 0 ? 2 : 1);
     auto last = m_Scrolls.find(id);
     bool moved = last == m_Scrolls.end() || std::fabs(last->second.x - scrollPosition.x) > 0.5f ||
                  std::fabs(last->second.y - scrollPosition.y) > 0.5f;
@@ -195,19 +195,18 @@ Vector2 DearImgui::BeginScrollView(Rect position, Vector2 scrollPosition, Rect v
         now = scrollPosition;
     }
     m_Scrolls[id] = now;
-    m_Frames.push_back({-viewRect.x, -viewRect.y, viewRect, id});
+    m_Frames.push_back({-viewRect.x, -viewRect.y, viewRect, id, false});
     return now;
 }
 
 void DearImgui::EndScrollView() {
-    if (m_Frames.empty() || m_Depth == 0) return;
+    if (m_Frames.empty() || m_Frames.back().window) return;  // not in a scroll view
     Frame f = m_Frames.back();
     m_Frames.pop_back();
     // The content size is the view rectangle.
     ImGui::SetCursorPos({f.view.width, f.view.height});
     ImGui::Dummy({0, 0});
     ImGui::EndChild();
-    --m_Depth;
 }
 
 Rect DearImgui::BeginWindow(int id, Rect rect, std::string_view title, const GUIStyle* style) {
@@ -223,13 +222,13 @@ Rect DearImgui::BeginWindow(int id, Rect rect, std::string_view title, const GUI
     ImVec2 p = ImGui::GetWindowPos(), s = ImGui::GetWindowSize();
     Rect now{p.x, p.y, s.x, s.y};
     m_WindowRects[id] = now;
-    m_Frames.push_back({0, 0, now, -id});
+    m_Frames.push_back({0, 0, now, id, true});
     ++m_Controls;
     return now;
 }
 
 void DearImgui::EndWindow() {
-    if (m_Frames.empty()) return;
+    if (m_Frames.empty() || !m_Frames.back().window) return;  // not in a window
     m_Frames.pop_back();
     ImGui::End();
 }

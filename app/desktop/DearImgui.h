@@ -52,7 +52,6 @@ private:
     ImFont* m_Font;
     bool m_HostOpen = false;
     ImGuiWindow* m_Host = nullptr;
-    int m_Depth = 0;  // windows and scroll views open
     int m_Ids = 0;
     int m_Controls = 0;
     bool m_PointerOver = false;
@@ -60,6 +59,7 @@ private:
         float dx, dy;  // added to control rectangles (scroll views: minus the view's origin)
         engine::Rect view;
         int id;
+        bool window;  // a window, else a scroll view
     };
     std::vector<Frame> m_Frames;
     std::map<int, engine::Rect> m_WindowRects;   // as last returned

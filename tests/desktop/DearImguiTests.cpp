@@ -69,6 +69,26 @@ TEST_F(DearImguiTest, ControlsInsideAWindowAreRelativeToIt) {
     EXPECT_FLOAT_EQ(returned.width, 200);
 }
 
+TEST_F(DearImguiTest, ScrollViewPlacesControlsInViewCoordinatesAndKeepsTheCallersPosition) {
+    int clicks = 0;
+    engine::Vector2 scroll{0, 100}, returned;
+    passes.Add([&](engine::Imgui& g) {
+        g.BeginWindow(0, {0, 0, 400, 600}, "");
+        returned = g.BeginScrollView({50, 50, 200, 200}, scroll, {0, 0, 180, 1000});
+        // 150 down in the view, scrolled by 100: 50 below the scroll view's top edge.
+        if (g.Button({10, 150, 100, 30}, "Row")) ++clicks;
+        g.EndScrollView();
+        g.EndWindow();
+        g.EndWindow();  // one too many: ignored
+    });
+    Frame({0, 0}, false);
+    EXPECT_FLOAT_EQ(returned.y, 100);
+    Click({70, 110});
+    EXPECT_EQ(clicks, 1);
+    Click({70, 210});  // where it sits unscrolled
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(DearImguiTest, OnlyControlsAndWindowsTakeThePointer) {
     bool draw = true;
     passes.Add([&](engine::Imgui& g) {
