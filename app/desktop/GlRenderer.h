@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/desktop/SceneDraw.h"
-#include "engine/platform/Image.h"
+#include "app/desktop/Picture.h"
 
 namespace Tarn::Desktop {
 
@@ -19,7 +19,7 @@ public:
 
     void DrawViews(const std::vector<CameraView>& views, int drawableW, int drawableH, const SceneLight& light = {});
     // The back buffer as an image (rows top to bottom); call before swapping.
-    engine::Image ReadPixels(int drawableW, int drawableH) const;
+    Picture ReadPixels(int drawableW, int drawableH) const;
 
 private:
     struct GpuMesh {

@@ -12,8 +12,6 @@ struct ImDrawData;
 struct ImFont;
 struct ImGuiContext;
 
-// The UI headers are kept out of here: engine/ui's Image (a graphic) and engine/platform's Image
-// (pixels) share a name, and the front end needs both.
 namespace engine {
 class Imgui;
 class Runtime;

@@ -35,7 +35,7 @@ float Edge(float ax, float ay, float bx, float by, float px, float py) {
 SoftwareRenderer::SoftwareRenderer(int width, int height) { Resize(width, height); }
 
 void SoftwareRenderer::Resize(int width, int height) {
-    m_Image = engine::Image(std::max(1, width), std::max(1, height));
+    m_Image = Picture(std::max(1, width), std::max(1, height));
     m_Depth.assign(static_cast<size_t>(m_Image.width) * m_Image.height, 1.0f);
 }
 
@@ -217,21 +217,6 @@ void SoftwareRenderer::DrawImgui(const ImDrawData* data, const SoftTexture& atla
             }
         }
     }
-}
-
-engine::Image Downsample(const engine::Image& src, int f) {
-    if (f <= 1) return src;
-    engine::Image out(src.width / f, src.height / f);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            for (int c = 0; c < 4; ++c) {
-                int sum = 0;
-                for (int dy = 0; dy < f; ++dy)
-                    for (int dx = 0; dx < f; ++dx)
-                        sum += src.rgba[(static_cast<size_t>(y * f + dy) * src.width + (x * f + dx)) * 4 + c];
-                out.rgba[(static_cast<size_t>(y) * out.width + x) * 4 + c] = static_cast<std::uint8_t>((sum + f * f / 2) / (f * f));
-            }
-    return out;
 }
 
 }  // namespace Tarn::Desktop

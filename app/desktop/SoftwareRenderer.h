@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/desktop/SceneDraw.h"
-#include "engine/platform/Image.h"
+#include "app/desktop/Picture.h"
 
 struct ImDrawData;
 
@@ -32,7 +32,7 @@ public:
     // Draw data in screen pixels (top-left origin), textures looked up as the one font atlas.
     void DrawImgui(const ImDrawData* data, const SoftTexture& atlas);
 
-    const engine::Image& image() const { return m_Image; }
+    const Picture& image() const { return m_Image; }
 
 private:
     struct ClipVert {
@@ -44,11 +44,8 @@ private:
                         const engine::Rect& vp);
     void Blend(int x, int row, engine::Color c);
 
-    engine::Image m_Image;
+    Picture m_Image;
     std::vector<float> m_Depth;  // per pixel, rows top to bottom, NDC depth 0..1
 };
-
-// Averages factor × factor blocks into one pixel.
-engine::Image Downsample(const engine::Image& image, int factor);
 
 }  // namespace Tarn::Desktop

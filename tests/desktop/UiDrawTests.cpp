@@ -4,13 +4,44 @@
 
 #include <memory>
 
-#include "UiFixture.h"
 #include "app/desktop/GuiLayer.h"
 #include "app/desktop/SoftwareRenderer.h"
 #include "engine/core/Runtime.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/world/Camera.h"
 
 namespace {
+
+// A root canvas at 1:1 scale: a red panel over the top-left quarter and a white "Level 1" label
+// centred in a strip along the bottom edge (100 px high); everything else is left empty.
+void BuildUiFixture(engine::Scene& scene) {
+    auto* canvasGo = scene.CreateObject("Canvas");
+    canvasGo->AddComponent<engine::Canvas>()->scaleFactor = 1;
+
+    auto* panel = scene.CreateObject("Panel", canvasGo);
+    panel->AddComponent<engine::Image>()->color = engine::Color::Red();
+    auto* pr = panel->GetComponent<engine::RectTransform>();
+    pr->anchorMin = {0, 0.5f};
+    pr->anchorMax = {0.5f, 1};
+    pr->sizeDelta = {0, 0};
+    pr->anchoredPosition = {0, 0};
+
+    auto* label = scene.CreateObject("Label", canvasGo);
+    auto* text = label->AddComponent<engine::Text>();
+    text->text = "Level 1";
+    text->fontSize = 40;
+    text->alignment = engine::TextAnchor::MiddleCenter;
+    text->color = engine::Color::White();
+    auto* lr = label->GetComponent<engine::RectTransform>();
+    lr->anchorMin = {0, 0};
+    lr->anchorMax = {1, 0};
+    lr->pivot = {0.5f, 0};
+    lr->anchoredPosition = {0, 0};
+    lr->sizeDelta = {0, 100};
+}
+
 
 using Tarn::Desktop::GuiLayer;
 using Tarn::Desktop::SoftwareRenderer;
@@ -19,7 +50,7 @@ TEST(UiDraw, PanelsAndLabelsLandInTheirRectangles) {
     const int W = 200, H = 300;
     engine::Screen::SetResolution(W, H);
     engine::Runtime rt{std::make_unique<engine::ManualClock>()};
-    desktop_test::BuildUiFixture(rt.scene());
+    BuildUiFixture(rt.scene());
 
     GuiLayer gui;
     gui.PrepareHeadlessFrame({W, H}, 1.0f / 60);
