@@ -423,6 +423,28 @@ struct Parser {
     }
 };
 
+}  // namespace
+
+int FormationFit(const Level& level, Cell centre) {
+    const int id = level.region[centre.row][centre.col];
+    if (!id) return 0;
+    for (int i = 0; i < 60; ++i) {
+        engine::Vector3 o = SlotOffset(i);
+        int cc = static_cast<int>(std::floor(centre.col + o.x + 0.5f));
+        int rr = static_cast<int>(std::floor(centre.row - o.z + 0.5f));
+        if (rr < 0 || cc < 0 || rr >= level.height() || cc >= level.width() || level.region[rr][cc] != id) return i;
+    }
+    return 60;
+}
+
+std::vector<Cell> BarCellsAt(const Bar& bar, bool inPassage) {
+    std::vector<Cell> out;
+    for (Cell c : bar.cells) out.push_back(inPassage ? c : Step(c, bar.dir, bar.travel));
+    return out;
+}
+
+namespace {
+
 // ---- play -----------------------------------------------------------------------------------
 
 struct SimCrowd {

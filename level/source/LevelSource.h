@@ -95,4 +95,32 @@ std::vector<int> NodeNumbers(const Level& level);
 // Parse, then check the stated solution wins and, when marked minimal, that nothing shorter does.
 Level ParseAndCheck(std::string_view text, const std::string& file);
 
+// Reads a level back from level data in the converter's layout (a grid of cells centred on the
+// origin, wall boxes, plug doors with both ends, crowds in list order named A, B, ...). The result
+// has no stated solution. Throws SourceError (at 1:1 of `file`) when the data is not in that layout.
+Level FromLevelData(const LevelDataAsset& asset, const std::string& file);
+// A .tarn source or a level data .json, by extension. A source is checked (its solution played)
+// only when `checkSolution`.
+Level LoadLevel(const std::string& path, bool checkSolution = true);
+
+// Cells a bar blocks: at its passage when `inPassage`, else in its pocket.
+std::vector<Cell> BarCellsAt(const Bar& bar, bool inPassage);
+
+// The level as a generator template (members named like the ProceduralLevel fields): "dataGraph"
+// with a node per room and capacities, an edge per pair of rooms a bar's passage joins, a pin per
+// bar with its A triple (edges open while the bar is at its starting end) and B triple;
+// "levelNumberInRoom", "listRoom" (the crowds' nodes in node order) and list limits. `problems`
+// says why the model cannot express the level (grey crowds, keys, locks, crowds sharing a room or
+// joined at the start, passages that need several bars, a bar joining more than three pairs);
+// `notes` are warnings that do not stop the export.
+struct GraphExport {
+    Json templ;
+    std::vector<std::string> problems;
+    std::vector<std::string> notes;
+    bool ok() const { return problems.empty(); }
+};
+GraphExport ExportGraph(const Level& level);
+// Largest crowd whose formation fits in the room around `centre` (at most 60).
+int FormationFit(const Level& level, Cell centre);
+
 }  // namespace Tarn::LevelSource

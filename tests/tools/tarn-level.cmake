@@ -36,4 +36,20 @@ tarn_level_test(build_losing_solution 2 ARGS build ${_tl_fix}/bad_solution.tarn 
 tarn_level_test(validate_missing_file 2 ARGS validate ${_tl_fix}/no_such_level.tarn ERR "no_such_level.tarn:1:1: cannot read")
 tarn_level_test(validate_many 2 ARGS validate ${_tl_fix}/good_key.tarn ${_tl_fix}/bad_glyph.tarn
   OUT "good_key.tarn: ok" ERR "bad_glyph.tarn:10:5:")
-tarn_level_test(graph 0 ARGS graph ${_tl_fix}/good_key.tarn OUT "^\\{\"listNode\":\\[11,11,11\\]")
+# The graph export: a generator template with the graph in its compact form; levels the graph
+# cannot express exit with 3 and say why.
+tarn_level_test(graph 0 ARGS graph ${_tl_fix}/graph_shared.tarn
+  OUT "\"dataGraph\": \\{\"listNode\":\\[[0-9]+,[0-9]+,[0-9]+,[0-9]+\\],\"listEdge\":\\[\\{\"x\":1,\"y\":2\\}.*\"levelNumberInRoom\": \\[-2,-3,0,6\\]")
+tarn_level_test(graph_from_level_data 3 ARGS graph ${_tl_out}/good_key.json ERR "good_key.json: bar 2 is locked")
+set_tests_properties(tarn_level.build_good PROPERTIES FIXTURES_SETUP tarn_level_good_key_json)
+set_tests_properties(tarn_level.graph_from_level_data PROPERTIES FIXTURES_REQUIRED tarn_level_good_key_json)
+tarn_level_test(graph_inexpressible 3 ARGS graph ${_tl_fix}/good_key.tarn ERR "crowd A carries a key.*bar 2 is locked")
+tarn_level_test(graph_bad_source 2 ARGS graph ${_tl_fix}/bad_glyph.tarn ERR "bad_glyph.tarn:10:5:")
+# The picture: written only for good input.
+tarn_level_test(render 0 ARGS render ${_tl_fix}/good_key.tarn -o ${_tl_out}/good_key.png --size 300
+  OUTPUT ${_tl_out}/good_key.png OUTPUT_EXISTS ON)
+tarn_level_test(render_bad 2 ARGS render ${_tl_fix}/bad_glyph.tarn -o ${_tl_out}/bad_glyph.png
+  ERR "bad_glyph.tarn:10:5:" OUTPUT ${_tl_out}/bad_glyph.png OUTPUT_EXISTS OFF)
+tarn_level_test(render_not_level_data 2 ARGS render ${PROJECT_SOURCE_DIR}/assets/config/GameConfig.json -o ${_tl_out}/config.png
+  ERR "not level data" OUTPUT ${_tl_out}/config.png OUTPUT_EXISTS OFF)
+tarn_level_test(render_no_output 1 ARGS render ${_tl_fix}/good_key.tarn ERR "render needs -o")
