@@ -194,7 +194,7 @@ public:
     bool HasKey(const std::string& key) override;
 };
 
-using Texture2D = engine::Image;
+using Texture2D = engine::Bitmap;
 
 class ILoadResourceService {
 public:

@@ -27,32 +27,32 @@
 
 namespace engine {
 
-std::optional<Image> DecodeImage(std::span<const std::uint8_t> encoded) {
+std::optional<Bitmap> DecodeImage(std::span<const std::uint8_t> encoded) {
     if (encoded.empty()) return std::nullopt;
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(encoded.data(), static_cast<int>(encoded.size()), &w, &h, &channels, 4);
     if (!pixels) return std::nullopt;
-    Image img(w, h);
+    Bitmap img(w, h);
     std::memcpy(img.rgba.data(), pixels, img.rgba.size());
     stbi_image_free(pixels);
     return img;
 }
 
-bool Image::LoadImage(std::span<const std::uint8_t> encoded) {
+bool Bitmap::LoadImage(std::span<const std::uint8_t> encoded) {
     auto decoded = DecodeImage(encoded);
     if (!decoded) return false;
     *this = std::move(*decoded);
     return true;
 }
 
-std::optional<Image> LoadImageFile(const std::filesystem::path& file) {
+std::optional<Bitmap> LoadImageFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return DecodeImage(bytes);
 }
 
-std::vector<std::uint8_t> EncodePng(const Image& image) {
+std::vector<std::uint8_t> EncodePng(const Bitmap& image) {
     std::vector<std::uint8_t> out;
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4)
@@ -67,7 +67,7 @@ std::vector<std::uint8_t> EncodePng(const Image& image) {
     return out;
 }
 
-bool SavePng(const std::filesystem::path& file, const Image& image) {
+bool SavePng(const std::filesystem::path& file, const Bitmap& image) {
     std::vector<std::uint8_t> bytes = EncodePng(image);
     if (bytes.empty()) {
         Log::Error("Could not encode PNG " + file.string());

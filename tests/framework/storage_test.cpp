@@ -315,7 +315,7 @@ TEST(Loaders, ImagesFromTheResourceFolders) {
     std::random_device rd;
     auto dir = std::filesystem::temp_directory_path() / ("tarn-res-" + std::to_string(rd()));
     std::filesystem::create_directories(dir / "icons");
-    engine::Image img(4, 3);
+    engine::Bitmap img(4, 3);
     img.rgba.assign(img.rgba.size(), 200);
     auto png = engine::EncodePng(img);
     std::ofstream(dir / "icons" / "star.bytes", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));

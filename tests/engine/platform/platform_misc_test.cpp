@@ -84,7 +84,7 @@ TEST(Json, FieldsDumpInDeclaredOrderAndMissingMembersKeepDefaults) {
 
 TEST(Image, PngRoundTripAndBadData) {
     TempDir dir("img");
-    engine::Image img(3, 2);
+    engine::Bitmap img(3, 2);
     for (std::size_t i = 0; i < img.rgba.size(); ++i) img.rgba[i] = static_cast<std::uint8_t>(i * 11);
     ASSERT_TRUE(engine::SavePng(dir.path / "a.png", img));
     auto back = engine::LoadImageFile(dir.path / "a.png");
@@ -92,7 +92,7 @@ TEST(Image, PngRoundTripAndBadData) {
     EXPECT_EQ(back->width, 3);
     EXPECT_EQ(back->height, 2);
     EXPECT_EQ(back->rgba, img.rgba);
-    engine::Image one(1, 1);
+    engine::Bitmap one(1, 1);
     EXPECT_FALSE(one.LoadImage(std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(one.width, 1);
     EXPECT_TRUE(one.LoadImage(engine::EncodePng(img)));
