@@ -1,9 +1,11 @@
 #include "puzzle/CheckHumanAttacked.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/world/Physics.h"
@@ -47,7 +49,7 @@ void CheckHumanAttacked::BeginWait() {
     m_Waiting = humanAttack != nullptr;
     m_Elapsed = 0;
     m_SinceProgress = 0;
-    m_BestDistance = 1e9f;
+    m_HasAnchor = false;
 }
 
 void CheckHumanAttacked::OnTriggerEnter(engine::Collider& other) {
@@ -66,14 +68,22 @@ void CheckHumanAttacked::Update() {
     }
     float dt = engine::Time::deltaTime();
     m_Elapsed += dt;
-    float d = FlatDistance(humanAttack->transform().position(), transform().position());
-    if (d + kProgressStep < m_BestDistance) {
-        m_BestDistance = d;
+    const engine::Vector3 at = humanAttack->transform().position();
+    const float d = FlatDistance(at, transform().position());
+    // Progress is movement, not closeness: a path round a wall leads away from the point first.
+    if (!m_HasAnchor || FlatDistance(at, m_Anchor) > kProgressStep) {
+        m_Anchor = at;
+        m_HasAnchor = true;
         m_SinceProgress = 0;
     } else {
         m_SinceProgress += dt;
     }
-    if (d <= kArriveDistance || m_SinceProgress >= kStallSeconds || m_Elapsed >= kMaxWaitSeconds) Arrive(true);
+    if (d <= kArriveDistance) {
+        Arrive(true);
+    } else if (m_SinceProgress >= kStallSeconds || m_Elapsed >= kMaxWaitSeconds) {
+        engine::Log::Info("Arrival without trigger: " + gameObject()->name() + " " + std::to_string(d) + " from its point");
+        Arrive(true);
+    }
 }
 
 void CheckHumanAttacked::Arrive(bool snap) {

@@ -25,7 +25,8 @@ public:
     void OnTriggerEnter(engine::Collider& other) override;
     // Fallback for a trigger that never comes (the human was jostled off the point, or stopped
     // short): completes the arrival when the human is within kArriveDistance, has made no
-    // progress for kStallSeconds, or kMaxWaitSeconds have passed (game time).
+    // progress (moved less than kProgressStep) for kStallSeconds, or kMaxWaitSeconds have passed
+    // (game time).
     void Update() override;
 
     // True from InitDataCheck until the arrival was handled.
@@ -33,7 +34,7 @@ public:
 
     static constexpr float kArriveDistance = 0.12f;
     static constexpr float kStallSeconds = 1.5f;
-    static constexpr float kProgressStep = 0.05f;
+    static constexpr float kProgressStep = 0.1f;
     static constexpr float kMaxWaitSeconds = 10.0f;
 
 private:
@@ -46,5 +47,6 @@ private:
     int m_Generation = 0;  // bumped by every InitDataCheck, so a re-init from a callback survives
     float m_Elapsed = 0;
     float m_SinceProgress = 0;
-    float m_BestDistance = 0;
+    engine::Vector3 m_Anchor;  // where the human was when it last made progress
+    bool m_HasAnchor = false;
 };

@@ -1,0 +1,50 @@
+// Every shipped level played through its stated solution with real taps, running humans and
+// arrival sensors: each move must give input back or end the level within bounded game time, and
+// the last move must win.
+#include "PuzzleFixture.h"
+#include "puzzle/CheckHumanAttacked.h"
+
+namespace {
+
+class ActorsLevels : public PuzzleFixture {};
+
+TEST_F(ActorsLevels, EveryShippedSolutionPlaysToAWinWithoutGettingStuck) {
+    const auto sources = puzzletest::ShippedLevelSources();
+    ASSERT_FALSE(sources.empty());
+    puzzletest::LogCapture log;
+    for (const auto& path : sources) {
+        SCOPED_TRACE(path.filename().string());
+        const std::string text = puzzletest::ReadText(path);
+        Tarn::LevelSource::Level parsed;
+        try {
+            parsed = Tarn::LevelSource::Parse(text, path.string());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        const int fallbacksBefore = log.Count("Arrival without trigger");
+        LevelControl* level = SpawnSource(text);
+        ASSERT_NE(level, nullptr);
+        Step(1);
+        ASSERT_EQ(Doors().size(), parsed.bars.size());
+        for (size_t m = 0; m < parsed.solution.size(); ++m) {
+            const int bar = parsed.solution[m];
+            ASSERT_TRUE(touchPlug->isCanTouch) << "move " << m;
+            ASSERT_FALSE(LevelEnded()) << "move " << m;
+            Tap(Doors().at(static_cast<size_t>(bar - 1)));
+            ASSERT_TRUE(RunUntilIdle(20.0)) << "stuck after move " << m << " (bar " << bar << ")";
+            // Let a key reach its lock before the next tap.
+            StepSeconds(0.6);
+        }
+        EXPECT_EQ(level->stateLevel, StateLevel::Win);
+        // The win is decided at dispatch; every runner must still arrive.
+        const double start = rt->time;
+        while (level->indexCheck < level->numberActiveTouch() && rt->time - start < 15.0) Step(1);
+        EXPECT_EQ(level->indexCheck, level->numberActiveTouch());
+        for (CheckHumanAttacked* s : level->checkHumanAttackeds) EXPECT_FALSE(s->isWaiting());
+        // On these maps every runner reaches its point; the fallback (which snaps) is for jams only.
+        EXPECT_EQ(log.Count("Arrival without trigger"), fallbacksBefore);
+    }
+}
+
+}  // namespace
