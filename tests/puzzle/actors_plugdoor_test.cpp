@@ -45,14 +45,17 @@ class ActorsPlug : public PuzzleFixture {
 protected:
     static constexpr const char* kMoveDoor = "GamePlay.ON_START_MOVE_DOOR";
 
-    // Spawns the level; `before` runs on the unstarted bar (flags that its set-up reads).
-    PlugDoor* SpawnBar(const std::function<void(PlugDoor&)>& before = {}) {
+    // Spawns the level and returns its bar, set up; `locked` locks it as level data would.
+    PlugDoor* SpawnBar(bool locked = false) {
         LevelControl* level = SpawnSource(kBar);
         if (!level) return nullptr;
+        Step(1);
         auto doors = rt->scene().FindObjectsOfType<PlugDoor>();
         if (doors.size() != 1) return nullptr;
-        if (before) before(*doors[0]);
-        Step(1);
+        if (locked) {
+            doors[0]->isLock = true;
+            doors[0]->AddLockPlug();
+        }
         return doors[0];
     }
     EventRecorder* AddRecorder() {
@@ -95,7 +98,7 @@ TEST_F(ActorsPlug, LargerPullWidensTheTouchBox) {
 }
 
 TEST_F(ActorsPlug, LockedBarGetsAFollowingLockAndGreyMaterials) {
-    PlugDoor* door = SpawnBar([](PlugDoor& d) { d.isLock = true; });
+    PlugDoor* door = SpawnBar(true);
     ASSERT_NE(door, nullptr);
     ASSERT_NE(door->lockPlug, nullptr);
     Transform& lock = door->lockPlug->transform();
@@ -117,7 +120,7 @@ TEST_F(ActorsPlug, LockedBarGetsAFollowingLockAndGreyMaterials) {
 }
 
 TEST_F(ActorsPlug, TapOnALockedBarShakesItAndChangesNothingElse) {
-    PlugDoor* door = SpawnBar([](PlugDoor& d) { d.isLock = true; });
+    PlugDoor* door = SpawnBar(true);
     ASSERT_NE(door, nullptr);
     EventRecorder* events = AddRecorder();
     const Vector3 a = door->m_PositionMax02;
