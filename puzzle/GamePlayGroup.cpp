@@ -272,6 +272,7 @@ engine::GameObject* GamePlayGroup::SpawnLevelObjectFromData(const LevelObject& o
 
 void GamePlayGroup::CheckCrowdRun(PlugDoor* openedDoor) {
     isOnebuild = false;
+    ++crowdRunCheckCount;
     if (!levelCurrent) return;
     levelCurrent->RunCheckCrowd();
     levelCurrent->SetUndoData(openedDoor);
@@ -322,6 +323,9 @@ void GamePlayGroup::ConvertColorHuman() {
 
 void GamePlayGroup::ShowNumberHuman(const InfoCrowd& humanBegin, const InfoCrowd& humanEnd,
                                     std::function<void()> callBack) {
+    ++numberShowCount;
+    lastNumberBegin = humanBegin.number;
+    lastNumberEnd = humanEnd.number;
     if (Game()->isHidenNumberHuman) {
         if (callBack) callBack();
         return;

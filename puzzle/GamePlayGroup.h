@@ -42,6 +42,13 @@ public:
     bool isOneCollapse = true;
     engine::TweenHandle sequenceText;
 
+    // Observation for tools and tests: crowd-run checks and number displays run so far, and the
+    // two numbers shown last.
+    int crowdRunCheckCount = 0;
+    int numberShowCount = 0;
+    int lastNumberBegin = 0;
+    int lastNumberEnd = 0;
+
     void LocateGroup() override;
     bool IsActive() override;
     void BehaviourStart() override;

@@ -224,8 +224,9 @@ protected:
         CameraHelper::SetMainCam(mapCamera);
     }
 
-    // Spawns a level as a generation does (walkable area out, build, InitLLevel), then gives the
-    // walkable area back and opens touch, as the end of the camera move does.
+    // Spawns a level as a generation does (walkable area out, build, InitLLevel), runs one frame
+    // (the plug doors register with the level at their Start), then gives the walkable area back
+    // and opens touch, as the end of the camera move does.
     LevelControl* SpawnLevel(const Tarn::LevelDataAsset& data) {
         if (gamePlay->levelCurrent) {
             rt->scene().DestroyImmediate(gamePlay->levelCurrent->gameObject());
@@ -237,6 +238,7 @@ protected:
         LevelControl* level = gamePlay->SpawnLevelFromData(data, gamePlay->gameObject());
         gamePlay->levelCurrent = level;
         if (level) level->InitLLevel();
+        rt->Step(kFrame);
         surface->AddData();
         touchPlug->isCanTouch = true;
         gamePlay->isBlockChangeColor = false;
