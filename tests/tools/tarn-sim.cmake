@@ -1,0 +1,41 @@
+# tarn-sim end to end: every shipped level, converted by the build, is won by the solution its
+# source states; bad input exits 2 naming the problem.
+set(_ts_run ${PROJECT_SOURCE_DIR}/tests/level/fixtures/run_tool.cmake)
+
+function(tarn_sim_test name rc)
+  cmake_parse_arguments(T "" "ERR;OUT" "ARGS" ${ARGN})
+  string(REPLACE ";" "|" args "${T_ARGS}")
+  set(defs -DTOOL=$<TARGET_FILE:tarn-sim> "-DARGS=${args}" -DEXPECT_RC=${rc})
+  if(T_ERR)
+    list(APPEND defs "-DEXPECT_ERR=${T_ERR}")
+  endif()
+  if(T_OUT)
+    list(APPEND defs "-DEXPECT_OUT=${T_OUT}")
+  endif()
+  add_test(NAME tarn_sim.${name} COMMAND ${CMAKE_COMMAND} ${defs} -P ${_ts_run})
+endfunction()
+
+file(GLOB _ts_levels ${PROJECT_SOURCE_DIR}/assets/levels/*.tarn)
+foreach(src ${_ts_levels})
+  get_filename_component(stem ${src} NAME_WE)
+  file(STRINGS ${src} _ts_solution REGEX "^solution:")
+  string(REGEX REPLACE "^solution:[ \t]*" "" _ts_solution "${_ts_solution}")
+  string(STRIP "${_ts_solution}" _ts_solution)
+  string(REGEX REPLACE "[ \t,]+" "," _ts_moves "${_ts_solution}")
+  tarn_sim_test(win_${stem} 0 ARGS ${CMAKE_BINARY_DIR}/assets/levels/${stem}.json --moves ${_ts_moves}
+    OUT "\"outcome\":\"win\"")
+endforeach()
+
+set(_ts_l01 ${CMAKE_BINARY_DIR}/assets/levels/L01_FirstBar.json)
+set(_ts_l05 ${CMAKE_BINARY_DIR}/assets/levels/L05_Corridor.json)
+tarn_sim_test(source_level 0 ARGS ${PROJECT_SOURCE_DIR}/assets/levels/L09_FirstKey.tarn --moves 1,2
+  OUT "\"outcome\":\"win\".*\"crowds\":.*\"count\":11\}\]")
+tarn_sim_test(unfinished 0 ARGS ${_ts_l05} --moves 1
+  OUT "\"outcome\":\"playing\",\"moves\":\\[\\{\"token\":\"1\",\"connected\":false")
+tarn_sim_test(switch_hidden_numbers 0 ARGS ${_ts_l01} --moves 1 --set isHidenNumberHuman=true
+  OUT "\"outcome\":\"win\".*\"beginCount\":5,\"endCount\":3")
+tarn_sim_test(bad_token 2 ARGS ${_ts_l01} --moves 1,x ERR "bad move 'x' at position 2")
+tarn_sim_test(door_out_of_range 2 ARGS ${_ts_l01} --moves 2 ERR "bad move '2' at position 1: the level has 1 plug doors")
+tarn_sim_test(unreadable_level 2 ARGS ${CMAKE_BINARY_DIR}/no_such_level.json --moves 1 ERR "cannot read level")
+tarn_sim_test(bad_switch 2 ARGS ${_ts_l01} --moves 1 --set isNoSuchSwitch=true ERR "unknown switch 'isNoSuchSwitch'")
+tarn_sim_test(bad_switch_value 2 ARGS ${_ts_l01} --moves 1 --set levelVer=x ERR "takes a int value")
