@@ -2,6 +2,7 @@
 // delivery, booster choices and undo records. No navigation or running here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/core/GameObject.h"
@@ -140,12 +141,21 @@ TEST_F(RulesLevel, WallsOfTheFirstHouseGetCarvingObstaclesSizedByTheirMesh) {
     level->GetAllCrow();
     level->InitLLevel();
 
-    auto* obstacle = w0->GetComponent<NavMeshObstacle>();
-    ASSERT_NE(obstacle, nullptr);
-    EXPECT_TRUE(obstacle->carving);
-    NavBox box = obstacle->WorldBox();
-    EXPECT_NEAR(box.halfExtents.x, 2.0f, 1e-4f);
-    EXPECT_NEAR(box.halfExtents.z, 0.5f, 1e-4f);
+    // A 4-unit wall goes in as four one-unit carving boxes that together cover it.
+    std::vector<NavMeshObstacle*> pieces;
+    w0->GetComponents(pieces);
+    ASSERT_EQ(pieces.size(), 4u);
+    float minX = 1e9f, maxX = -1e9f;
+    for (auto* o : pieces) {
+        EXPECT_TRUE(o->carving);
+        NavBox box = o->WorldBox();
+        EXPECT_NEAR(box.halfExtents.x, 0.5f, 1e-4f);
+        EXPECT_NEAR(box.halfExtents.z, 0.5f, 1e-4f);
+        minX = std::min(minX, box.center.x - box.halfExtents.x);
+        maxX = std::max(maxX, box.center.x + box.halfExtents.x);
+    }
+    EXPECT_NEAR(minX, -2.0f, 1e-4f);
+    EXPECT_NEAR(maxX, 2.0f, 1e-4f);
     EXPECT_EQ(hidden->GetComponent<NavMeshObstacle>(), nullptr);
     EXPECT_EQ(floor->GetComponent<NavMeshObstacle>(), nullptr);
     std::vector<NavMeshObstacle*> obstacles;
