@@ -5,8 +5,10 @@
 #include <string>
 
 #include "app/desktop/DesktopApp.h"
+#include "app/game/GameScene.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Application.h"
+#include "framework/EventController.h"
 
 namespace {
 
@@ -77,6 +79,10 @@ int main(int argc, char** argv) {
     if (!options.screenshot.empty() && options.seconds < 0) options.seconds = 1;
 
     Tarn::Desktop::DesktopApp app(options);
+    app.SetSceneBuilder([](engine::Runtime& rt) { Tarn::BuildGameScene(rt); });
+    // The player record is saved when the app is paused or quits.
+    app.onPause = [&app](bool paused) { Tarn::EventController::SendApplicationPause(app.runtime().scene(), paused); };
+    app.onQuit = [&app] { Tarn::EventController::SendApplicationQuit(app.runtime().scene()); };
     std::printf("Tarn: %s run, %dx%d\n", app.headless() ? "headless" : "windowed", options.width, options.height);
     int rc = app.Run();
     std::printf("Tarn: run finished after %d frames\n", app.runtime().frameCount);
