@@ -39,3 +39,6 @@ tarn_sim_test(door_out_of_range 2 ARGS ${_ts_l01} --moves 2 ERR "bad move '2' at
 tarn_sim_test(unreadable_level 2 ARGS ${CMAKE_BINARY_DIR}/no_such_level.json --moves 1 ERR "cannot read level")
 tarn_sim_test(bad_switch 2 ARGS ${_ts_l01} --moves 1 --set isNoSuchSwitch=true ERR "unknown switch 'isNoSuchSwitch'")
 tarn_sim_test(bad_switch_value 2 ARGS ${_ts_l01} --moves 1 --set levelVer=x ERR "takes a int value")
+tarn_sim_test(undo_then_replay 0 ARGS ${PROJECT_SOURCE_DIR}/assets/levels/L03_JoinForces.tarn --moves 1,u,1,2
+  --set isHaveUndo=true
+  OUT "\"outcome\":\"win\".*\\{\"token\":\"u\",\"connected\":false.*\\{\"token\":\"1\",\"connected\":true")
