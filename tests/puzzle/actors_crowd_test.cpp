@@ -56,6 +56,18 @@ TEST_F(ActorsCrowd, SetUpPlacesEveryHumanOnItsSlotInTheCrowdColour) {
     EXPECT_EQ(CrowdAt(level, 1)->listHuman[0]->mesh->sharedMaterial(), AssetLibrary::Instance().FindMaterial("HumanRed"));
 }
 
+TEST_F(ActorsCrowd, MirroredLevelMirrorsCrowdAndSlotParentBackAndHumansStillStandOnTheirSlots) {
+    GameData().isFlipLevel = true;
+    LevelControl* level = SpawnSource(kTwoRooms);
+    ASSERT_NE(level, nullptr);
+    for (Crowd* c : level->crowds) {
+        EXPECT_EQ(c->transform().localScale().x, -1.0f);
+        EXPECT_EQ(c->SlotParent()->localScale().x, -1.0f);
+        for (size_t i = 0; i < c->listHuman.size(); ++i)
+            EXPECT_LT(FlatDistance(c->listHuman[i]->transform().position(), c->listPositionHuman[i]->position()), 0.01f);
+    }
+}
+
 TEST_F(ActorsCrowd, MissingColourMaterialLogsNullAndClearsTheMaterial) {
     config->characterConfig.normalModel.enemyMat = "NoSuchMaterial";
     puzzletest::LogCapture log;
