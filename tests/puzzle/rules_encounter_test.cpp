@@ -268,6 +268,33 @@ TEST_F(RulesEncounter, TheEndCrowdsKeyOpensTheLockedBar) {
     EXPECT_TRUE(events->Has(rulestest::kWin));
 }
 
+TEST_F(RulesEncounter, TheRunningCrowdKeepsItsKey) {
+    std::string src = Column("green 5 key", "red 3", "red 1", "red 1");
+    src.replace(src.find("bar 2: slide east 1"), std::string("bar 2: slide east 1").size(), "bar 2: slide east 1 locked");
+    LevelControl* lc = Spawn(src);
+    ASSERT_NE(lc, nullptr);
+    ASSERT_TRUE(lc->crowds[0]->isKey);
+    ASSERT_TRUE(Move(Doors()[0]));
+    EXPECT_EQ(lc->indexCrowdBegin, 0);
+    EXPECT_TRUE(lc->crowds[0]->isKey) << "only the end crowd's key is delivered";
+    EXPECT_TRUE(Doors()[1]->isLock);
+}
+
+TEST_F(RulesEncounter, RunnersStartOnlyAfterTheCountsAreShown) {
+    LevelControl* lc = Spawn(kGreen5Red3);
+    ASSERT_NE(lc, nullptr);
+    Human* runner = lc->crowds[0]->listHuman[0];
+    const engine::Vector3 at = runner->transform().position();
+    Tap(Doors()[0]);
+    StepSeconds(0.2 + 0.4);  // the bar's slide and most of the 0.5 s count display
+    EXPECT_TRUE(lc->isCrowdRun);
+    EXPECT_EQ(lc->crowds[1]->listHuman.size(), 3u) << "not dispatched yet";
+    EXPECT_LT((runner->transform().position() - at).Magnitude(), 0.05f);
+    StepSeconds(0.4);
+    EXPECT_EQ(lc->crowds[1]->listHuman.size(), 8u);
+    EXPECT_GT((runner->transform().position() - at).Magnitude(), 0.1f);
+}
+
 // ---------------------------------------------------------------- boosters
 
 TEST_F(RulesEncounter, KillingTheLastEnemyWinsOnlyWithExactlyOneGreenCrowd) {
