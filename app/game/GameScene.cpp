@@ -39,9 +39,10 @@ namespace {
 
 constexpr int kUiLayer = 5;
 // The map camera hangs on a rig tilted down at the level; the rig's scale turns the camera's
-// local z (moved to -6.46 at every generation) into a distance that frames a 14 x 18 field.
-constexpr float kRigPitch = 60.0f;
-constexpr float kRigScale = 3.0f;
+// local z (moved to -6.46 at every generation) into a distance (about 24.5 units) that frames a
+// 13 x 13 level in portrait with a 60 degree vertical field of view.
+constexpr float kRigPitch = 65.0f;
+constexpr float kRigScale = 3.8f;
 constexpr float kCameraStartZ = -9.0f;
 
 using Setter = std::function<bool(Game&, const std::string&)>;

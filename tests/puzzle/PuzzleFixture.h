@@ -180,8 +180,8 @@ protected:
         gamePlay = root->AddComponent<Tarn::GamePlayGroup>();
 
         engine::GameObject* rig = scene.CreateObject("CameraRig", root);
-        rig->transform().set_localEulerAngles({60, 0, 0});
-        rig->transform().set_localScale(engine::Vector3::One() * 3.0f);
+        rig->transform().set_localEulerAngles({65, 0, 0});
+        rig->transform().set_localScale(engine::Vector3::One() * 3.8f);
         engine::GameObject* camGo = scene.CreateObject("MapCamera", rig);
         camGo->tag = "MainCamera";
         camGo->transform().set_localPosition({0, 0, -9.0f});

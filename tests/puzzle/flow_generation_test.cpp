@@ -346,4 +346,39 @@ TEST_F(FlowGenerate, DoorCameraTakesTheUiCamerasDepth) {
     EXPECT_FALSE(doorCamera->gameObject()->activeSelf());
 }
 
+TEST_F(FlowGenerate, MapCameraFramesEveryShippedLevelAfterTheMove) {
+    for (const auto& path : puzzletest::ShippedLevelSources()) {
+        SCOPED_TRACE(path.filename().string());
+        auto data = LoadLevelFile(path);
+        ASSERT_TRUE(data);
+        Tarn::ListLevelDataConfig list;
+        list.dataLevels.push_back({data->assetName, std::make_shared<Tarn::LevelDataAsset>(*data)});
+        config->listDataLevels = list;
+        gamePlay->GenerateLevel();
+        StepSeconds(0.4);
+        std::vector<engine::MeshRenderer*> meshes;
+        gamePlay->levelCurrent->gameObject()->GetComponentsInChildren<engine::MeshRenderer>(meshes);
+        int walls = 0;
+        for (auto* m : meshes) {
+            if (m->gameObject()->name().rfind("wall", 0) != 0) continue;
+            ++walls;
+            engine::Vector3 v = mapCamera->WorldToViewportPoint(m->transform().position());
+            EXPECT_TRUE(v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1 && v.z > 0) << m->gameObject()->name();
+        }
+        EXPECT_GT(walls, 0);
+    }
+}
+
+TEST_F(FlowGenerate, WaitingDoorOpensWithTouchOffAndChecksTheCrowds) {
+    LevelControl* level = SpawnLevel(Small());
+    gamePlay->OpenWaitDoor();  // nothing queued: nothing happens
+    EXPECT_TRUE(touchPlug->isCanTouch);
+    gamePlay->waitOpenDoor = Doors().at(0);
+    gamePlay->OpenWaitDoor();
+    EXPECT_EQ(gamePlay->waitOpenDoor, nullptr);
+    EXPECT_FALSE(touchPlug->isCanTouch);
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(level->stateLevel, StateLevel::Win);
+}
+
 }  // namespace
