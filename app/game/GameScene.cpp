@@ -29,7 +29,7 @@
 #include "puzzle/TouchPlugDoor.h"
 #include "services/ServicesController.h"
 #include "ui/GameController.h"
-#include "app/game/GameUI.h"
+#include "ui/UIGroup.h"
 
 namespace fs = std::filesystem;
 
@@ -249,7 +249,7 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     out.gameController = gameGo->AddComponent<GameController>();
 
     // The UI: its own root canvas.
-    out.ui = BuildGameUI(scene);
+    out.ui = BuildUIGroup(scene);
 
     pointer.camera = mapCamera;
     pointer.eventMask = LayerMask::Of(PuzzleLayers::kPlug);
