@@ -613,7 +613,34 @@ bool SearchWin(const Sim& sim, int depth) {
     return false;
 }
 
+// Every move list of exactly `depth` moves from `sim`: counts the wins and keeps the first one.
+void CountWins(const Sim& sim, int depth, std::vector<int>& path, SolveStats& stats) {
+    for (size_t b = 1; b <= sim.toggled.size(); ++b) {
+        Sim next = sim;
+        next.Move(static_cast<int>(b));
+        path.push_back(static_cast<int>(b));
+        if (next.state == PlayResult::Outcome::Win && depth == 1) {
+            if (stats.wins++ == 0) stats.first = path;
+        } else if (next.state == PlayResult::Outcome::Lose) {
+            ++stats.losses;
+        } else if (next.state == PlayResult::Outcome::Playing && depth > 1) {
+            CountWins(next, depth - 1, path, stats);
+        }
+        path.pop_back();
+    }
+}
+
 }  // namespace
+
+SolveStats SolveLevel(const Level& level, int maxMoves) {
+    SolveStats stats;
+    auto shortest = ShortestWin(level, maxMoves);
+    if (!shortest) return stats;
+    Sim sim(level);
+    std::vector<int> path;
+    CountWins(sim, *shortest, path, stats);
+    return stats;
+}
 
 Level Parse(std::string_view text, const std::string& file) {
     Parser p;

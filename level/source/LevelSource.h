@@ -85,6 +85,14 @@ struct PlayResult {
 PlayResult Play(const Level& level, const std::vector<int>& moves);
 // Length of the shortest winning move list, searching up to maxMoves; nullopt when none.
 std::optional<int> ShortestWin(const Level& level, int maxMoves);
+// The shortest wins by the same rules: the first one found (bars tried in number order), how
+// many move lists of that length win, and how many lose on the way (a measure of traps).
+struct SolveStats {
+    std::vector<int> first;  // empty when nothing wins within maxMoves
+    long wins = 0;
+    long losses = 0;
+};
+SolveStats SolveLevel(const Level& level, int maxMoves);
 // The level as a graph for the procedural solver: {"listNode", "listEdge", "listPinA", "listPinB"}
 // (a node per room, an edge per pair of rooms a bar's passage joins, a pin per bar whose position A
 // is its starting end) and the signed crowd value per node (green +, red -; grey and keys are not

@@ -26,6 +26,7 @@ const char* kUsage =
     "       tarn-level validate SRC...\n"
     "       tarn-level graph LEVEL [-o TEMPLATE.json]\n"
     "       tarn-level render LEVEL -o MAP.png [--size PX]\n"
+    "       tarn-level solve LEVEL [--max N]\n"
     "       tarn-level --help\n"
     "\n"
     "build     checks SRC, plays its solution and writes the level data to OUT.json\n"
@@ -33,6 +34,7 @@ const char* kUsage =
     "graph     derives the level graph (a node per room, an edge per barred passage, a pin per bar)\n"
     "          and writes a generator template for tarn-procedural (stdout unless -o)\n"
     "render    draws the level from above as a PNG, PX pixels high (default 512, portrait)\n"
+    "solve     finds the shortest wins by the rules the checker plays (up to N moves, default 8)\n"
     "LEVEL is a level source (.tarn) or converted level data (.json).\n"
     "\n"
     "Exit status: 0 good, 2 bad input (\"file:line:col: message\" on stderr), 1 usage or I/O error,\n"
@@ -150,6 +152,37 @@ int main(int argc, char** argv) {
             std::cerr << "tarn-level: cannot write " << out << "\n";
             return 1;
         }
+        return 0;
+    }
+    if (args[0] == "solve") {
+        std::string src;
+        int max = 8;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--max" && i + 1 < args.size()) {
+                char* end = nullptr;
+                long v = std::strtol(args[++i].c_str(), &end, 10);
+                if (args[i].empty() || *end || v < 1 || v > 20) return Usage("--max is a move count from 1 to 20");
+                max = static_cast<int>(v);
+            } else if (src.empty() && !args[i].empty() && args[i][0] != '-') src = args[i];
+            else return Usage("unexpected argument '" + args[i] + "'");
+        }
+        if (src.empty()) return Usage("solve needs a level file");
+        Level l;
+        try {
+            l = LoadLevel(src, false);
+        } catch (const SourceError& e) {
+            std::cerr << e.what() << "\n";
+            return 2;
+        }
+        SolveStats st = SolveLevel(l, max);
+        if (st.first.empty()) {
+            std::cout << src << ": no win within " << max << " moves\n";
+            return 0;
+        }
+        std::cout << src << ": shortest win";
+        for (int m : st.first) std::cout << " " << m;
+        std::cout << " (" << st.first.size() << " moves; " << st.wins << " winning and " << st.losses
+                  << " losing move lists up to that length)\n";
         return 0;
     }
     if (args[0] == "build") {
