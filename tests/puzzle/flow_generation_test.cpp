@@ -381,4 +381,45 @@ TEST_F(FlowGenerate, WaitingDoorOpensWithTouchOffAndChecksTheCrowds) {
     EXPECT_EQ(level->stateLevel, StateLevel::Win);
 }
 
+TEST_F(FlowGenerate, RecordsSyncOntoTemplateChildrenAndGetTheirMeshes) {
+    Tarn::LevelDataAsset data = Small();
+    const Tarn::LevelObject& pins = (*data.rootLevelObj.childs)[2];
+    const Tarn::LevelObject& record = (*pins.childs)[0];
+    ASSERT_TRUE(record.plugDoorData.isPlugDoor);
+    LevelControl* level = SpawnLevel(data);
+    ASSERT_EQ(Doors().size(), 1u);
+    PlugDoor* door = Doors()[0];
+    EXPECT_EQ(door->transform().parent()->gameObject()->name(), "Pins");
+    EXPECT_EQ(door->transform().localPosition(), record.transData.position);
+    auto* box = door->gameObject()->GetComponent<engine::BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->center, record.plugDoorData.boxCenter);
+    EXPECT_EQ(box->size, record.plugDoorData.boxSize);
+    // The end markers come from the record, on the template's own children.
+    for (int i : {1, 2}) {
+        const auto& child = (*record.childs)[static_cast<std::size_t>(i)];
+        engine::Transform* node = door->transform().GetChild(i);
+        EXPECT_EQ(node->gameObject()->name(), child.name);
+        EXPECT_EQ(node->localPosition(), child.transData.position) << child.name;
+    }
+    EXPECT_EQ(door->pointMax01, door->transform().GetChild(1));
+
+    // Walls are made from their records with the named mesh and material.
+    engine::Transform* house = level->transform().GetChild(0);
+    ASSERT_EQ(house->gameObject()->name(), "House");
+    int walls = 0;
+    for (int i = 0; i < house->childCount(); ++i) {
+        engine::GameObject* go = house->GetChild(i)->gameObject();
+        if (go->name().rfind("wall", 0) != 0) continue;
+        ++walls;
+        auto* filter = go->GetComponent<engine::MeshFilter>();
+        auto* renderer = go->GetComponent<engine::MeshRenderer>();
+        ASSERT_TRUE(filter && renderer);
+        EXPECT_EQ(filter->sharedMesh, engine::AssetLibrary::Instance().FindMesh("Cube"));
+        ASSERT_FALSE(renderer->sharedMaterials.empty());
+        EXPECT_NE(renderer->sharedMaterials[0], nullptr);
+    }
+    EXPECT_GT(walls, 0);
+}
+
 }  // namespace
