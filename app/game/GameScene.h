@@ -36,7 +36,8 @@ struct GameSceneOptions {
     // Run switches of Game by field name ("isSlidingPlug" = "true", "levelVer" = "3"), applied
     // before anything starts.
     std::vector<std::pair<std::string, std::string>> gameSwitches;
-    // The player's level for this run, set after the player record is loaded.
+    // The player's level for this run, set right after the player record is loaded (only when
+    // the scene activates the dispatcher itself).
     std::optional<int> playerLevel;
     // Activate the dispatcher at the end (false: the caller activates it).
     bool activate = true;

@@ -133,6 +133,9 @@ TEST_F(FlowGenerate, ClosesInputUntilTheCameraMoveEndsThenOpensIt) {
     Tap(Doors()[0]);
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(gamePlay->levelCurrent->stateLevel, StateLevel::Win);
+    EXPECT_FALSE(gamePlay->isOnebuild);  // cleared by the first crowd run
+    EXPECT_FALSE(gamePlay->isOneCollapse);
+    EXPECT_EQ(gamePlay->crowdRunCheckCount, 1);
 }
 
 TEST_F(FlowGenerate, LevelOneKeepsTheButtonsBlockedAfterTheMove) {

@@ -18,7 +18,8 @@ namespace {
 const char* kUsage =
     "usage: tarn-sim LEVEL.json|LEVEL.tarn --moves LIST [--set NAME=VALUE ...] [--seed N] [--assets DIR]\n"
     "  LIST: comma-separated moves: plug-door numbers (1-based, in the level's plug-door order),\n"
-    "        u (undo), k (kill-enemy booster), a (add-ally booster), c (convert colours)\n"
+    "        u (undo), k (kill-enemy booster), a (add-ally booster), c (convert colours);\n"
+    "        each move runs until input returns or the level ends; moves after the end are not played\n"
     "  --set: a Game switch by field name (bool, int or float), e.g. --set isHidenNumberHuman=true\n"
     "  prints {\"outcome\", \"moves\", \"crowds\", \"gameTime\", \"frames\"}; exit 2 on bad input\n";
 
