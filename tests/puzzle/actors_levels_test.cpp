@@ -27,15 +27,29 @@ TEST_F(ActorsLevels, EveryShippedSolutionPlaysToAWinWithoutGettingStuck) {
         ASSERT_NE(level, nullptr);
         Step(1);
         ASSERT_EQ(Doors().size(), parsed.bars.size());
-        for (size_t m = 0; m < parsed.solution.size(); ++m) {
+        bool played = true;
+        for (size_t m = 0; m < parsed.solution.size() && played; ++m) {
             const int bar = parsed.solution[m];
-            ASSERT_TRUE(touchPlug->isCanTouch) << "move " << m;
-            ASSERT_FALSE(LevelEnded()) << "move " << m;
-            Tap(Doors().at(static_cast<size_t>(bar - 1)));
-            ASSERT_TRUE(RunUntilIdle(20.0)) << "stuck after move " << m << " (bar " << bar << ")";
+            if (!touchPlug->isCanTouch || LevelEnded()) {
+                ADD_FAILURE() << "no input before move " << m << " (bar " << bar << ")";
+                played = false;
+                break;
+            }
+            PlugDoor* door = Doors().at(static_cast<size_t>(bar - 1));
+            if (door->isLock) {
+                ADD_FAILURE() << "move " << m << ": bar " << bar << " is still locked (its key was never delivered)";
+                played = false;
+                break;
+            }
+            Tap(door);
+            if (!RunUntilIdle(20.0)) {
+                ADD_FAILURE() << "stuck after move " << m << " (bar " << bar << ")";
+                played = false;
+            }
             // Let a key reach its lock before the next tap.
             StepSeconds(0.6);
         }
+        if (!played) continue;
         EXPECT_EQ(level->stateLevel, StateLevel::Win);
         // The win is decided at dispatch; every runner must still arrive.
         const double start = rt->time;
