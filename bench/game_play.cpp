@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/game/GameScene.h"
 #include "app/game/LevelSim.h"
@@ -36,13 +34,6 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 
 fs::path SourceLevels() { return fs::path(TARN_SOURCE_DIR) / "assets" / "levels"; }
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct Quiet {
     Quiet() { engine::Log::SetSink([](engine::LogType, const std::string&) {}); }
