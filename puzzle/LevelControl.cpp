@@ -177,6 +177,7 @@ void LevelControl::CollapsePositionCrowdGroup(float valueCollapse) {
 
 void LevelControl::RunCheckCrowd() {
     indexCrowdBegin = indexCrowdEnd = -1;
+    m_HavePendingRecord = false;
     const int n = static_cast<int>(crowds.size());
     for (int i = 0; i < n && indexCrowdBegin < 0; ++i) {
         Crowd* ci = crowds[i];

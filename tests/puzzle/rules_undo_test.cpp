@@ -138,6 +138,58 @@ TEST_F(RulesUndo, ABarMovedAfterTheEncounterIsPutBackBeforeTheWalk) {
     ExpectSame(before, Take(), "after undo");
 }
 
+TEST_F(RulesUndo, AnotherBarMovedByAFailedMoveSlidesBackBeforeTheWalk) {
+    const char* src = R"(name: T_Four
+solution: 1 2 3
+minimal: no
+
+map:
+#######
+#.....#
+#..G..#
+#.....#
+###1###
+#.....#
+#..R..#
+#.....#
+###2###
+#.....#
+#.....#
+#.....#
+###3###
+#.....#
+#..E..#
+#.....#
+#######
+
+bar 1: slide east 1
+bar 2: slide east 1
+bar 3: slide east 1
+crowd G: green 5
+crowd R: red 3
+crowd E: red 1
+)";
+    LevelControl* lc = Spawn(src);
+    ASSERT_NE(lc, nullptr);
+    const Snapshot before = Take();
+    ASSERT_TRUE(Move(Doors()[0]));
+    ASSERT_TRUE(Move(Doors()[2]));  // opens onto an empty room: nothing connects
+    ASSERT_TRUE(log.Has("Move Human Fail"));
+    ASSERT_EQ(lc->lvlUndoData.listData.size(), 1u);
+    StepSeconds(0.5);
+
+    lc->UndoLevel();
+    EXPECT_EQ(Doors()[2]->statePlug, StatePlug::Close) << "the other bar goes back first";
+    EXPECT_EQ(Doors()[0]->statePlug, StatePlug::Open);
+    Step();
+    for (Human* h : before.members[0]) EXPECT_FALSE(Flipped(h)) << "the walk waits for the bar";
+    StepSeconds(0.3);
+    for (Human* h : before.members[0]) EXPECT_TRUE(Flipped(h)) << "then they walk";
+    ASSERT_TRUE(WaitSettled());
+    StepSeconds(0.3);
+    ExpectSame(before, Take(), "after undo");
+}
+
 TEST_F(RulesUndo, TwoUndosTakeBackTwoEncountersInReverseOrder) {
     LevelControl* lc = Spawn(Column("green 5", "red 3", "red 1", "red 2"));
     ASSERT_NE(lc, nullptr);
