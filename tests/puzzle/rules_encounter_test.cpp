@@ -122,6 +122,19 @@ TEST_F(RulesEncounter, RedRunsOnEqualSizeAndTakingTheLastGreenLoses) {
     EXPECT_EQ(lc->crowds[0]->listHuman.size(), 8u);
 }
 
+TEST_F(RulesEncounter, AllGreenWinsWithoutOneCrowdOnlyWhenSwitchedOn) {
+    for (bool allGreen : {false, true}) {
+        SCOPED_TRACE(allGreen);
+        events->events.clear();
+        GameData().isAllGreenWin = allGreen;
+        LevelControl* lc = Spawn(Column("green 5", "red 3", "green 1", "green 1"));
+        ASSERT_NE(lc, nullptr);
+        ASSERT_TRUE(Move(Doors()[0]));
+        EXPECT_EQ(lc->stateLevel, allGreen ? StateLevel::Win : StateLevel::Idle);
+        EXPECT_EQ(events->Has(rulestest::kWin), allGreen);
+    }
+}
+
 TEST_F(RulesEncounter, EqualColoursAndSizesTheLowerNodeNumberRuns) {
     // B stands in room 2 but is listed first; A (room 1) must run.
     std::string src = TwoRooms("green 3", "green 3", "A", "B");
