@@ -337,7 +337,9 @@ void PlugDoor::On_SwipeStart(const engine::Gesture& gesture) {
     if (!touch || !gp || !gp->cameraViewMap) return;
     const bool canTouch = touch->isCanTouch;
     m_PointerScreen = gesture.position;
-    engine::Ray ray = gp->cameraViewMap->ScreenPointToRay({gesture.position.x, gesture.position.y, 0});
+    // The ray goes through the press point: a swipe is recognised only once the finger has moved
+    // some pixels, by which time it may have left a thin bar.
+    engine::Ray ray = gp->cameraViewMap->ScreenPointToRay({gesture.startPosition.x, gesture.startPosition.y, 0});
     if (!engine::Physics::Raycast(ray, raycastHit, 100.0f, touch->layerPlug)) return;
     engine::GameObject* hit = raycastHit.gameObject();
     if (!hit || hit->GetComponentInParent<PlugDoor>() != this) return;

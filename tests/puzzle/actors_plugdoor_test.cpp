@@ -253,7 +253,7 @@ TEST_F(ActorsPlug, SwipeDriftsTheBarWithinItsBoundsAndSnapsOnRelease) {
     g.swipe = SwipeDirection::Right;
     // A swipe that starts off the bar is not this bar's.
     Gesture off = g;
-    off.position = {10, 10};
+    off.startPosition = off.position = {10, 10};
     door->On_SwipeStart(off);
     EXPECT_FALSE(door->SwipeStart);
     EXPECT_TRUE(touchPlug->isCanTouch);
@@ -281,6 +281,27 @@ TEST_F(ActorsPlug, SwipeDriftsTheBarWithinItsBoundsAndSnapsOnRelease) {
     StepSeconds(0.22);
     EXPECT_FALSE(door->SwipeStart);
     EXPECT_FALSE(gamePlay->isBlockUi);
+    EXPECT_TRUE(gamePlay->levelCurrent->isCrowdRun);
+    ASSERT_TRUE(RunUntilIdle());
+}
+
+TEST_F(ActorsPlug, SwipeGesturesFromTheInputDriveTheBar) {
+    GameData().isSlidingPlug = true;
+    PlugDoor* door = SpawnBar();
+    ASSERT_NE(door, nullptr);
+    auto script = std::make_shared<ScriptedInput>();
+    rt->Service<InputSystem>().AddSource(script);
+    Vector3 onBar = mapCamera->WorldToScreenPoint(door->gameObject()->GetComponent<Collider>()->worldCenter());
+    const Vector2 from{onBar.x, onBar.y};
+    const Vector2 to{onBar.x + 150, onBar.y};
+
+    script->AtFrame(rt->frameCount + 1).Drag(from, to, 8, 4);
+    Step(14);
+    EXPECT_FALSE(touchPlug->isCanTouch);
+    EXPECT_EQ(door->statePlug, StatePlug::Open);  // dragged past half-way, snapped open
+    StepSeconds(0.25);
+    EXPECT_LT(Dist(door->transform().position(), door->m_PositionMax01), 1e-4f);
+    EXPECT_FALSE(door->SwipeStart);
     EXPECT_TRUE(gamePlay->levelCurrent->isCrowdRun);
     ASSERT_TRUE(RunUntilIdle());
 }
