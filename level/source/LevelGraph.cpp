@@ -392,6 +392,9 @@ GraphExport ExportGraph(const Level& l) {
     Json t = Json::object();
     t["dataGraph"] = graph;
     t["levelNumberInRoom"] = NodeNumbers(l);
+    // The designers' default budget of 10000 calls ends before the search reaches a win on levels
+    // of six bars or more; a complete search of the shipped levels takes well under a second.
+    t["maxTryCount"] = kGraphMaxTryCount;
     t["maxStepCount"] = std::max<int>(10, static_cast<int>(l.solution.size()));
     t["listRoom"] = rooms;
     t["limitTotal"] = l.TotalHumans();

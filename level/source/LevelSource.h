@@ -128,6 +128,8 @@ struct GraphExport {
     bool ok() const { return problems.empty(); }
 };
 GraphExport ExportGraph(const Level& level);
+// The solver's call budget written into exported templates.
+inline constexpr int kGraphMaxTryCount = 20000000;
 // Largest crowd whose formation fits in the room around `centre` (at most 60).
 int FormationFit(const Level& level, Cell centre);
 

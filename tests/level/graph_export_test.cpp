@@ -152,12 +152,11 @@ TEST(LevelGraphExport, ShippedLevelsReadBackFromLevelDataAndTheSolverAgreesWithT
         ++expressible;
         ProceduralLevel p;
         Solve(g.templ, p);
-        auto shortest = ShortestWin(l, static_cast<int>(l.solution.size()));
+        // ParseFile has already checked that nothing shorter than a minimal solution wins.
+        auto shortest = l.minimal ? std::optional<int>(static_cast<int>(l.solution.size()))
+                                  : ShortestWin(l, static_cast<int>(l.solution.size()));
         ASSERT_TRUE(shortest);
         EXPECT_EQ(p.minSolutionStep, *shortest) << "solver " << p.minSolution;
-        if (l.minimal) {
-            EXPECT_EQ(p.minSolutionStep, static_cast<int>(l.solution.size()));
-        }
     }
     EXPECT_GE(expressible, 5);
 }

@@ -32,7 +32,7 @@ crowd G: green 5
 crowd R: red 3
 )";
 
-Rgb At(const engine::Image& img, int x, int y) {
+Rgb At(const engine::Bitmap& img, int x, int y) {
     const std::uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
     return {p[0], p[1], p[2]};
 }
@@ -44,7 +44,7 @@ float DiscRadius(int count, int cellPx) { return cellPx * std::max(0.42f, 0.3f *
 TEST(LevelRender, ColoursSitWhereTheMapPutsThem) {
     auto level = LevelSource::Parse(kTwoRooms, "t.tarn");
     Picture pic = Render(level);
-    const engine::Image& img = pic.image;
+    const engine::Bitmap& img = pic.image;
     const Framing& f = pic.framing;
     ASSERT_EQ(img.height, 512);
     ASSERT_EQ(img.width, 384);  // portrait
@@ -95,7 +95,7 @@ TEST(LevelRender, EveryShippedLevelRendersAtTwoSizes) {
     ASSERT_GE(files.size(), 20u);
     for (auto& file : files) {
         SCOPED_TRACE(file.string());
-        auto level = LevelSource::LoadLevel(file.string());
+        auto level = LevelSource::LoadLevel(file.string(), false);  // solutions are checked elsewhere
         for (int size : {512, 160}) {
             Picture pic = Render(level, {size});
             ASSERT_EQ(pic.image.height, size);
