@@ -90,6 +90,23 @@ TEST_F(ActorsPlug, SetUpRegistersTheBarAndItBlocksItsPassageUntilOpened) {
     EXPECT_TRUE(Runner(0)->CheckPath(red));  // the obstacle moved with the bar
 }
 
+TEST_F(ActorsPlug, ClosingBarMovesAHumanOutOfTheDoorwayFirst) {
+    PlugDoor* door = SpawnBar();
+    ASSERT_NE(door, nullptr);
+    door->TogPlugDoor([] {});
+    StepSeconds(0.25);
+    Human* h = Runner(0);
+    const Vector3 doorway = door->m_PositionMax02;
+    h->agent()->Warp(doorway);
+    Step(1);
+    door->TogPlugDoor([] {});
+    StepSeconds(0.25);
+    const Vector3 p = h->transform().position();
+    EXPECT_GT(std::fabs(p.z - doorway.z), 0.3f);  // beside the bar, not under it
+    EXPECT_TRUE(h->agent()->isOnNavMesh());
+    EXPECT_TRUE(h->CheckPath(Runner(p.z > doorway.z ? 0 : 1)->transform().position()));
+}
+
 TEST_F(ActorsPlug, LargerPullWidensTheTouchBox) {
     GameData().isLargerPull = true;
     PlugDoor* door = SpawnBar();
