@@ -53,3 +53,5 @@ tarn_level_test(render_bad 2 ARGS render ${_tl_fix}/bad_glyph.tarn -o ${_tl_out}
 tarn_level_test(render_not_level_data 2 ARGS render ${PROJECT_SOURCE_DIR}/assets/config/GameConfig.json -o ${_tl_out}/config.png
   ERR "not level data" OUTPUT ${_tl_out}/config.png OUTPUT_EXISTS OFF)
 tarn_level_test(render_no_output 1 ARGS render ${_tl_fix}/good_key.tarn ERR "render needs -o")
+# The checker's shortest wins, for designers tuning a level.
+tarn_level_test(solve 0 ARGS solve ${_tl_fix}/good_key.tarn OUT "shortest win 1 2 \\(2 moves; 1 winning and [0-9]+ losing")
