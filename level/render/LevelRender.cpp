@@ -55,7 +55,7 @@ Rgb Shade(Rgb c, float f) {
     return {ch(c.r), ch(c.g), ch(c.b)};
 }
 
-void Blend(engine::Image& img, int x, int y, Rgb c, float a) {
+void Blend(engine::Bitmap& img, int x, int y, Rgb c, float a) {
     if (x < 0 || y < 0 || x >= img.width || y >= img.height || a <= 0) return;
     a = std::min(a, 1.0f);
     std::uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
@@ -66,12 +66,12 @@ void Blend(engine::Image& img, int x, int y, Rgb c, float a) {
 }
 
 // [x0, x1) x [y0, y1)
-void FillRect(engine::Image& img, int x0, int y0, int x1, int y1, Rgb c, float a = 1) {
+void FillRect(engine::Bitmap& img, int x0, int y0, int x1, int y1, Rgb c, float a = 1) {
     for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
         for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) Blend(img, x, y, c, a);
 }
 
-void StrokeRect(engine::Image& img, int x0, int y0, int x1, int y1, int t, Rgb c, float a = 1) {
+void StrokeRect(engine::Bitmap& img, int x0, int y0, int x1, int y1, int t, Rgb c, float a = 1) {
     FillRect(img, x0, y0, x1, y0 + t, c, a);
     FillRect(img, x0, y1 - t, x1, y1, c, a);
     FillRect(img, x0, y0 + t, x0 + t, y1 - t, c, a);
@@ -79,7 +79,7 @@ void StrokeRect(engine::Image& img, int x0, int y0, int x1, int y1, int t, Rgb c
 }
 
 // Anti-aliased disc, or ring when inner > 0.
-void Disc(engine::Image& img, float cx, float cy, float r, Rgb c, float inner = 0) {
+void Disc(engine::Bitmap& img, float cx, float cy, float r, Rgb c, float inner = 0) {
     for (int y = static_cast<int>(cy - r - 1); y <= static_cast<int>(cy + r + 1); ++y)
         for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
             float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
@@ -103,14 +103,14 @@ Box CellsBox(const Framing& f, const std::vector<Cell>& cells, float insetCells)
             f.top + (r1 + 1) * f.cellPx - in};
 }
 
-void CentredText(engine::Image& img, int cx, int cy, const std::string& t, int scale, Rgb c, bool shadow) {
+void CentredText(engine::Bitmap& img, int cx, int cy, const std::string& t, int scale, Rgb c, bool shadow) {
     int x = cx - TextWidth(t, scale) / 2, y = cy - 7 * scale / 2;
     if (shadow) DrawText(img, x + std::max(1, scale / 2), y + std::max(1, scale / 2), t, scale, Shade(c, 0.15f));
     DrawText(img, x, y, t, scale, c);
 }
 
 // A key: a ring (the bow) and a shaft with two teeth, pointing east. `u` is its size in pixels.
-void DrawKey(engine::Image& img, float x, float y, float u) {
+void DrawKey(engine::Bitmap& img, float x, float y, float u) {
     const Rgb dark{70, 52, 10};
     auto shaft = [&](Rgb c, float grow) {
         FillRect(img, static_cast<int>(x + u * 0.25f - grow), static_cast<int>(y - u * 0.07f - grow),
@@ -126,7 +126,7 @@ void DrawKey(engine::Image& img, float x, float y, float u) {
 }
 
 // A padlock: a shackle ring over a body.
-void DrawLock(engine::Image& img, float x, float y, float u) {
+void DrawLock(engine::Bitmap& img, float x, float y, float u) {
     const Rgb body{58, 60, 68}, edge{235, 235, 240};
     Disc(img, x, y - u * 0.18f, u * 0.24f + 1, edge, u * 0.09f);
     Disc(img, x, y - u * 0.18f, u * 0.22f, body, u * 0.11f);
@@ -146,7 +146,7 @@ int TextWidth(const std::string& text, int scale) {
     return text.empty() ? 0 : static_cast<int>(text.size()) * 6 * scale - scale;
 }
 
-int DrawText(engine::Image& image, int x, int y, const std::string& text, int scale, Rgb colour) {
+int DrawText(engine::Bitmap& image, int x, int y, const std::string& text, int scale, Rgb colour) {
     int cx = x;
     for (char ch : text) {
         if (const Glyph* g = Find(ch))
@@ -175,8 +175,8 @@ Picture Render(const Level& level, const Options& options) {
     f.top = margin + band + (areaH - f.cellPx * h) / 2;
 
     Picture pic;
-    pic.image = engine::Image(W, H);
-    engine::Image& img = pic.image;
+    pic.image = engine::Bitmap(W, H);
+    engine::Bitmap& img = pic.image;
     FillRect(img, 0, 0, W, H, kBackground);
     const int px = f.cellPx;
     const Rgb seam = Shade(kFloor, 0.93f);

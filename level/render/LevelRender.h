@@ -42,7 +42,7 @@ struct Framing {
 };
 
 struct Picture {
-    engine::Image image;
+    engine::Bitmap image;
     Framing framing;
 };
 
@@ -51,7 +51,7 @@ Picture Render(const LevelSource::Level& level, const Options& options = {});
 
 // Text in the built-in 5x7 capital font (lower case drawn as capitals), `scale` px per font pixel,
 // top-left at (x, y). Returns the width drawn.
-int DrawText(engine::Image& image, int x, int y, const std::string& text, int scale, Rgb colour);
+int DrawText(engine::Bitmap& image, int x, int y, const std::string& text, int scale, Rgb colour);
 int TextWidth(const std::string& text, int scale);
 
 }  // namespace Tarn::LevelRender
