@@ -82,7 +82,9 @@ void Human::SetDesPoint(engine::Vector3 target) {
 bool Human::CheckPath(engine::Vector3 point) {
     engine::NavMeshAgent* a = agent();
     if (!a || !a->isOnNavMesh()) return false;
-    return a->CalculatePath(point, path);
+    // The pair search asks this for many pairs after every move: the connectivity labels give the
+    // complete-path answer without building each path.
+    return a->HasCompletePath(point);
 }
 
 void Human::DancingWin() {

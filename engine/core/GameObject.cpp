@@ -88,12 +88,13 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Scene* scene = m_Owner->m_Scene;
     auto owned = scene->Detach(m_Owner);
     scene->Attach(std::move(owned), np);
+    Changed();
     if (worldPositionStays) {
         set_position(wp);
         set_rotation(wr);
         Vector3 ps = newParent ? newParent->lossyScale() : Vector3::One();
         auto div = [](float a, float b) { return b != 0 ? a / b : a; };
-        m_LocalScale = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        set_localScale({div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)});
     }
     bool nowActive = m_Owner->activeInHierarchy();
     if (wasActive != nowActive) m_Owner->OnHierarchyActiveChanged(nowActive);
@@ -111,8 +112,7 @@ Vector3 Transform::position() const {
 }
 
 void Transform::set_position(Vector3 p) {
-    if (auto* par = parent()) m_LocalPosition = par->InverseTransformPoint(p);
-    else m_LocalPosition = p;
+    set_localPosition(parent() ? parent()->InverseTransformPoint(p) : p);
 }
 
 Quaternion Transform::rotation() const {
@@ -121,8 +121,7 @@ Quaternion Transform::rotation() const {
 }
 
 void Transform::set_rotation(Quaternion q) {
-    if (auto* p = parent()) m_LocalRotation = p->rotation().Inverse() * q;
-    else m_LocalRotation = q;
+    set_localRotation(parent() ? parent()->rotation().Inverse() * q : q);
 }
 
 Vector3 Transform::lossyScale() const {

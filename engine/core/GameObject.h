@@ -1,6 +1,7 @@
 #pragma once
 // Scene objects: a name, an own active flag, a layer, a transform with ordered children, and
 // components. Parents own their children; the scene owns the roots.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,13 +28,26 @@ public:
     Transform* Find(const std::string& childName) const;  // direct child by name
 
     Vector3 localPosition() const { return m_LocalPosition; }
-    void set_localPosition(Vector3 p) { m_LocalPosition = p; }
+    void set_localPosition(Vector3 p) {
+        m_LocalPosition = p;
+        Changed();
+    }
     Quaternion localRotation() const { return m_LocalRotation; }
-    void set_localRotation(Quaternion q) { m_LocalRotation = q; }
+    void set_localRotation(Quaternion q) {
+        m_LocalRotation = q;
+        Changed();
+    }
     Vector3 localScale() const { return m_LocalScale; }
-    void set_localScale(Vector3 s) { m_LocalScale = s; }
+    void set_localScale(Vector3 s) {
+        m_LocalScale = s;
+        Changed();
+    }
     Vector3 localEulerAngles() const { return m_LocalRotation.EulerAngles(); }
-    void set_localEulerAngles(Vector3 e) { m_LocalRotation = Quaternion::Euler(e); }
+    void set_localEulerAngles(Vector3 e) { set_localRotation(Quaternion::Euler(e)); }
+
+    // Goes up whenever any transform of the process changes pose or parent, so a cache of world
+    // poses can tell in O(1) that nothing moved.
+    static std::uint64_t changeCount() { return s_ChangeCount; }
 
     Vector3 position() const;
     void set_position(Vector3 p);
@@ -53,13 +67,15 @@ public:
     Vector3 right() const { return rotation() * Vector3::Right(); }
     Vector3 up() const { return rotation() * Vector3::Up(); }
 
-    void Translate(Vector3 d) { m_LocalPosition += d; }
-    void Rotate(Vector3 euler) { m_LocalRotation = m_LocalRotation * Quaternion::Euler(euler); }
+    void Translate(Vector3 d) { set_localPosition(m_LocalPosition + d); }
+    void Rotate(Vector3 euler) { set_localRotation(m_LocalRotation * Quaternion::Euler(euler)); }
     void LookAt(Vector3 worldTarget) { set_rotation(Quaternion::LookRotation(worldTarget - position())); }
 
 private:
     friend class GameObject;
     explicit Transform(GameObject* owner) : m_Owner(owner) {}
+    static void Changed() { ++s_ChangeCount; }
+    static inline std::uint64_t s_ChangeCount = 0;
     GameObject* m_Owner;
     Vector3 m_LocalPosition;
     Quaternion m_LocalRotation;

@@ -42,6 +42,7 @@ void NavSystem::Detach(NavMeshAgent* a) {
 }
 
 void NavSystem::Attach(NavMeshObstacle* o) {
+    m_SyncedChangeCount = ~std::uint64_t{0};
     m_Obstacles.push_back(o);
     if (m_World) o->Spawn(*m_World);
 }
@@ -54,6 +55,12 @@ void NavSystem::Detach(NavMeshObstacle* o) {
 
 void NavSystem::SyncObstacles() {
     if (!m_World) return;
+    // Nothing moved since the last sync: the queued changes (if any) are all that is left.
+    if (Transform::changeCount() == m_SyncedChangeCount) {
+        m_World->Flush();
+        return;
+    }
+    m_SyncedChangeCount = Transform::changeCount();
     for (auto* o : m_Obstacles) {
         if (!o->m_Id) continue;
         NavBox b = o->WorldBox();
@@ -219,6 +226,13 @@ bool NavMeshAgent::CalculatePath(Vector3 target, NavPath& path) const {
     Runtime::Get().Service<NavSystem>().SyncObstacles();
     path = w->CalculatePath(transform().position(), target);
     return path.complete();
+}
+
+bool NavMeshAgent::HasCompletePath(Vector3 target) const {
+    NavWorld* w = WorldOf(*this);
+    if (!w || !w->isEnabled()) return false;
+    Runtime::Get().Service<NavSystem>().SyncObstacles();
+    return w->AreConnected(transform().position(), target);
 }
 
 // ---- NavMeshObstacle ----

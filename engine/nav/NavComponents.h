@@ -1,6 +1,7 @@
 #pragma once
 // Scene glue over NavWorld: a walkable surface, path agents and carving obstacles as components.
 // One NavSystem per runtime holds the surface in use; agents and obstacles find it there.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,7 @@ private:
     NavMeshSurface* m_Surface = nullptr;
     std::vector<NavMeshAgent*> m_Agents;
     std::vector<NavMeshObstacle*> m_Obstacles;
+    std::uint64_t m_SyncedChangeCount = ~std::uint64_t{0};  // transform change count at the last sync
 };
 
 // The walkable area of the play field: a floor rectangle (centre and size in x/z, in this object's
@@ -99,6 +101,9 @@ public:
     bool Warp(Vector3 position);
     // Complete-path test from the agent's position, answered at once.
     bool CalculatePath(Vector3 target, NavPath& path) const;
+    // The same answer as CalculatePath(...).complete() without building the path: both points on
+    // one connected part of the surface (labelled once per mesh change).
+    bool HasCompletePath(Vector3 target) const;
 
     void OnEnable() override;
     void OnDisable() override;
