@@ -319,6 +319,8 @@ void GamePlayGroup::ConvertColorHuman() {
         else if (crowd->colorHumanGroup == ColorHuman::Red) crowd->colorHumanGroup = ColorHuman::Green;
         crowd->SetColorHuman();
     }
+    // The undo records hold the colours from before the swap; walking them back would undo it.
+    levelCurrent->ClearUndoHistory();
 }
 
 void GamePlayGroup::ShowNumberHuman(const InfoCrowd& humanBegin, const InfoCrowd& humanEnd,
