@@ -25,7 +25,7 @@ TEST_P(ShippedLevel, StatedSolutionWinsAndTheModelAgrees) {
     const std::string name = GetParam();
     Tarn::LevelSource::Level source;
     try {
-        source = Tarn::LevelSource::ParseFile(LevelSourcePath(name).string());
+        source = Tarn::LevelSource::LoadLevel(LevelSourcePath(name).string(), false);
     } catch (const std::exception& e) {
         FAIL() << name << ": the source does not parse: " << e.what();
     }
@@ -86,7 +86,7 @@ TEST(SolverTable, EveryExpressibleLevel) {
     for (const auto& name : ShippedLevels()) {
         Tarn::LevelSource::Level source;
         try {
-            source = Tarn::LevelSource::ParseFile(LevelSourcePath(name).string());
+            source = Tarn::LevelSource::LoadLevel(LevelSourcePath(name).string(), false);
         } catch (const std::exception& e) {
             ADD_FAILURE() << name << ": " << e.what();
             continue;
