@@ -32,7 +32,6 @@ namespace {
 constexpr float kEndCameraZ = -6.96f;
 constexpr float kEndCameraTime = 1.0f;
 constexpr float kRippleStep = 0.05f;
-constexpr float kWallPiece = 1.0f;  // world units
 
 bool AllGreen(const Crowd* c) {
     for (const Human* h : c->listHuman)
@@ -131,25 +130,15 @@ void LevelControl::AddObstacle() {
         engine::GameObject* wall = house->GetChild(i)->gameObject();
         if (wall->name().find("wall") == std::string::npos || !wall->activeInHierarchy()) continue;
         if (wall->GetComponent<engine::NavMeshObstacle>()) continue;
-        // Sized in the wall's own space from its mesh; the obstacle applies the wall's scale. A long
-        // wall goes in as pieces of at most one level cell: one carving box only reaches a few
-        // navigation tiles, and a wall past that would leave floor inside it.
+        // Sized in the wall's own space from its mesh; the obstacle applies the wall's scale.
         engine::Bounds b{{0, 0, 0}, {0.5f, 0.5f, 0.5f}};
         if (auto* mf = wall->GetComponent<engine::MeshFilter>(); mf && mf->sharedMesh) b = mf->sharedMesh->bounds;
-        const Vector3 size = b.Size();
-        const Vector3 scale = wall->transform().lossyScale();
-        const int nx = std::max(1, static_cast<int>(std::ceil(std::fabs(size.x * scale.x) / kWallPiece - 1e-3f)));
-        const int nz = std::max(1, static_cast<int>(std::ceil(std::fabs(size.z * scale.z) / kWallPiece - 1e-3f)));
-        // Added while the wall is off, so each box enters the navigation with its real size.
+        // Added while the wall is off, so the box enters the navigation with its real size.
         wall->SetActive(false);
-        for (int ix = 0; ix < nx; ++ix)
-            for (int iz = 0; iz < nz; ++iz) {
-                auto* obstacle = wall->AddComponent<engine::NavMeshObstacle>();
-                obstacle->carving = true;
-                obstacle->size = {size.x / nx, size.y, size.z / nz};
-                obstacle->center = {b.Min().x + size.x * (ix + 0.5f) / nx, b.center.y,
-                                    b.Min().z + size.z * (iz + 0.5f) / nz};
-            }
+        auto* obstacle = wall->AddComponent<engine::NavMeshObstacle>();
+        obstacle->carving = true;
+        obstacle->size = b.Size();
+        obstacle->center = b.center;
         wall->SetActive(true);
     }
 }

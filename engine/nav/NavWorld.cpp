@@ -133,7 +133,7 @@ struct NavWorld::Impl {
     struct Obstacle {
         NavBox box;
         bool grow = true;
-        dtObstacleRef ref = 0;
+        std::vector<dtObstacleRef> refs;  // one per piece (long boxes go in as several)
         bool synced = false;
     };
     struct AgentSlot {
@@ -460,7 +460,7 @@ struct NavWorld::Impl {
         navParams = np;
         builtRadius = r;
         toRemove.clear();
-        for (auto& [id, ob] : obstacles) { ob.ref = 0; ob.synced = false; }
+        for (auto& [id, ob] : obstacles) { ob.refs.clear(); ob.synced = false; }
         cacheDirty = !obstacles.empty();
         return true;
     }
@@ -537,14 +537,33 @@ struct NavWorld::Impl {
 
     // Boxes turned by a multiple of 90 degrees go in as axis-aligned boxes: the cache bounds a
     // turned box by its circumscribed square, which touches (and rebuilds) several more tiles.
+    // A box obstacle reaches at most DT_MAX_TOUCHED_TILES tiles; a longer one would leave floor
+    // inside it, so axis-aligned boxes go in as pieces no wider than a tile (each touches <= 4).
     dtStatus AddToCache(Obstacle& ob, const float c[3], const float h[3]) {
         float turns = ob.box.yRotation / 90.0f;
         float whole = std::round(turns);
-        if (std::fabs(turns - whole) > 1e-4f) return cache->addBoxObstacle(c, h, ob.box.yRotation * kDeg2Rad, &ob.ref);
+        if (std::fabs(turns - whole) > 1e-4f) {
+            dtObstacleRef ref = 0;
+            dtStatus st = cache->addBoxObstacle(c, h, ob.box.yRotation * kDeg2Rad, &ref);
+            if (dtStatusSucceed(st)) ob.refs.push_back(ref);
+            return st;
+        }
         bool swap = (long(whole) % 2) != 0;
         float hx = swap ? h[2] : h[0], hz = swap ? h[0] : h[2];
-        float bmin[3] = {c[0] - hx, c[1] - h[1], c[2] - hz}, bmax[3] = {c[0] + hx, c[1] + h[1], c[2] + hz};
-        return cache->addBoxObstacle(bmin, bmax, &ob.ref);
+        const float tile = float(cache->getParams()->width) * cache->getParams()->cs;
+        const int nx = std::max(1, int(std::ceil(2 * hx / tile)));
+        const int nz = std::max(1, int(std::ceil(2 * hz / tile)));
+        const float px = 2 * hx / float(nx), pz = 2 * hz / float(nz);
+        for (int ix = int(ob.refs.size()) / nz; ix < nx; ++ix)
+            for (int iz = int(ob.refs.size()) % nz; iz < nz; ++iz) {
+                float x0 = c[0] - hx + px * float(ix), z0 = c[2] - hz + pz * float(iz);
+                float bmin[3] = {x0, c[1] - h[1], z0}, bmax[3] = {x0 + px, c[1] + h[1], z0 + pz};
+                dtObstacleRef ref = 0;
+                dtStatus st = cache->addBoxObstacle(bmin, bmax, &ref);
+                if (dtStatusFailed(st)) return st;  // the retry goes on from this piece
+                ob.refs.push_back(ref);
+            }
+        return DT_SUCCESS;
     }
 
     void Pump() {
@@ -579,7 +598,6 @@ struct NavWorld::Impl {
             }
             if (dtStatusFailed(st)) {
                 Log::Error("NavWorld: too many obstacles; raise maxObstacles");
-                ob.ref = 0;
             }
             ob.synced = true;
         }
@@ -596,8 +614,8 @@ struct NavWorld::Impl {
     }
 
     void Requeue(Obstacle& ob) {
-        if (ob.synced && ob.ref) toRemove.push_back(ob.ref);
-        ob.ref = 0;
+        if (ob.synced) toRemove.insert(toRemove.end(), ob.refs.begin(), ob.refs.end());
+        ob.refs.clear();
         ob.synced = false;
         cacheDirty = true;
     }

@@ -141,21 +141,15 @@ TEST_F(RulesLevel, WallsOfTheFirstHouseGetCarvingObstaclesSizedByTheirMesh) {
     level->GetAllCrow();
     level->InitLLevel();
 
-    // A 4-unit wall goes in as four one-unit carving boxes that together cover it.
+    // A 4-unit wall goes in as one carving box that covers it (the navigation splits long boxes).
     std::vector<NavMeshObstacle*> pieces;
     w0->GetComponents(pieces);
-    ASSERT_EQ(pieces.size(), 4u);
-    float minX = 1e9f, maxX = -1e9f;
-    for (auto* o : pieces) {
-        EXPECT_TRUE(o->carving);
-        NavBox box = o->WorldBox();
-        EXPECT_NEAR(box.halfExtents.x, 0.5f, 1e-4f);
-        EXPECT_NEAR(box.halfExtents.z, 0.5f, 1e-4f);
-        minX = std::min(minX, box.center.x - box.halfExtents.x);
-        maxX = std::max(maxX, box.center.x + box.halfExtents.x);
-    }
-    EXPECT_NEAR(minX, -2.0f, 1e-4f);
-    EXPECT_NEAR(maxX, 2.0f, 1e-4f);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_TRUE(pieces[0]->carving);
+    NavBox box = pieces[0]->WorldBox();
+    EXPECT_NEAR(box.center.x - box.halfExtents.x, -2.0f, 1e-4f);
+    EXPECT_NEAR(box.center.x + box.halfExtents.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(box.halfExtents.z, 0.5f, 1e-4f);
     EXPECT_EQ(hidden->GetComponent<NavMeshObstacle>(), nullptr);
     EXPECT_EQ(floor->GetComponent<NavMeshObstacle>(), nullptr);
     std::vector<NavMeshObstacle*> obstacles;

@@ -72,3 +72,16 @@ TEST_F(NavSceneTest, RemovedDataStopsQueriesUntilAddedBack) {
     EXPECT_TRUE(a->CalculatePath({0, 0, 3}, path));
     EXPECT_TRUE(a->isOnNavMesh());
 }
+
+TEST(NavLongWall, OneLongObstacleCutsTheFloorAcrossManyTiles) {
+    // A single 14-unit wall spans about ten navigation tiles: the whole length must carve.
+    NavWorld world;
+    NavGeometry g;
+    g.floorBoxes.push_back({{0, -0.05f, 0}, {7, 0.05f, 7}, 0});
+    ASSERT_TRUE(world.Build(g));
+    world.AddObstacle({{0, 0.5f, 0}, {7.2f, 0.5f, 0.2f}, 0});
+    for (float x : {-6.0f, -3.0f, 0.0f, 3.0f, 6.0f})
+        EXPECT_FALSE(world.HasCompletePath({x, 0, -2}, {x, 0, 2})) << "leak at x = " << x;
+    world.AddObstacle({{0, 0.5f, 0}, {7.2f, 0.5f, 0.2f}, 90});  // turned a quarter: along z, still whole
+    EXPECT_FALSE(world.HasCompletePath({-3, 0, -3}, {3, 0, -3}));
+}
