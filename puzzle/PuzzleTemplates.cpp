@@ -94,7 +94,7 @@ GameObject* MakePlugDoor(Scene& scene, GameObject* parent) {
     GameObject* end = scene.CreateObject("EndCylinder", root);
     end->transform().set_localPosition({0.5f, 0.636f, 0});
 
-    door->meshPin.push_back(AddMeshChild(scene, pin, "Bar", "box", "PinYellow", {0, 0, 0}, {1, 0.22f, 0.22f}));
+    door->meshPin.push_back(AddMeshChild(scene, pin, "Bar", "box", "PinYellow", {0, 0, 0}, {1, 0.32f, 0.32f}));
     door->meshPin.push_back(
         AddMeshChild(scene, begin, "Cap", "cylinder", "PinYellow", {0, 0, 0}, {0.3f, 0.15f, 0.3f}));
     door->meshPin.push_back(AddMeshChild(scene, end, "Cap", "cylinder", "PinYellow", {0, 0, 0}, {0.3f, 0.15f, 0.3f}));
@@ -113,7 +113,7 @@ GameObject* MakePlugDoor(Scene& scene, GameObject* parent) {
     door->iconDirection = icon->GetComponent<engine::SpriteRenderer>();
     door->spriteDirection = {"ArrowClose", "ArrowOpen"};
     door->meshWall.push_back(
-        AddMeshChild(scene, root, "WallBand", "box", "Wall", {0, 0.75f, 0}, {0.3f, 0.05f, 0.26f}));
+        AddMeshChild(scene, root, "WallBand", "box", "Wall", {0, 0.636f, 0}, {0.1f, 0.34f, 0.34f}));
 
     door->pointMax01 = &max01->transform();
     door->pointMax02 = &max02->transform();
