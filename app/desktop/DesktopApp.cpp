@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -66,6 +67,12 @@ DesktopApp::DesktopApp(DesktopOptions options) : m_Options(std::move(options)) {
             m_Options.headless = true;
         } else {
             m_SdlUp = true;
+            // With no display SDL falls back to an invisible window; nobody could close it.
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+                std::fprintf(stderr, "tarn: no display, running the game headless\n");
+                m_Options.headless = true;
+            }
         }
     }
     if (m_Options.headless) m_Runtime = std::make_unique<engine::Runtime>(std::make_unique<engine::ManualClock>());
