@@ -22,6 +22,7 @@
 #include "framework/PlayerSecret.h"
 #include "framework/Pool.h"
 #include "level/AssetLoader.h"
+#include "procedural/ListLevelRandomConfigAsset.h"
 #include "level/GameConfig.h"
 #include "puzzle/GamePlayGroup.h"
 #include "puzzle/PuzzleTemplates.h"
@@ -168,16 +169,13 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
 
     RegisterPuzzleTemplates();
 
-    // Configuration.
-    if (options.config) {
-        out.config = options.config;
-    } else {
-        fs::path assets = FindAssetsDir(options.assetsDir);
-        AssetLoader loader({assets});
-        loader.LoadAll();
-        out.config = std::make_shared<GameConfig>(loader.LoadGameConfig());
-    }
+    // Configuration, and the stored crowd-number lists the procedural switch reads.
+    AssetLoader loader({FindAssetsDir(options.assetsDir)});
+    loader.LoadAll();
+    out.config = options.config ? options.config : std::make_shared<GameConfig>(loader.LoadGameConfig());
     Pool::Set<GameConfig>(out.config);
+    if (const Json* lists = loader.ConfigJson(out.config->listLevelSpawnRandom))
+        Pool::Set(LoadListLevelRandomConfig(nlohmann::json::parse(lists->dump()), scene, out.config->listLevelSpawnRandom));
 
     Game* game = Pool::Get<Game>();
     for (const auto& [name, value] : options.gameSwitches) {
