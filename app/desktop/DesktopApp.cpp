@@ -147,7 +147,7 @@ bool DesktopApp::SoftwareScreenshot(const std::filesystem::path& file) {
     gui->AtlasPixels(&px, &atlas.width, &atlas.height);
     atlas.rgba = px;
     sw.DrawImgui(data, atlas);
-    if (!WritePng(file, Downsample(sw.image(), ss))) {
+    if (!engine::SavePng(file, Downsample(sw.image(), ss))) {
         std::fprintf(stderr, "tarn: cannot write screenshot %s\n", file.string().c_str());
         return false;
     }
@@ -255,7 +255,7 @@ int DesktopApp::RunWindow() {
         bool due = timed && rt.realtimeSinceStartup() - start >= m_Options.seconds;
         if (due && !m_Options.screenshot.empty()) {
             glFinish();
-            if (WritePng(m_Options.screenshot, win.gl.ReadPixels(w, h))) {
+            if (engine::SavePng(m_Options.screenshot, win.gl.ReadPixels(w, h))) {
                 Info("screenshot written to " + m_Options.screenshot);
             } else {
                 std::fprintf(stderr, "tarn: cannot write screenshot %s\n", m_Options.screenshot.c_str());

@@ -177,8 +177,8 @@ void GlRenderer::DrawViews(const std::vector<CameraView>& views, int drawableW, 
     glViewport(0, 0, drawableW, drawableH);
 }
 
-Picture GlRenderer::ReadPixels(int w, int h) const {
-    Picture img(w, h);
+engine::Bitmap GlRenderer::ReadPixels(int w, int h) const {
+    engine::Bitmap img(w, h);
     std::vector<std::uint8_t> raw(img.rgba.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);

@@ -19,7 +19,7 @@ public:
 
     void DrawViews(const std::vector<CameraView>& views, int drawableW, int drawableH, const SceneLight& light = {});
     // The back buffer as an image (rows top to bottom); call before swapping.
-    Picture ReadPixels(int drawableW, int drawableH) const;
+    engine::Bitmap ReadPixels(int drawableW, int drawableH) const;
 
 private:
     struct GpuMesh {

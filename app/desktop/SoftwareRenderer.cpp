@@ -35,7 +35,7 @@ float Edge(float ax, float ay, float bx, float by, float px, float py) {
 SoftwareRenderer::SoftwareRenderer(int width, int height) { Resize(width, height); }
 
 void SoftwareRenderer::Resize(int width, int height) {
-    m_Image = Picture(std::max(1, width), std::max(1, height));
+    m_Image = engine::Bitmap(std::max(1, width), std::max(1, height));
     m_Depth.assign(static_cast<size_t>(m_Image.width) * m_Image.height, 1.0f);
 }
 

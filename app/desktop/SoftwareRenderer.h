@@ -32,7 +32,7 @@ public:
     // Draw data in screen pixels (top-left origin), textures looked up as the one font atlas.
     void DrawImgui(const ImDrawData* data, const SoftTexture& atlas);
 
-    const Picture& image() const { return m_Image; }
+    const engine::Bitmap& image() const { return m_Image; }
 
 private:
     struct ClipVert {
@@ -44,7 +44,7 @@ private:
                         const engine::Rect& vp);
     void Blend(int x, int row, engine::Color c);
 
-    Picture m_Image;
+    engine::Bitmap m_Image;
     std::vector<float> m_Depth;  // per pixel, rows top to bottom, NDC depth 0..1
 };
 
