@@ -21,4 +21,14 @@ if(TARGET tarn_desktop AND desktop_test_srcs)
       ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
       -DOUT=${shots}/window.png -DSIZE=360x640 -DXVFB=ON -P ${desktop_dir}/run_screenshot.cmake)
   set_tests_properties(tarn.screenshot.headless tarn.screenshot.window PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+
+  # Scripted taps go through the real pointer path: one tap wins the first level. A fresh data
+  # folder each run, since a win saves the next level.
+  add_test(NAME tarn.taps.winFirstLevel
+    COMMAND sh -c "rm -rf \"$1\" && exec \"$0\" --headless --seconds 4 --taps 1 --editor --data-dir \"$1\""
+      $<TARGET_FILE:tarn> ${shots}/taps-data)
+  set_tests_properties(tarn.taps.winFirstLevel PROPERTIES TIMEOUT 60
+    PASS_REGULAR_EXPRESSION "game_over: [^\n]*\"isWin\":true")
+  add_test(NAME tarn.taps.badList COMMAND tarn --headless --seconds 0 --taps 1,x)
+  set_tests_properties(tarn.taps.badList PROPERTIES TIMEOUT 60 PASS_REGULAR_EXPRESSION "--taps needs bar numbers")
 endif()
