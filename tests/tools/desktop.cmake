@@ -21,6 +21,11 @@ if(TARGET tarn_desktop AND desktop_test_srcs)
       ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
       -DOUT=${shots}/window.png -DSIZE=360x640 -DXVFB=ON -P ${desktop_dir}/run_screenshot.cmake)
   set_tests_properties(tarn.screenshot.headless tarn.screenshot.window PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+  if(TARN_SANITIZE)
+    # Mesa's GL driver is loaded and unloaded at run time and leaks a little on exit; its frames
+    # have no module left for a suppression, so leak checks are off for the window run only.
+    set_tests_properties(tarn.screenshot.window PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
 
   # Scripted taps go through the real pointer path: one tap wins the first level. A fresh data
   # folder each run, since a win saves the next level.
