@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -174,14 +175,19 @@ TEST(Prefs, FailedSaveReportsAndKeepsTheChanges) {
     EXPECT_EQ(RowCount(file), 1);
 }
 
-// The child half of the next test: runs only when the parent re-executes this binary.
-TEST(PrefsChild, ReadsWhatTheParentSaved) {
+// The child half of the next test: when the parent re-runs this binary with the variable set, the
+// binary only reads the store back and exits (0 when it holds what the parent saved).
+const int g_PrefsChild = [] {
     const char* file = std::getenv("TARN_PREFS_CHILD_FILE");
-    if (!file) GTEST_SKIP() << "run by SavedStoreReadsBackInAFreshProcess";
-    PrefsStore s(file);
-    EXPECT_EQ(s.GetInt("level"), 12);
-    EXPECT_EQ(s.GetString("name"), "tarn");
-}
+    if (!file) return 0;
+    bool ok;
+    {
+        PrefsStore s(file);
+        ok = s.GetInt("level") == 12 && s.GetString("name") == "tarn";
+    }
+    std::fprintf(stderr, "child read %s: %s\n", file, ok ? "as saved" : "NOT as saved");
+    std::exit(ok ? 0 : 3);
+}();
 
 TEST(Prefs, SavedStoreReadsBackInAFreshProcess) {
     TempDir dir("prefs");
@@ -192,6 +198,6 @@ TEST(Prefs, SavedStoreReadsBackInAFreshProcess) {
     ASSERT_TRUE(s.Save());
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string cmd = "TARN_PREFS_CHILD_FILE='" + file.string() + "' '" + self +
-                            "' --gtest_filter=PrefsChild.* > '" + (dir.path / "child.log").string() + "' 2>&1";
+                            "' > '" + (dir.path / "child.log").string() + "' 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
