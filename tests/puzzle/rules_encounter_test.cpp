@@ -29,26 +29,6 @@ crowd G: green 5
 crowd R: red 3
 )";
 
-// Three rooms in a column behind bars 1 and 2, and a side room behind bar 3.
-std::string Column(const std::string& g, const std::string& r, const std::string& e, const std::string& f) {
-    return "name: T_Column\nsolution: 1 2 3\nminimal: no\n\nmap:\n"
-           "###########\n"
-           "#.....#...#\n"
-           "#..G..3.F.#\n"
-           "#.....#...#\n"
-           "###1#######\n"
-           "#.....#####\n"
-           "#..R..#####\n"
-           "#.....#####\n"
-           "###2#######\n"
-           "#.....#####\n"
-           "#..E..#####\n"
-           "#.....#####\n"
-           "###########\n\n"
-           "bar 1: slide east 1\nbar 2: slide east 1\nbar 3: slide north 1\n"
-           "crowd G: " + g + "\ncrowd R: " + r + "\ncrowd E: " + e + "\ncrowd F: " + f + "\n";
-}
-
 std::string TwoRooms(const std::string& first, const std::string& second, const char* firstLetter = "G",
                      const char* secondLetter = "R") {
     return std::string("name: T_Two\nsolution: 1\nminimal: no\n\nmap:\n"
@@ -109,7 +89,7 @@ TEST_F(RulesEncounter, GreenConvertsRedWithARippleAndWinsWithEveryoneInOneCrowd)
 }
 
 TEST_F(RulesEncounter, RedRunsOnEqualSizeAndTakingTheLastGreenLoses) {
-    LevelControl* lc = Spawn(Column("green 4", "red 4", "red 1", "red 1"));
+    LevelControl* lc = Spawn(rulestest::Column("green 4", "red 4", "red 1", "red 1"));
     ASSERT_NE(lc, nullptr);
     ASSERT_TRUE(Move(Doors()[0]));
     EXPECT_EQ(lc->indexCrowdBegin, 1) << "red runs";
@@ -127,7 +107,7 @@ TEST_F(RulesEncounter, AllGreenWinsWithoutOneCrowdOnlyWhenSwitchedOn) {
         SCOPED_TRACE(allGreen);
         events->events.clear();
         GameData().isAllGreenWin = allGreen;
-        LevelControl* lc = Spawn(Column("green 5", "red 3", "green 1", "green 1"));
+        LevelControl* lc = Spawn(rulestest::Column("green 5", "red 3", "green 1", "green 1"));
         ASSERT_NE(lc, nullptr);
         ASSERT_TRUE(Move(Doors()[0]));
         EXPECT_EQ(lc->stateLevel, allGreen ? StateLevel::Win : StateLevel::Idle);
@@ -174,7 +154,7 @@ TEST_F(RulesEncounter, GreenFiveIntoGreyTwoLeavesThreeGreenRunners) {
 }
 
 TEST_F(RulesEncounter, GreyEncounterThatTakesTheLastGreenLoses) {
-    LevelControl* lc = Spawn(Column("green 2", "grey 3", "red 1", "red 1"));
+    LevelControl* lc = Spawn(rulestest::Column("green 2", "grey 3", "red 1", "red 1"));
     ASSERT_NE(lc, nullptr);
     ASSERT_TRUE(Move(Doors()[0]));
     EXPECT_EQ(lc->stateLevel, StateLevel::GameOver);
@@ -282,7 +262,7 @@ TEST_F(RulesEncounter, TheEndCrowdsKeyOpensTheLockedBar) {
 }
 
 TEST_F(RulesEncounter, TheRunningCrowdKeepsItsKey) {
-    std::string src = Column("green 5 key", "red 3", "red 1", "red 1");
+    std::string src = rulestest::Column("green 5 key", "red 3", "red 1", "red 1");
     src.replace(src.find("bar 2: slide east 1"), std::string("bar 2: slide east 1").size(), "bar 2: slide east 1 locked");
     LevelControl* lc = Spawn(src);
     ASSERT_NE(lc, nullptr);
@@ -325,7 +305,7 @@ TEST_F(RulesEncounter, KillingTheLastEnemyWinsOnlyWithExactlyOneGreenCrowd) {
     }
     events->events.clear();
     {
-        LevelControl* lc = Spawn(Column("green 2", "green 1", "red 1", "green 1"));
+        LevelControl* lc = Spawn(rulestest::Column("green 2", "green 1", "red 1", "green 1"));
         ASSERT_NE(lc, nullptr);
         lc->KillRandomEnemy(1);
         EXPECT_EQ(lc->stateLevel, StateLevel::Idle) << "three green crowds: no win yet";
@@ -337,7 +317,7 @@ TEST_F(RulesEncounter, KillingTheLastEnemyWinsOnlyWithExactlyOneGreenCrowd) {
 }
 
 TEST_F(RulesEncounter, KillTakesFromTheFirstRedWhenAllRedsAreSingles) {
-    LevelControl* lc = Spawn(Column("green 3", "green 1", "red 1", "red 1"));
+    LevelControl* lc = Spawn(rulestest::Column("green 3", "green 1", "red 1", "red 1"));
     ASSERT_NE(lc, nullptr);
     lc->KillRandomEnemy(1);
     EXPECT_TRUE(lc->crowds[2]->listHuman.empty());
@@ -365,7 +345,7 @@ TEST_F(RulesEncounter, AddAllyJoinsAGreenCrowdAndNeedsOne) {
 }
 
 TEST_F(RulesEncounter, BoostersDuringAMoveWaitForItsEnd) {
-    LevelControl* lc = Spawn(Column("green 5", "red 3", "red 1", "red 2"));
+    LevelControl* lc = Spawn(rulestest::Column("green 5", "red 3", "red 1", "red 2"));
     ASSERT_NE(lc, nullptr);
     Tap(Doors()[0]);
     StepSeconds(0.3);

@@ -16,6 +16,27 @@
 
 namespace rulestest {
 
+// Three rooms in a column behind bars 1 and 2, and a side room behind bar 3.
+inline std::string Column(const std::string& g, const std::string& r, const std::string& e, const std::string& f) {
+    return "name: T_Column\nsolution: 1 2 3\nminimal: no\n\nmap:\n"
+           "###########\n"
+           "#.....#...#\n"
+           "#..G..3.F.#\n"
+           "#.....#...#\n"
+           "###1#######\n"
+           "#.....#####\n"
+           "#..R..#####\n"
+           "#.....#####\n"
+           "###2#######\n"
+           "#.....#####\n"
+           "#..E..#####\n"
+           "#.....#####\n"
+           "###########\n\n"
+           "bar 1: slide east 1\nbar 2: slide east 1\nbar 3: slide north 1\n"
+           "crowd G: " + g + "\ncrowd R: " + r + "\ncrowd E: " + e + "\ncrowd F: " + f + "\n";
+}
+
+
 // Records every event the dispatcher delivers.
 class EventLog : public Tarn::_BaseBehaviour, public Tarn::IController, public Tarn::IEventListener {
 public:

@@ -9,26 +9,6 @@
 
 namespace {
 
-// Three rooms in a column behind bars 1 and 2, and a side room behind bar 3.
-std::string Column(const std::string& g, const std::string& r, const std::string& e, const std::string& f) {
-    return "name: T_Column\nsolution: 1 2 3\nminimal: no\n\nmap:\n"
-           "###########\n"
-           "#.....#...#\n"
-           "#..G..3.F.#\n"
-           "#.....#...#\n"
-           "###1#######\n"
-           "#.....#####\n"
-           "#..R..#####\n"
-           "#.....#####\n"
-           "###2#######\n"
-           "#.....#####\n"
-           "#..E..#####\n"
-           "#.....#####\n"
-           "###########\n\n"
-           "bar 1: slide east 1\nbar 2: slide east 1\nbar 3: slide north 1\n"
-           "crowd G: " + g + "\ncrowd R: " + r + "\ncrowd E: " + e + "\ncrowd F: " + f + "\n";
-}
-
 float Flat(engine::Vector3 a, engine::Vector3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 class RulesUndo : public RulesScene {
@@ -78,7 +58,7 @@ protected:
 };
 
 TEST_F(RulesUndo, UndoOfAConversionRestoresColoursAtOnceAndWalksEveryoneBack) {
-    LevelControl* lc = Spawn(Column("green 5", "red 3", "red 1", "red 1"));
+    LevelControl* lc = Spawn(rulestest::Column("green 5", "red 3", "red 1", "red 1"));
     ASSERT_NE(lc, nullptr);
     const std::string redMat = ShownMaterial(lc->crowds[1]->listHuman[0]);
     const Snapshot before = Take();
@@ -118,7 +98,7 @@ TEST_F(RulesUndo, UndoOfAConversionRestoresColoursAtOnceAndWalksEveryoneBack) {
 }
 
 TEST_F(RulesUndo, ABarMovedAfterTheEncounterIsPutBackBeforeTheWalk) {
-    LevelControl* lc = Spawn(Column("green 5", "red 3", "red 1", "red 1"));
+    LevelControl* lc = Spawn(rulestest::Column("green 5", "red 3", "red 1", "red 1"));
     ASSERT_NE(lc, nullptr);
     const Snapshot before = Take();
     ASSERT_TRUE(Move(Doors()[0]));
@@ -191,7 +171,7 @@ crowd E: red 1
 }
 
 TEST_F(RulesUndo, TwoUndosTakeBackTwoEncountersInReverseOrder) {
-    LevelControl* lc = Spawn(Column("green 5", "red 3", "red 1", "red 2"));
+    LevelControl* lc = Spawn(rulestest::Column("green 5", "red 3", "red 1", "red 2"));
     ASSERT_NE(lc, nullptr);
     const Snapshot start = Take();
     ASSERT_TRUE(Move(Doors()[0]));
@@ -214,7 +194,7 @@ TEST_F(RulesUndo, TwoUndosTakeBackTwoEncountersInReverseOrder) {
 }
 
 TEST_F(RulesUndo, RefusedWhileHumansRun) {
-    LevelControl* lc = Spawn(Column("green 5", "red 3", "red 1", "red 1"));
+    LevelControl* lc = Spawn(rulestest::Column("green 5", "red 3", "red 1", "red 1"));
     ASSERT_NE(lc, nullptr);
     Tap(Doors()[0]);
     StepSeconds(0.4);
@@ -229,7 +209,7 @@ TEST_F(RulesUndo, RefusedWhileHumansRun) {
 }
 
 TEST_F(RulesUndo, UndoOfAGreyEncounterBringsTheVanishedBack) {
-    LevelControl* lc = Spawn(Column("green 5", "grey 2", "red 1", "red 1"));
+    LevelControl* lc = Spawn(rulestest::Column("green 5", "grey 2", "red 1", "red 1"));
     ASSERT_NE(lc, nullptr);
     const Snapshot before = Take();
     const std::string greyMat = ShownMaterial(lc->crowds[1]->listHuman[0]);
@@ -256,7 +236,7 @@ TEST_F(RulesUndo, UndoOfAGreyEncounterBringsTheVanishedBack) {
 
 TEST_F(RulesUndo, BoostersEndTheHistory) {
     for (int booster = 0; booster < 2; ++booster) {
-        LevelControl* lc = Spawn(Column("green 5", "red 3", "red 1", "red 2"));
+        LevelControl* lc = Spawn(rulestest::Column("green 5", "red 3", "red 1", "red 2"));
         ASSERT_NE(lc, nullptr);
         ASSERT_TRUE(Move(Doors()[0]));
         ASSERT_TRUE(lc->IsCanUndo());
@@ -269,7 +249,7 @@ TEST_F(RulesUndo, BoostersEndTheHistory) {
 
 TEST_F(RulesUndo, WithHiddenNumbersTheRecordIsTakenBeforeTheDispatch) {
     GameData().isHidenNumberHuman = true;
-    LevelControl* lc = Spawn(Column("green 5", "red 3", "red 1", "red 1"));
+    LevelControl* lc = Spawn(rulestest::Column("green 5", "red 3", "red 1", "red 1"));
     ASSERT_NE(lc, nullptr);
     const Snapshot before = Take();
     ASSERT_TRUE(Move(Doors()[0]));
