@@ -54,7 +54,7 @@ public:
 void BM_DispatcherForwarding(benchmark::State& state) {
     engine::Log::SetSink([](engine::LogType, const std::string&) {});
     engine::Runtime rt{std::make_unique<engine::ManualClock>()};
-    engine::GameObject* root = rt.scene().CreateInactive("Events");
+    engine::Entity* root = rt.scene().CreateInactive("Events");
     auto* ec = root->AddComponent<Tarn::EventController>();
     for (int i = 0; i < 20; ++i) rt.scene().CreateObject("C" + std::to_string(i), root)->AddComponent<Counter>();
     root->SetActive(true);

@@ -7,7 +7,7 @@
 
 #include "app/game/GameScene.h"
 #include "app/game/LevelSim.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavComponents.h"
@@ -107,7 +107,7 @@ void BM_FrameHumansRunning(benchmark::State& state) {
         Tarn::Pool::Set<Tarn::GameConfig>(std::make_shared<Tarn::GameConfig>(loader.LoadGameConfig()));
 
         auto* field = rt.scene().CreateObject("Field");
-        auto* surface = field->AddComponent<engine::NavMeshSurface>();
+        auto* surface = field->AddComponent<engine::WalkSurface>();
         surface->size = {14, 18};
         surface->BuildNavMesh();
 
@@ -117,7 +117,7 @@ void BM_FrameHumansRunning(benchmark::State& state) {
         };
         std::vector<Human*> humans;
         for (int i = 0; i < n; ++i) {
-            engine::GameObject* go = PuzzleAssets::Instantiate(PuzzleAssets::HumanTemplate(), field);
+            engine::Entity* go = PuzzleAssets::Instantiate(PuzzleAssets::HumanTemplate(), field);
             go->transform().set_position(slot(i, -8));
             humans.push_back(go->GetComponent<Human>());
         }

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
 #include "framework/Pool.h"
 
@@ -44,7 +44,7 @@ public:
     T* SingleGet() {
         auto it = GetDictionary.find(typeid(T));
         if (it == GetDictionary.end())
-            it = GetDictionary.emplace(typeid(T), Tarn::AnyRef::Borrow<T>(gameObject()->GetComponent<T>())).first;
+            it = GetDictionary.emplace(typeid(T), Tarn::AnyRef::Borrow<T>(entity()->GetComponent<T>())).first;
         return it->second.template As<T>();
     }
 
@@ -55,7 +55,7 @@ public:
         if (it == GetChildDictionary.end())
             it = GetChildDictionary
                      .emplace(typeid(T),
-                              Tarn::AnyRef::Borrow<T>(gameObject()->GetComponentInChildren<T>(includeInactive)))
+                              Tarn::AnyRef::Borrow<T>(entity()->GetComponentInChildren<T>(includeInactive)))
                      .first;
         return it->second.template As<T>();
     }
@@ -86,7 +86,7 @@ public:
     }
 
     // Own active flag of this component's object: what every IsActive() of the game answers.
-    bool IsActiveSelf() const { return gameObject() && gameObject()->activeSelf(); }
+    bool IsActiveSelf() const { return entity() && entity()->activeSelf(); }
 
 protected:
     static std::unordered_map<std::type_index, Tarn::AnyRef>& FindDictionary();

@@ -8,8 +8,8 @@ namespace Tarn {
 
 // ---- JSON
 
-std::string JsonDotNetModule::Write(const engine::Json& tree) const { return tree.dump(); }
-std::optional<engine::Json> JsonDotNetModule::Read(const std::string& text) const { return engine::ParseJson(text); }
+std::string LibraryJsonModule::Write(const engine::Json& tree) const { return tree.dump(); }
+std::optional<engine::Json> LibraryJsonModule::Read(const std::string& text) const { return engine::ParseJson(text); }
 
 namespace {
 void NullStringsToEmpty(engine::Json& j) {

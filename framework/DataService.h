@@ -88,7 +88,7 @@ private:
 };
 
 // The general JSON library's defaults: compact text, members in declared order, null as null.
-class JsonDotNetModule : public IJsonService {
+class LibraryJsonModule : public IJsonService {
 public:
     std::string Write(const engine::Json& tree) const override;
     std::optional<engine::Json> Read(const std::string& text) const override;

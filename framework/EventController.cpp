@@ -14,13 +14,13 @@ EventController::~EventController() = default;
 // ---- creation ----
 
 void EventController::Awake() {
-    m_Runtime = gameObject()->scene()->runtime();
+    m_Runtime = entity()->scene()->runtime();
     CheckInstance();
     if (s_Instance.get() != this) return;
 
     engine::Log::Info("EventController Awake");
-    engine::Scene& scene = *gameObject()->scene();
-    if (m_IsDontDestroy) scene.DontDestroyOnLoad(gameObject());
+    engine::Scene& scene = *entity()->scene();
+    if (m_IsDontDestroy) scene.KeepAcrossLoads(entity());
     m_TaskHook = m_Runtime->AddHook(engine::FramePhase::Tasks, [this](float) { RunDelayed(); });
 
     SetupStaticContainer();
@@ -30,12 +30,12 @@ void EventController::Awake() {
     // Nothing reaches a controller before consent is settled: the dispatcher stays inactive, so the
     // engine sends it no frames, until the consent screen reports.
     if (auto* gate = scene.FindObjectOfType<IConsentGate>()) {
-        gameObject()->SetActive(false);
+        entity()->SetActive(false);
         engine::Ref<EventController> self(this);
         gate->StartGetConsent([self] {
             EventController* ec = self.get();
             if (!ec || ec->m_Built) return;
-            ec->gameObject()->SetActive(true);
+            ec->entity()->SetActive(true);
             ec->BuildAndAwake();
         });
         return;
@@ -46,7 +46,7 @@ void EventController::Awake() {
 void EventController::CheckInstance() {
     if (s_IsCheckInstance) return;
     s_IsCheckInstance = true;
-    engine::Scene& scene = *gameObject()->scene();
+    engine::Scene& scene = *entity()->scene();
     // Inactive ones count too: a scene is built inactive and switched on, so its other
     // dispatchers may not be active yet.
     std::vector<EventController*> all = scene.FindObjectsOfType<EventController>(true);
@@ -54,27 +54,27 @@ void EventController::CheckInstance() {
     int count = 0;
     EventController* found = nullptr;
     for (EventController* ec : all) {
-        if (!ec || ec == current || ec->gameObject()->isDestroyPending()) continue;
+        if (!ec || ec == current || ec->entity()->isDestroyPending()) continue;
         ++count;
         if (!found) found = ec;
     }
     if (count > 1) throw std::runtime_error("More than 1 EventController on Scene");
     if (!found) return;
-    if (current) scene.Destroy(current->gameObject());
+    if (current) scene.Destroy(current->entity());
     s_Instance = found;
 }
 
 void EventController::SetupStaticContainer() {
-    engine::Scene& scene = *gameObject()->scene();
+    engine::Scene& scene = *entity()->scene();
     if (!s_StaticObjects) {
         if (auto* c = scene.FindObjectOfType<StaticObjectsContainer>()) {
             s_StaticObjects = c;
-            scene.DontDestroyOnLoad(c->gameObject());
+            scene.KeepAcrossLoads(c->entity());
         }
         return;
     }
     for (StaticObjectsContainer* c : scene.FindObjectsOfType<StaticObjectsContainer>(true))
-        if (c != s_StaticObjects.get()) scene.Destroy(c->gameObject());
+        if (c != s_StaticObjects.get()) scene.Destroy(c->entity());
 }
 
 template <class F>
@@ -82,31 +82,31 @@ void EventController::Walk(F&& visit) const {
     auto walkNode = [&](const engine::Transform& node) {
         for (int i = 0; i < node.childCount(); ++i) {
             const engine::Transform* child = node.GetChild(i);
-            visit(child->gameObject());
-            for (int j = 0; j < child->childCount(); ++j) visit(child->GetChild(j)->gameObject());
+            visit(child->entity());
+            for (int j = 0; j < child->childCount(); ++j) visit(child->GetChild(j)->entity());
         }
     };
     if (auto* container = s_StaticObjects.get(); container && container->staticControllersParent)
         walkNode(*container->staticControllersParent);
-    walkNode(gameObject()->transform());
+    walkNode(entity()->transform());
 }
 
 void EventController::LocateControllers() {
     Controllers::Add<EventController>(this);
-    Walk([](engine::GameObject* go) {
+    Walk([](engine::Entity* go) {
         if (!go->activeSelf()) return;
         if (auto* c = go->GetComponent<IController>()) c->LocateController();
     });
 }
 
 void EventController::LocateGroups() {
-    for (IGroup* g : gameObject()->scene()->FindObjectsOfType<IGroup>()) g->LocateGroup();
+    for (IGroup* g : entity()->scene()->FindObjectsOfType<IGroup>()) g->LocateGroup();
 }
 
 template <class I>
 void EventController::Build(Array<I>& out) const {
     out.clear();
-    Walk([&](engine::GameObject* go) {
+    Walk([&](engine::Entity* go) {
         for (const auto& c : go->components()) {
             if (auto* i = dynamic_cast<I*>(c.get())) {
                 if (i->IsActive()) out.push_back({i, c->LifeCell().get()});
@@ -119,7 +119,7 @@ void EventController::Build(Array<I>& out) const {
 void EventController::BuildAndAwake() {
     // Keep every receiver's life cell alive for the entries.
     m_Cells.clear();
-    Walk([&](engine::GameObject* go) {
+    Walk([&](engine::Entity* go) {
         for (const auto& c : go->components()) m_Cells.push_back(c->LifeCell());
     });
     Build(m_Listeners);

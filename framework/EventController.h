@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
 #include "framework/CameraHelper.h"

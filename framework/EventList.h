@@ -21,8 +21,8 @@ struct EventList {
         static constexpr const char* LOAD_SCENE = "Service.LOAD_SCENE";
         static constexpr const char* INIT_DONE = "Service.INIT_DONE";
         static constexpr const char* LOGIN_DONE = "Service.LOGIN_DONE";
-        static constexpr const char* FIREBASE_LOADED = "Service.FIREBASE_LOADED";
-        static constexpr const char* FACEBOOK_LOADED = "Service.FACEBOOK_LOADED";
+        static constexpr const char* PLATFORM_LOADED = "Service.PLATFORM_LOADED";
+        static constexpr const char* SOCIAL_LOADED = "Service.SOCIAL_LOADED";
         static constexpr const char* INIT_AD_DONE = "Service.INIT_AD_DONE";
         static constexpr const char* COUNT_ONE_SEC = "Service.COUNT_ONE_SEC";
         static constexpr const char* REMOTE_CONFIG_LOADED = "Service.REMOTE_CONFIG_LOADED";

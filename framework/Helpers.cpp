@@ -13,8 +13,7 @@
 
 namespace Tarn {
 
-// ---- SubtractiveRandom: Knuth's subtractive method, as published in Numerical Recipes (ran3)
-// and used by System.Random.
+// ---- SubtractiveRandom: Knuth's subtractive method, as published in Numerical Recipes (ran3).
 
 namespace {
 constexpr int kMBig = INT_MAX;

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 
 namespace Tarn {
 
-// Knuth's subtractive generator (the seeded generator of .NET's System.Random): the same seed
+// Knuth's subtractive generator (Numerical Recipes ran3 with its reference draws): the same seed
 // gives the same sequence on every platform.
 class SubtractiveRandom {
 public:

@@ -2,7 +2,7 @@
 // The model shapes new controllers, groups, configuration assets and enums are written from.
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/platform/Json.h"
 #include "framework/BaseBehaviourAccessors.h"
 #include "framework/Events.h"
@@ -24,7 +24,7 @@ public:
 
 class _EmptyGroup : public _BaseBehaviour, public IGroup {
 public:
-    engine::GameObject* emptyObject = nullptr;
+    engine::Entity* emptyObject = nullptr;
     engine::Transform* emptyTransform = nullptr;
     void LocateGroup() override;
 };

@@ -49,7 +49,7 @@ struct Param {
 
 struct ListLevelTemplateConfig {
     std::vector<Param> listParams;
-    std::string googleDocUrl = "https://docs.google.com/spreadsheets/d/tarn-level-order/export?format=csv";
+    std::string sheetDocUrl = "";
     std::vector<std::string> levels;      // LevelControl template names, play order
     std::vector<std::string> baseLevels;  // every available template
 
@@ -123,7 +123,7 @@ struct GameConfig {
 TARN_LEVEL_JSON(ListLevelDataConfig, dataLevels)
 TARN_LEVEL_JSON(LevelDifficultyConfig, listData)
 TARN_LEVEL_JSON(Param, levelCurent, levelChange)
-TARN_LEVEL_JSON(ListLevelTemplateConfig, listParams, googleDocUrl, levels, baseLevels)
+TARN_LEVEL_JSON(ListLevelTemplateConfig, listParams, sheetDocUrl, levels, baseLevels)
 TARN_LEVEL_JSON(ModelData, template_, allyMat, enemyMat, enemyKillMat)
 TARN_LEVEL_JSON(CharacterConfig, normalModel, altThemeModel)
 TARN_LEVEL_JSON(MaterialConfig, materialPinYellow, materialPinGray, materialWall, materialWallGray)

@@ -19,19 +19,19 @@ void TransformData::SetTo(engine::Transform& node) const {
     node.set_localScale(scale);
 }
 
-engine::Transform* CrowdData::SlotParent(engine::GameObject& crowd, engine::Transform* parentPositionHuman) {
+engine::Transform* CrowdData::SlotParent(engine::Entity& crowd, engine::Transform* parentPositionHuman) {
     if (parentPositionHuman) return parentPositionHuman;
     return crowd.transform().childCount() > 0 ? crowd.transform().GetChild(0) : nullptr;
 }
 
-void CrowdData::ApplyStructure(engine::GameObject& crowd, engine::Transform* parentPositionHuman) const {
+void CrowdData::ApplyStructure(engine::Entity& crowd, engine::Transform* parentPositionHuman) const {
     engine::Transform* slots = SlotParent(crowd, parentPositionHuman);
     if (!slots) return;
     int n = std::min<int>(static_cast<int>(structure.size()), slots->childCount());
     for (int i = 0; i < n; ++i) structure[i].SetTo(*slots->GetChild(i));
 }
 
-std::optional<LevelObject> LevelDataAsset::CreateDataObject(engine::GameObject* object, const CaptureHooks& hooks) {
+std::optional<LevelObject> LevelDataAsset::CreateDataObject(engine::Entity* object, const CaptureHooks& hooks) {
     if (!object) return std::nullopt;
     LevelObject data;
     data.name = object->name();

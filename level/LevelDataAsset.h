@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 #include "level/ColorHuman.h"
 #include "level/JsonFields.h"
@@ -52,9 +52,9 @@ struct CrowdData {
     int nodeID = 0;                // 1-based node of the level graph
 
     // The crowd's slot parent: parentPositionHuman when given, else the crowd object's first child.
-    static engine::Transform* SlotParent(engine::GameObject& crowd, engine::Transform* parentPositionHuman = nullptr);
+    static engine::Transform* SlotParent(engine::Entity& crowd, engine::Transform* parentPositionHuman = nullptr);
     // structure[i] onto slot i while both exist; extra entries on either side are left alone.
-    void ApplyStructure(engine::GameObject& crowd, engine::Transform* parentPositionHuman = nullptr) const;
+    void ApplyStructure(engine::Entity& crowd, engine::Transform* parentPositionHuman = nullptr) const;
     bool operator==(const CrowdData&) const = default;
 };
 
@@ -73,15 +73,15 @@ struct LevelObject {
 // What CreateDataObject needs from components that live above this layer (mesh filter and
 // renderer, plug door, crowd). Each hook may be empty; an empty hook means "no such component".
 struct CaptureHooks {
-    std::function<std::optional<std::string>(const engine::GameObject&)> mesh;
-    std::function<std::optional<std::vector<std::string>>(const engine::GameObject&)> materials;
-    std::function<std::optional<PlugDoorData>(const engine::GameObject&)> plugDoor;
+    std::function<std::optional<std::string>(const engine::Entity&)> mesh;
+    std::function<std::optional<std::vector<std::string>>(const engine::Entity&)> materials;
+    std::function<std::optional<PlugDoorData>(const engine::Entity&)> plugDoor;
     // The crowd's settings (structure left empty) and its parentPositionHuman (may be null).
     struct Crowd {
         CrowdData data;
         engine::Transform* parentPositionHuman = nullptr;
     };
-    std::function<std::optional<Crowd>(const engine::GameObject&)> crowd;
+    std::function<std::optional<Crowd>(const engine::Entity&)> crowd;
 };
 
 struct LevelDataAsset {
@@ -89,7 +89,7 @@ struct LevelDataAsset {
 
     // Captures an object tree into level data: inactive children and children named with "Lock"
     // are left out; a crowd records its slot transforms as structure instead of children.
-    static std::optional<LevelObject> CreateDataObject(engine::GameObject* object, const CaptureHooks& hooks = {});
+    static std::optional<LevelObject> CreateDataObject(engine::Entity* object, const CaptureHooks& hooks = {});
 
     // The asset's file name (not stored in the file).
     std::string assetName;

@@ -14,7 +14,7 @@ void TemplateLibrary::Register(const std::string& name, Factory factory) { m_Fac
 
 bool TemplateLibrary::Has(const std::string& name) const { return m_Factories.count(name) > 0; }
 
-engine::GameObject* TemplateLibrary::Instantiate(const std::string& name, engine::GameObject* parent) const {
+engine::Entity* TemplateLibrary::Instantiate(const std::string& name, engine::Entity* parent) const {
     auto it = m_Factories.find(name);
     if (it == m_Factories.end()) {
         engine::Log::Error("No template named \"" + name + "\"");

@@ -8,7 +8,7 @@
 #include <string>
 
 namespace engine {
-class GameObject;
+class Entity;
 class Scene;
 }  // namespace engine
 
@@ -16,17 +16,17 @@ namespace Tarn {
 
 class TemplateLibrary {
 public:
-    using Factory = std::function<engine::GameObject*(engine::Scene& scene, engine::GameObject* parent)>;
+    using Factory = std::function<engine::Entity*(engine::Scene& scene, engine::Entity* parent)>;
 
     static TemplateLibrary& Instance();
 
     void Register(const std::string& name, Factory factory);
     bool Has(const std::string& name) const;
     // Builds the template under parent; logs an error and returns null for an unknown name.
-    engine::GameObject* Instantiate(const std::string& name, engine::GameObject* parent) const;
+    engine::Entity* Instantiate(const std::string& name, engine::Entity* parent) const;
     // Builds the template and returns the root's component of type T (null when absent).
     template <class T>
-    T* Instantiate(const std::string& name, engine::GameObject* parent) const;
+    T* Instantiate(const std::string& name, engine::Entity* parent) const;
 
     void Clear() { m_Factories.clear(); }
 
@@ -36,10 +36,10 @@ private:
 
 }  // namespace Tarn
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 template <class T>
-T* Tarn::TemplateLibrary::Instantiate(const std::string& name, engine::GameObject* parent) const {
-    engine::GameObject* go = Instantiate(name, parent);
+T* Tarn::TemplateLibrary::Instantiate(const std::string& name, engine::Entity* parent) const {
+    engine::Entity* go = Instantiate(name, parent);
     return go ? go->GetComponent<T>() : nullptr;
 }

@@ -1,6 +1,6 @@
 #include "procedural/ListLevelRandomConfigAsset.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "procedural/ProceduralTemplate.h"
 
@@ -22,8 +22,8 @@ std::shared_ptr<ListLevelRandomConfig> LoadListLevelRandomConfig(const nlohmann:
             engine::Log::Warning(where + ": a template needs a \"name\"; skipped");
             continue;
         }
-        engine::GameObject* go = scene.CreateInactive(name->get<std::string>());
-        scene.DontDestroyOnLoad(go);
+        engine::Entity* go = scene.CreateInactive(name->get<std::string>());
+        scene.KeepAcrossLoads(go);
         auto* level = go->AddComponent<ProceduralLevel>();
         try {
             for (const auto& unknown : LoadProceduralTemplate(t, *level))

@@ -9,7 +9,7 @@
 #include <limits>
 #include <mutex>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 
 namespace Tarn {
@@ -95,7 +95,7 @@ void ProceduralLevel::AddTempProceduralLevel() {
     listProcedural.insert(listProcedural.end(), listProceduralTemp.begin(), listProceduralTemp.end());
 }
 
-std::string ProceduralLevel::TemplateName() const { return gameObject() ? gameObject()->name() : name(); }
+std::string ProceduralLevel::TemplateName() const { return entity() ? entity()->name() : name(); }
 
 // ---- validation ------------------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/nav/NavComponents.h"
@@ -30,7 +30,7 @@ void CheckHumanAttacked::InitDataCheck(Human* attack, Human* attacked, CheckHuma
     humanAttackedNext = attackedNext;
     m_TypeCheckHuman = typeCheck;
     BeginWait();
-    gameObject()->SetActive(true);
+    entity()->SetActive(true);
 }
 
 void CheckHumanAttacked::InitDataCheck(Human* attack, CheckHumanAttacked* attackedNext, engine::Vector3 pos,
@@ -38,7 +38,7 @@ void CheckHumanAttacked::InitDataCheck(Human* attack, CheckHumanAttacked* attack
     humanAttack = attack;
     m_TypeCheckHuman = typeCheck;
     BeginWait();
-    gameObject()->SetActive(true);
+    entity()->SetActive(true);
     humanAttackedNext = attackedNext;
     transform().set_position(pos);
     m_OnCompleted = std::move(onCompleted);
@@ -54,9 +54,9 @@ void CheckHumanAttacked::BeginWait() {
 
 void CheckHumanAttacked::OnTriggerEnter(engine::Collider& other) {
     if (!m_Waiting || !humanAttack) return;
-    engine::GameObject* go = other.gameObject();
+    engine::Entity* go = other.entity();
     if (!go || !(layerInteractive & engine::LayerMask::Of(go->layer))) return;
-    if (go != humanAttack->gameObject()) return;
+    if (go != humanAttack->entity()) return;
     Arrive(false);
 }
 
@@ -81,7 +81,7 @@ void CheckHumanAttacked::Update() {
     if (d <= kArriveDistance) {
         Arrive(true);
     } else if (m_SinceProgress >= kStallSeconds || m_Elapsed >= kMaxWaitSeconds) {
-        engine::Log::Info("Arrival without trigger: " + gameObject()->name() + " " + std::to_string(d) + " from its point");
+        engine::Log::Info("Arrival without trigger: " + entity()->name() + " " + std::to_string(d) + " from its point");
         Arrive(true);
     }
 }
@@ -115,11 +115,11 @@ void CheckHumanAttacked::Arrive(bool snap) {
             }
             if (auto* a = attack->agent()) a->set_isStopped(true);
             if (next) {
-                next->gameObject()->SetActive(true);
+                next->entity()->SetActive(true);
                 next->InitDataCheck(attacked, nullptr, nullptr, TypeCheckHuman::MoveEnd);
                 if (attacked) attacked->SetDesPoint(next->transform().position());
             }
-            if (attack->stateAttack == StateAttack::WaitingDie) attack->gameObject()->SetActive(false);
+            if (attack->stateAttack == StateAttack::WaitingDie) attack->entity()->SetActive(false);
         }
     }
 
@@ -127,5 +127,5 @@ void CheckHumanAttacked::Arrive(bool snap) {
     humanAttack = nullptr;
     humanAttacked = nullptr;
     humanAttackedNext = nullptr;
-    gameObject()->SetActive(false);
+    entity()->SetActive(false);
 }

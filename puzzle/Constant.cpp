@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/core/GameObject.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/core/Entity.h"
+#include "engine/ui/UiRect.h"
 #include "engine/world/Camera.h"
 
 engine::Vector3 Constant::GetDirection(engine::Vector3 from, engine::Vector3 to) {
@@ -22,11 +22,11 @@ engine::Vector3 Constant::GetObjectGameScreenPos(const engine::Camera& cam, cons
     return cam.WorldToScreenPoint(transform.position());
 }
 
-engine::Vector2 Constant::ScreenPosToLocalPos(const engine::Camera*, const engine::RectTransform& parentRectT,
+engine::Vector2 Constant::ScreenPosToLocalPos(const engine::Camera*, const engine::UiRect& parentRectT,
                                               engine::Vector2 screenPos) {
     // Screen-space canvases: the UI camera does not change the mapping.
     engine::Vector2 local;
-    engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(parentRectT, screenPos, local);
+    engine::UiRect::ScreenToLocal(parentRectT, screenPos, local);
     return local;
 }
 

@@ -7,7 +7,7 @@
 namespace engine {
 class Camera;
 class Transform;
-class RectTransform;
+class UiRect;
 }  // namespace engine
 
 struct Constant {
@@ -17,7 +17,7 @@ struct Constant {
     // Screen point of the transform's world position seen by cam.
     static engine::Vector3 GetObjectGameScreenPos(const engine::Camera& cam, const engine::Transform& transform);
     // The point of parentRectT's local space under screenPos, as seen by the UI camera.
-    static engine::Vector2 ScreenPosToLocalPos(const engine::Camera* uiCam, const engine::RectTransform& parentRectT,
+    static engine::Vector2 ScreenPosToLocalPos(const engine::Camera* uiCam, const engine::UiRect& parentRectT,
                                                engine::Vector2 screenPos);
     // "(x, y, z)" with two decimals, for log lines.
     static std::string VectorText(engine::Vector3 v);

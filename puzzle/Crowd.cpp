@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/world/Physics.h"
@@ -28,7 +28,7 @@ void PlaceHuman(Human& h, engine::Vector3 pos) {
 
 engine::Transform* Crowd::SlotParent() const {
     if (parentPositionHuman) return parentPositionHuman;
-    auto& t = gameObject()->transform();
+    auto& t = entity()->transform();
     return t.childCount() > 0 ? t.GetChild(0) : nullptr;
 }
 
@@ -56,7 +56,7 @@ void Crowd::CreatHuman() {
     const std::string model = PuzzleAssets::HumanTemplate();
     for (int i = 0; i < numberHuman; ++i) {
         Human* h = nullptr;
-        if (engine::GameObject* go = PuzzleAssets::Instantiate(model, gameObject())) h = go->GetComponent<Human>();
+        if (engine::Entity* go = PuzzleAssets::Instantiate(model, entity())) h = go->GetComponent<Human>();
         if (!h) {
             engine::Log::Error("Null");
             return;
@@ -90,7 +90,7 @@ void Crowd::SetColorCrowd(ColorHuman color) {
 void Crowd::CreateKey() {
     if (!isKey) return;
     auto* config = Tarn::_BaseBehaviour::Config();
-    engine::GameObject* go = config ? PuzzleAssets::Instantiate(config->templateKey, gameObject()) : nullptr;
+    engine::Entity* go = config ? PuzzleAssets::Instantiate(config->templateKey, entity()) : nullptr;
     if (!go) {
         engine::Log::Error("Null");
         return;
@@ -114,7 +114,7 @@ void Crowd::CreateKey() {
 }
 
 void Crowd::CreateNewHuman() {
-    engine::GameObject* go = PuzzleAssets::Instantiate(PuzzleAssets::HumanTemplate(), gameObject());
+    engine::Entity* go = PuzzleAssets::Instantiate(PuzzleAssets::HumanTemplate(), entity());
     Human* h = go ? go->GetComponent<Human>() : nullptr;
     if (!h) {
         engine::Log::Error("Null");
@@ -131,7 +131,7 @@ void Crowd::CreateNewHuman() {
 void Crowd::KillHuman(Human* human) {
     if (!human) return;
     engine::Vector3 pos = human->transform().position();
-    human->gameObject()->SetActive(false);
+    human->entity()->SetActive(false);
     listHuman.erase(std::remove(listHuman.begin(), listHuman.end(), human), listHuman.end());
     CreateKillEnemyEffect(pos);
 }
@@ -157,8 +157,8 @@ void Crowd::CollapsePosition(float valueCollapse) {
 void Crowd::MoveKey(engine::Transform* target) {
     isKey = false;
     if (!keyCrowd || !target) return;
-    engine::Ref<engine::GameObject> key = keyCrowd;
-    engine::Ref<engine::GameObject> lock = target->gameObject();
+    engine::Ref<engine::Entity> key = keyCrowd;
+    engine::Ref<engine::Entity> lock = target->entity();
     tweener = engine::Tween::Move(keyCrowd, target->position(), 0.5f).OnComplete([key, lock] {
         if (lock) lock->SetActive(false);
         if (key) key->SetActive(false);
@@ -168,7 +168,7 @@ void Crowd::MoveKey(engine::Transform* target) {
 void Crowd::CreateSpawnEffect(engine::Vector3 pos) {
     auto* config = Tarn::_BaseBehaviour::Config();
     if (!config) return;
-    if (engine::GameObject* fx = PuzzleAssets::Instantiate(config->effectConfig.allySpawnEffect, gameObject())) {
+    if (engine::Entity* fx = PuzzleAssets::Instantiate(config->effectConfig.allySpawnEffect, entity())) {
         fx->transform().set_position({pos.x, fx->transform().position().y, pos.z});
     }
 }
@@ -176,7 +176,7 @@ void Crowd::CreateSpawnEffect(engine::Vector3 pos) {
 void Crowd::CreateKillEnemyEffect(engine::Vector3 pos) {
     auto* config = Tarn::_BaseBehaviour::Config();
     if (!config) return;
-    if (engine::GameObject* fx = PuzzleAssets::Instantiate(config->effectConfig.killEnemyEffect, gameObject())) {
+    if (engine::Entity* fx = PuzzleAssets::Instantiate(config->effectConfig.killEnemyEffect, entity())) {
         fx->transform().set_position({pos.x, fx->transform().position().y, pos.z});
     }
 }

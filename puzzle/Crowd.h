@@ -9,7 +9,7 @@
 
 namespace engine {
 class Transform;
-class GameObject;
+class Entity;
 }  // namespace engine
 class Human;
 
@@ -21,7 +21,7 @@ public:
     engine::Transform* parentPositionHuman = nullptr;  // scene-set
     std::vector<engine::Transform*> listPositionHuman;
     bool isKey = false;
-    engine::GameObject* keyCrowd = nullptr;
+    engine::Entity* keyCrowd = nullptr;
     engine::Vector3 positionKey;
     int nodeID = 0;
     engine::TweenHandle tweener;

@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/platform/Random.h"
 #include "engine/render/Render.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRect.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Physics.h"
 #include "framework/Game.h"
@@ -79,7 +79,7 @@ void GamePlayGroup::GenerateLevel() {
     const int count = config ? config->LevelCount(game->levelVer) : 0;
 
     if (touchPlug) touchPlug->isCanTouch = false;
-    if (easytouch) easytouch->SetActive(game->isSlidingPlug);
+    if (swipeInput) swipeInput->SetActive(game->isSlidingPlug);
 
     if (surfaces) surfaces->RemoveData();
 
@@ -90,12 +90,12 @@ void GamePlayGroup::GenerateLevel() {
     if (creatFormDatas) {
         sequenceText.Kill(false);
         if (ui) {
-            if (ui->numberBegin) ui->numberBegin->gameObject()->SetActive(false);
-            if (ui->numberEnd) ui->numberEnd->gameObject()->SetActive(false);
+            if (ui->numberBegin) ui->numberBegin->entity()->SetActive(false);
+            if (ui->numberEnd) ui->numberEnd->entity()->SetActive(false);
         }
 
         if (levelCurrent) {
-            engine::Runtime::Get().scene().Destroy(levelCurrent->gameObject());
+            engine::Runtime::Get().scene().Destroy(levelCurrent->entity());
             levelCurrent = nullptr;
         }
 
@@ -120,7 +120,7 @@ void GamePlayGroup::GenerateLevel() {
             }
         }
 
-        levelCurrent = SpawnLevelObject(index, gameObject());
+        levelCurrent = SpawnLevelObject(index, entity());
     }
 
     if (levelCurrent && game->isFlipLevel) {
@@ -153,7 +153,7 @@ void GamePlayGroup::GenerateLevel() {
     }
 }
 
-LevelControl* GamePlayGroup::SpawnLevelObject(int levelId, engine::GameObject* parent) {
+LevelControl* GamePlayGroup::SpawnLevelObject(int levelId, engine::Entity* parent) {
     GameConfig* config = Config();
     if (!config) {
         engine::Log::Error("GamePlayGroup: no game configuration");
@@ -175,8 +175,8 @@ LevelControl* GamePlayGroup::SpawnLevelObject(int levelId, engine::GameObject* p
     return TemplateLibrary::Instance().Instantiate<LevelControl>(names[static_cast<std::size_t>(levelId)], parent);
 }
 
-LevelControl* GamePlayGroup::SpawnLevelFromData(const LevelDataAsset& levelData, engine::GameObject* parent) {
-    engine::GameObject* root = SpawnLevelObjectFromData(levelData.rootLevelObj, parent, nullptr);
+LevelControl* GamePlayGroup::SpawnLevelFromData(const LevelDataAsset& levelData, engine::Entity* parent) {
+    engine::Entity* root = SpawnLevelObjectFromData(levelData.rootLevelObj, parent, nullptr);
     if (!root) return nullptr;
     auto* level = root->AddComponent<LevelControl>();
     if (GameConfig* config = Config()) level->checkHumanTemplate = config->checkHumanTemplate;
@@ -208,11 +208,11 @@ LevelControl* GamePlayGroup::SpawnLevelFromData(const LevelDataAsset& levelData,
     return level;
 }
 
-engine::GameObject* GamePlayGroup::SpawnLevelObjectFromData(const LevelObject& objData, engine::GameObject* parent,
-                                                            engine::GameObject* syncObj) {
+engine::Entity* GamePlayGroup::SpawnLevelObjectFromData(const LevelObject& objData, engine::Entity* parent,
+                                                            engine::Entity* syncObj) {
     engine::Scene& scene = engine::Runtime::Get().scene();
     GameConfig* config = Config();
-    engine::GameObject* obj = nullptr;
+    engine::Entity* obj = nullptr;
 
     if (objData.plugDoorData.isPlugDoor) {
         obj = TemplateLibrary::Instance().Instantiate(config ? config->templatePlugDoor : std::string(), parent);
@@ -261,7 +261,7 @@ engine::GameObject* GamePlayGroup::SpawnLevelObjectFromData(const LevelObject& o
     const auto& childs = *objData.childs;
     if (syncObj) {
         for (std::size_t i = 0; i < childs.size() && static_cast<int>(i) < obj->transform().childCount(); ++i) {
-            engine::GameObject* child = obj->transform().GetChild(static_cast<int>(i))->gameObject();
+            engine::Entity* child = obj->transform().GetChild(static_cast<int>(i))->entity();
             SpawnLevelObjectFromData(childs[i], obj, child);
         }
     } else {
@@ -345,7 +345,7 @@ void GamePlayGroup::ShowNumberHuman(const InfoCrowd& humanBegin, const InfoCrowd
         label->transform().set_localScale(engine::Vector3::One() * kLabelStartScale);
         label->text = std::to_string(info.number);
         label->color = info.colorCrowd;
-        SetPosNumberCrowd(info.positionShow, label->rectTransform());
+        SetPosNumberCrowd(info.positionShow, label->uiRect());
     };
     setUp(begin, humanBegin);
     setUp(end, humanEnd);
@@ -359,31 +359,31 @@ void GamePlayGroup::ShowNumberHuman(const InfoCrowd& humanBegin, const InfoCrowd
                                  .SetEase(engine::Ease::Linear))
                        .OnComplete([callBack, beginRef, endRef]() {
                            if (callBack) callBack();
-                           if (beginRef) beginRef->gameObject()->SetActive(false);
-                           if (endRef) endRef->gameObject()->SetActive(false);
+                           if (beginRef) beginRef->entity()->SetActive(false);
+                           if (endRef) endRef->entity()->SetActive(false);
                        });
 }
 
-void GamePlayGroup::SetPosNumberCrowd(engine::Transform* node, engine::RectTransform* label) {
+void GamePlayGroup::SetPosNumberCrowd(engine::Transform* node, engine::UiRect* label) {
     SetPosUIToObject(node, label, {0, 0});
 }
 
-void GamePlayGroup::SetPosUIToObject(engine::Transform* node, engine::RectTransform* label, engine::Vector2 delta) {
+void GamePlayGroup::SetPosUIToObject(engine::Transform* node, engine::UiRect* label, engine::Vector2 delta) {
     if (!label) return;
     UIGroup* ui = UI();
-    engine::RectTransform* uiRect = ui ? ui->rectTransform() : nullptr;
+    engine::UiRect* uiRect = ui ? ui->uiRect() : nullptr;
     if (node && cameraViewMap && uiRect) {
         engine::Vector3 screen = cameraViewMap->WorldToScreenPoint(node->position());
         engine::Vector2 local;
-        if (engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*uiRect, {screen.x, screen.y}, local))
+        if (engine::UiRect::ScreenToLocal(*uiRect, {screen.x, screen.y}, local))
             label->anchoredPosition = local + delta;
     }
-    label->gameObject()->SetActive(true);
+    label->entity()->SetActive(true);
 }
 
 void GamePlayGroup::SetActiveCameraDoor(bool isActive) {
     if (!cameraDoor) return;
-    cameraDoor->gameObject()->SetActive(isActive);
+    cameraDoor->entity()->SetActive(isActive);
     if (isActive && cameraViewUi) cameraDoor->depth = cameraViewUi->depth;
 }
 

@@ -10,10 +10,10 @@
 
 namespace engine {
 class Camera;
-class GameObject;
+class Entity;
 class Transform;
-class NavMeshSurface;
-class RectTransform;
+class WalkSurface;
+class UiRect;
 }  // namespace engine
 class LevelControl;
 class TouchPlugDoor;
@@ -29,14 +29,14 @@ public:
     engine::Camera* cameraDoor = nullptr;
     LevelControl* levelCurrent = nullptr;
     TouchPlugDoor* touchPlug = nullptr;
-    engine::NavMeshSurface* surfaces = nullptr;
-    engine::GameObject* effectWin = nullptr;
+    engine::WalkSurface* surfaces = nullptr;
+    engine::Entity* effectWin = nullptr;
     bool creatFormDatas = true;
     PlugDoor* waitOpenDoor = nullptr;
     bool isBlockUi = false;
     bool isBlockChangeColor = false;
     float sizeRadius = 0.2f;
-    engine::GameObject* easytouch = nullptr;
+    engine::Entity* swipeInput = nullptr;
     engine::TweenHandle tween;
     bool isOnebuild = true;
     bool isOneCollapse = true;
@@ -57,10 +57,10 @@ public:
     // 0-based list index for the player's level (looping from the 17th level, mirrored on
     // alternate passes); sets isFlip. Lists of 16 levels or fewer loop over the whole list.
     static int ChooseListIndex(int level, int count, bool& isFlip);
-    LevelControl* SpawnLevelObject(int levelId, engine::GameObject* parent);
-    LevelControl* SpawnLevelFromData(const LevelDataAsset& levelData, engine::GameObject* parent);
-    engine::GameObject* SpawnLevelObjectFromData(const LevelObject& objData, engine::GameObject* parent,
-                                                 engine::GameObject* syncObj);
+    LevelControl* SpawnLevelObject(int levelId, engine::Entity* parent);
+    LevelControl* SpawnLevelFromData(const LevelDataAsset& levelData, engine::Entity* parent);
+    engine::Entity* SpawnLevelObjectFromData(const LevelObject& objData, engine::Entity* parent,
+                                                 engine::Entity* syncObj);
     void CheckCrowdRun(PlugDoor* openedDoor);
     void OneCollapsePositionCrowd();
     void RebuildNavMesh();
@@ -70,8 +70,8 @@ public:
     void OpenWaitDoor();
     void ConvertColorHuman();
     void ShowNumberHuman(const InfoCrowd& humanBegin, const InfoCrowd& humanEnd, std::function<void()> callBack);
-    void SetPosNumberCrowd(engine::Transform* node, engine::RectTransform* label);
-    void SetPosUIToObject(engine::Transform* node, engine::RectTransform* label, engine::Vector2 delta);
+    void SetPosNumberCrowd(engine::Transform* node, engine::UiRect* label);
+    void SetPosUIToObject(engine::Transform* node, engine::UiRect* label, engine::Vector2 delta);
     void SetActiveCameraDoor(bool isActive);
 };
 

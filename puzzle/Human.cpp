@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/platform/Random.h"
@@ -28,22 +28,22 @@ engine::Task ShowEffectTask(engine::Ref<Human> human, engine::MaterialRef materi
     if (h->particleSystemRenderer) h->particleSystemRenderer->set_sharedMaterial(material);
     h->SetColorParticle(material ? material->color : engine::Color::White());
     if (fx) {
-        fx->gameObject()->SetActive(true);
+        fx->entity()->SetActive(true);
         fx->Play();
     }
     float hide = h->timeDelayHidenFx;
     co_await engine::WaitSeconds{hide};
-    if (fx) fx->gameObject()->SetActive(false);
+    if (fx) fx->entity()->SetActive(false);
 }
 
 }  // namespace
 
-engine::NavMeshAgent* Human::agent() { return SingleGet<engine::NavMeshAgent>(); }
+engine::PathAgent* Human::agent() { return SingleGet<engine::PathAgent>(); }
 
 void Human::Start() {
-    animatorControl = gameObject()->GetComponent<engine::Animator>();
+    animatorControl = entity()->GetComponent<engine::Animator>();
     if (auto* config = Tarn::_BaseBehaviour::Config()) {
-        if (engine::GameObject* fx = PuzzleAssets::Instantiate(config->effectMerge, gameObject())) {
+        if (engine::Entity* fx = PuzzleAssets::Instantiate(config->effectMerge, entity())) {
             fx->transform().set_localPosition({0, 0, 0});
             fxAttacked = fx->GetComponent<engine::ParticleSystem>();
             particleSystemRenderer = fx->GetComponent<engine::ParticleSystemRenderer>();
@@ -51,13 +51,13 @@ void Human::Start() {
         }
     }
     for (auto* r : listMesh)
-        if (r) r->gameObject()->layer = PuzzleLayers::kHumanMesh;
+        if (r) r->entity()->layer = PuzzleLayers::kHumanMesh;
     oldColorHuman = colorHuman;
     set_isRun(false);
 }
 
 void Human::set_isRun(bool run) {
-    if (!animatorControl) animatorControl = gameObject()->GetComponent<engine::Animator>();
+    if (!animatorControl) animatorControl = entity()->GetComponent<engine::Animator>();
     if (animatorControl) animatorControl->SetBool("isRunning", run);
     if (!run) SetAnimIdle();
 }
@@ -69,7 +69,7 @@ void Human::SetAnimIdle() {
 }
 
 void Human::SetDesPoint(engine::Vector3 target) {
-    engine::NavMeshAgent* a = agent();
+    engine::PathAgent* a = agent();
     if (!a) return;
     a->set_radius(0.17f);
     a->set_speed(5.0f);
@@ -80,7 +80,7 @@ void Human::SetDesPoint(engine::Vector3 target) {
 }
 
 bool Human::CheckPath(engine::Vector3 point) {
-    engine::NavMeshAgent* a = agent();
+    engine::PathAgent* a = agent();
     if (!a || !a->isOnNavMesh()) return false;
     // The pair search asks this for many pairs after every move: the connectivity labels give the
     // complete-path answer without building each path.
@@ -95,7 +95,7 @@ void Human::DancingWin() {
 }
 
 void Human::GetMesh() {
-    for (auto& child : gameObject()->children()) {
+    for (auto& child : entity()->children()) {
         if (!child->activeSelf()) continue;
         if (child->name() == "Material") {
             child->SetActive(false);
@@ -115,7 +115,7 @@ void Human::SetMaterial(const engine::MaterialRef& material) {
 void Human::SetColorParticle(engine::Color color) {
     if (!fxAttacked) return;
     std::vector<engine::ParticleSystem*> systems;
-    fxAttacked->gameObject()->GetComponentsInChildren<engine::ParticleSystem>(systems, true);
+    fxAttacked->entity()->GetComponentsInChildren<engine::ParticleSystem>(systems, true);
     for (auto* p : systems) p->startColor = color;
 }
 

@@ -9,7 +9,7 @@
 
 namespace engine {
 class Transform;
-class NavMeshAgent;
+class PathAgent;
 }  // namespace engine
 
 class Human : public BaseBehaviour {
@@ -38,7 +38,7 @@ public:
     // The visible colour change, as a task on the current level controller.
     void ShowEffectAttacked(engine::MaterialRef material, float timeDelay);
 
-    engine::NavMeshAgent* agent();
+    engine::PathAgent* agent();
 
     void Start() override;
 };

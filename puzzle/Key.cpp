@@ -1,6 +1,6 @@
 #include "puzzle/Key.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/world/Physics.h"
 #include "framework/BaseBehaviourAccessors.h"
 #include "puzzle/GamePlayGroup.h"
@@ -8,7 +8,7 @@
 #include "puzzle/LevelControl.h"
 
 void Key::OnTriggerEnter(engine::Collider& other) {
-    engine::GameObject* go = other.gameObject();
+    engine::Entity* go = other.entity();
     if (!go || !(layerInteractive & engine::LayerMask::Of(go->layer))) return;
     Human* human = go->GetComponent<Human>();
     if (!human) human = go->GetComponentInParent<Human>();

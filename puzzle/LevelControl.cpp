@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavComponents.h"
@@ -47,7 +47,7 @@ void SetTimeScaleNormal() {
 Vector3 SlotPosition(const Crowd* c, int i) {
     if (i >= 0 && i < static_cast<int>(c->listPositionHuman.size()) && c->listPositionHuman[i])
         return c->listPositionHuman[i]->position();
-    Log::Warning("Crowd " + c->gameObject()->name() + " has no slot " + std::to_string(i));
+    Log::Warning("Crowd " + c->entity()->name() + " has no slot " + std::to_string(i));
     if (!c->listPositionHuman.empty() && c->listPositionHuman.back()) return c->listPositionHuman.back()->position();
     return c->transform().position();
 }
@@ -63,7 +63,7 @@ Crowd* LevelControl::EnemyCrowd() const {
     return nullptr;
 }
 
-bool LevelControl::IsActive() { return gameObject() && gameObject()->activeSelf(); }
+bool LevelControl::IsActive() { return entity() && entity()->activeSelf(); }
 
 std::string LevelControl::GetNumberIndex() const {
     return std::to_string(indexCheck) + "__" + std::to_string(m_NumberActiveTouch);
@@ -71,7 +71,7 @@ std::string LevelControl::GetNumberIndex() const {
 
 std::vector<PlugDoor*> LevelControl::LevelDoorsInHierarchy() const {
     std::vector<PlugDoor*> out;
-    if (gameObject()) gameObject()->GetComponentsInChildren<PlugDoor>(out, true);
+    if (entity()) entity()->GetComponentsInChildren<PlugDoor>(out, true);
     return out;
 }
 
@@ -82,11 +82,11 @@ void LevelControl::GetAllCrow() {
     engine::Transform& root = transform();
     if (root.childCount() == 0) return;
     engine::Transform* container = root.childCount() > 1 ? root.GetChild(1) : nullptr;
-    if (!container || (container->childCount() > 0 && !container->GetChild(0)->gameObject()->GetComponent<Crowd>()) ||
+    if (!container || (container->childCount() > 0 && !container->GetChild(0)->entity()->GetComponent<Crowd>()) ||
         container->childCount() == 0)
         container = root.GetChild(0);
     for (int i = 0; i < container->childCount(); ++i)
-        if (auto* c = container->GetChild(i)->gameObject()->GetComponent<Crowd>()) crowds.push_back(c);
+        if (auto* c = container->GetChild(i)->entity()->GetComponent<Crowd>()) crowds.push_back(c);
 }
 
 void LevelControl::InitLLevel() {
@@ -110,13 +110,13 @@ void LevelControl::EnsureSensors(int count) {
         CheckHumanAttacked* sensor = nullptr;
         auto& lib = Tarn::TemplateLibrary::Instance();
         if (!checkHumanTemplate.empty() && lib.Has(checkHumanTemplate))
-            sensor = lib.Instantiate<CheckHumanAttacked>(checkHumanTemplate, gameObject());
+            sensor = lib.Instantiate<CheckHumanAttacked>(checkHumanTemplate, entity());
         if (!sensor) {
             Log::Warning("No arrival sensor template \"" + checkHumanTemplate + "\"");
-            auto* go = gameObject()->scene()->CreateObject("CheckHuman", gameObject());
+            auto* go = entity()->scene()->CreateObject("CheckHuman", entity());
             sensor = go->AddComponent<CheckHumanAttacked>();
         }
-        engine::GameObject* go = sensor->gameObject();
+        engine::Entity* go = sensor->entity();
         go->set_name("CheckHuman " + std::to_string(index));
         go->SetActive(false);
         checkHumanAttackeds.push_back(sensor);
@@ -127,15 +127,15 @@ void LevelControl::AddObstacle() {
     engine::Transform* house = transform().Find("House");
     if (!house) return;
     for (int i = 0; i < house->childCount(); ++i) {
-        engine::GameObject* wall = house->GetChild(i)->gameObject();
+        engine::Entity* wall = house->GetChild(i)->entity();
         if (wall->name().find("wall") == std::string::npos || !wall->activeInHierarchy()) continue;
-        if (wall->GetComponent<engine::NavMeshObstacle>()) continue;
+        if (wall->GetComponent<engine::CarveObstacle>()) continue;
         // Sized in the wall's own space from its mesh; the obstacle applies the wall's scale.
         engine::Bounds b{{0, 0, 0}, {0.5f, 0.5f, 0.5f}};
         if (auto* mf = wall->GetComponent<engine::MeshFilter>(); mf && mf->sharedMesh) b = mf->sharedMesh->bounds;
         // Added while the wall is off, so the box enters the navigation with its real size.
         wall->SetActive(false);
-        auto* obstacle = wall->AddComponent<engine::NavMeshObstacle>();
+        auto* obstacle = wall->AddComponent<engine::CarveObstacle>();
         obstacle->carving = true;
         obstacle->size = b.Size();
         obstacle->center = b.center;
@@ -149,11 +149,11 @@ void LevelControl::SetActiveDecor() {
     auto* config = Config();
     if (!furniture || !config) return;
     std::vector<engine::MeshFilter*> filters;
-    furniture->gameObject()->GetComponentsInChildren<engine::MeshFilter>(filters, true);
+    furniture->entity()->GetComponentsInChildren<engine::MeshFilter>(filters, true);
     for (auto* mf : filters) {
         std::optional<std::string> mesh;
         if (mf->sharedMesh) mesh = mf->sharedMesh->name;
-        mf->gameObject()->SetActive(config->IsFloorMesh(mesh));
+        mf->entity()->SetActive(config->IsFloorMesh(mesh));
     }
 }
 
@@ -323,7 +323,7 @@ void LevelControl::ResetColorHuman() {
             h->stateAttack = StateAttack::WaitingDie;
             if (h->mesh) h->mesh->set_enabled(false);
             if (config && !config->effectConfig.attackEffect.empty() && lib.Has(config->effectConfig.attackEffect)) {
-                if (auto* fx = lib.Instantiate(config->effectConfig.attackEffect, gameObject())) {
+                if (auto* fx = lib.Instantiate(config->effectConfig.attackEffect, entity())) {
                     Vector3 p = h->transform().position();
                     fx->transform().set_position({p.x, 1.0f, p.z});
                 }
@@ -570,8 +570,8 @@ void LevelControl::UndoLevel() {
     // Humans a grey encounter removed come back: active, visible, counted again.
     for (const auto* list : {&record.crowdRunData.listHumanData, &record.crowdAttackedData.listHumanData})
         for (const auto& d : *list) {
-            if (!d.human || d.human->gameObject()->activeSelf()) continue;
-            d.human->gameObject()->SetActive(true);
+            if (!d.human || d.human->entity()->activeSelf()) continue;
+            d.human->entity()->SetActive(true);
             if (d.human->mesh) d.human->mesh->set_enabled(true);
             ++numberHuman;
         }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Render.h"
@@ -52,8 +52,8 @@ float Sign(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 float SpanTimes(float span, float ratio) { return span * (ratio * 100.0f) / 100.0f; }
 
 // A copy of a sprite object and its children (names, local poses, layers, sprite renderers).
-engine::GameObject* CopySpriteTree(const engine::GameObject& src, engine::GameObject* parent) {
-    engine::GameObject* go = src.scene()->CreateObject(src.name(), parent);
+engine::Entity* CopySpriteTree(const engine::Entity& src, engine::Entity* parent) {
+    engine::Entity* go = src.scene()->CreateObject(src.name(), parent);
     const engine::Transform& st = src.transform();
     go->transform().set_localPosition(st.localPosition());
     go->transform().set_localRotation(st.localRotation());
@@ -144,7 +144,7 @@ void PlugDoor::Unsubscribe() {
 }
 
 void PlugDoor::SetSizeClick() {
-    auto* box = gameObject()->GetComponent<engine::BoxCollider>();
+    auto* box = entity()->GetComponent<engine::BoxCollider>();
     if (!box) return;
     box->size.z = Flag(&Tarn::Game::isLargerPull) ? 2.5f : 1.89f;
 }
@@ -165,8 +165,8 @@ void PlugDoor::AddLockPlug() {
     if (!isLock) return;
     auto* config = Tarn::_BaseBehaviour::Config();
     engine::Transform* parent = transform().parent();
-    engine::GameObject* lock =
-        config ? PuzzleAssets::Instantiate(config->templateLock, parent ? parent->gameObject() : nullptr) : nullptr;
+    engine::Entity* lock =
+        config ? PuzzleAssets::Instantiate(config->templateLock, parent ? parent->entity() : nullptr) : nullptr;
     if (lock) {
         lockPlug = lock;
         engine::Vector3 scale = engine::Vector3::One();
@@ -175,11 +175,11 @@ void PlugDoor::AddLockPlug() {
         lock->transform().set_position(transform().position() + engine::Vector3{0, 1, -0.3f});
         auto* lockBody = lock->GetComponent<engine::Rigidbody>();
         if (!lockBody) lockBody = lock->AddComponent<engine::Rigidbody>();
-        auto* body = gameObject()->GetComponent<engine::Rigidbody>();
-        if (!body) body = gameObject()->AddComponent<engine::Rigidbody>();
+        auto* body = entity()->GetComponent<engine::Rigidbody>();
+        if (!body) body = entity()->AddComponent<engine::Rigidbody>();
         body->isKinematic = true;
-        auto* joint = gameObject()->GetComponent<engine::FixedJoint>();
-        if (!joint) joint = gameObject()->AddComponent<engine::FixedJoint>();
+        auto* joint = entity()->GetComponent<engine::FixedJoint>();
+        if (!joint) joint = entity()->AddComponent<engine::FixedJoint>();
         joint->set_connectedBody(lockBody);
     } else {
         engine::Log::Error("Null");
@@ -191,7 +191,7 @@ void PlugDoor::UpdateArrowSprites() {
     const bool closed = statePlug == StatePlug::Close;
     for (auto* t : listArrow) {
         if (!t) continue;
-        if (auto* sr = t->gameObject()->GetComponent<engine::SpriteRenderer>())
+        if (auto* sr = t->entity()->GetComponent<engine::SpriteRenderer>())
             sr->sprite = spriteDirection[closed ? 0 : 1];
         engine::Vector3 s = t->localScale();
         t->set_localScale({closed ? 1.0f : -1.0f, s.y, s.z});
@@ -209,7 +209,7 @@ void PlugDoor::StartArrowTween() {
 
 void PlugDoor::InitArrow() {
     if (!Flag(&Tarn::Game::isDirectionPlug) || !iconDirection) return;
-    engine::GameObject* arrow = CopySpriteTree(*iconDirection->gameObject(), gameObject());
+    engine::Entity* arrow = CopySpriteTree(*iconDirection->entity(), entity());
     arrow->SetActive(true);
     gameObjecArrow = &arrow->transform();
     listArrow.clear();
@@ -341,7 +341,7 @@ void PlugDoor::On_SwipeStart(const engine::Gesture& gesture) {
     // some pixels, by which time it may have left a thin bar.
     engine::Ray ray = gp->cameraViewMap->ScreenPointToRay({gesture.startPosition.x, gesture.startPosition.y, 0});
     if (!engine::Physics::Raycast(ray, raycastHit, 100.0f, touch->layerPlug)) return;
-    engine::GameObject* hit = raycastHit.gameObject();
+    engine::Entity* hit = raycastHit.entity();
     if (!hit || hit->GetComponentInParent<PlugDoor>() != this) return;
     if (!canTouch) {
         if (!Flag(&Tarn::Game::isShakePin)) return;

@@ -15,7 +15,7 @@
 
 namespace engine {
 class Transform;
-class GameObject;
+class Entity;
 class SpriteRenderer;
 class MeshRenderer;
 }  // namespace engine
@@ -38,7 +38,7 @@ public:
     engine::Transform* positionOpen = nullptr;
     engine::Transform* positionClose = nullptr;
     bool isLock = false;
-    engine::GameObject* lockPlug = nullptr;
+    engine::Entity* lockPlug = nullptr;
     engine::Vector3 m_PositionMax01;
     engine::Vector3 m_PositionMax02;
     engine::Vector3 direction;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/world/Physics.h"
@@ -17,7 +17,7 @@
 #include "puzzle/PlugDoor.h"
 #include "puzzle/PuzzleTypes.h"
 
-using engine::GameObject;
+using engine::Entity;
 using engine::Scene;
 using engine::Vector3;
 
@@ -43,7 +43,7 @@ std::string HumanTemplate() {
     return config->characterConfig.GetModel(game && game->isAltModelTheme);
 }
 
-GameObject* Instantiate(const std::string& name, GameObject* parent) {
+Entity* Instantiate(const std::string& name, Entity* parent) {
     if (name.empty()) return nullptr;
     return Tarn::TemplateLibrary::Instance().Instantiate(name, parent);
 }
@@ -55,9 +55,9 @@ namespace {
 engine::MeshRef Mesh(const char* name) { return engine::AssetLibrary::Instance().FindMesh(name); }
 
 // A child with a mesh and a renderer; returns the renderer.
-engine::MeshRenderer* AddMeshChild(Scene& scene, GameObject* parent, const char* name, const char* mesh,
+engine::MeshRenderer* AddMeshChild(Scene& scene, Entity* parent, const char* name, const char* mesh,
                                    const char* material, Vector3 localPos, Vector3 localScale) {
-    GameObject* go = scene.CreateObject(name, parent);
+    Entity* go = scene.CreateObject(name, parent);
     go->transform().set_localPosition(localPos);
     go->transform().set_localScale(localScale);
     go->AddComponent<engine::MeshFilter>()->sharedMesh = Mesh(mesh);
@@ -67,8 +67,8 @@ engine::MeshRenderer* AddMeshChild(Scene& scene, GameObject* parent, const char*
 }
 
 
-GameObject* MakePlugDoor(Scene& scene, GameObject* parent) {
-    GameObject* root = scene.CreateInactive("PlugDoor", parent);
+Entity* MakePlugDoor(Scene& scene, Entity* parent) {
+    Entity* root = scene.CreateInactive("PlugDoor", parent);
     root->layer = PuzzleLayers::kPlug;
     auto* box = root->AddComponent<engine::BoxCollider>();
     box->isTrigger = true;
@@ -77,21 +77,21 @@ GameObject* MakePlugDoor(Scene& scene, GameObject* parent) {
     root->AddComponent<engine::Rigidbody>()->isKinematic = true;
     // Blocks the passage the bar stands in; slightly shorter than the cell so an open bar leaves
     // the whole doorway free.
-    auto* obstacle = root->AddComponent<engine::NavMeshObstacle>();
+    auto* obstacle = root->AddComponent<engine::CarveObstacle>();
     obstacle->center = {0, 0.5f, 0};
     obstacle->size = {0.9f, 1, 0.4f};
     obstacle->carving = true;
     auto* door = root->AddComponent<PlugDoor>();
 
     // The five children the level data syncs onto, in this order.
-    GameObject* pin = scene.CreateObject("Pin", root);
+    Entity* pin = scene.CreateObject("Pin", root);
     pin->transform().set_localPosition({0, 0.636f, 0});
-    GameObject* max01 = scene.CreateObject("PointMax01", root);
+    Entity* max01 = scene.CreateObject("PointMax01", root);
     max01->transform().set_localPosition({1, 0, 0});
-    GameObject* max02 = scene.CreateObject("PointMax02", root);
-    GameObject* begin = scene.CreateObject("BeginCylinder", root);
+    Entity* max02 = scene.CreateObject("PointMax02", root);
+    Entity* begin = scene.CreateObject("BeginCylinder", root);
     begin->transform().set_localPosition({-0.5f, 0.636f, 0});
-    GameObject* end = scene.CreateObject("EndCylinder", root);
+    Entity* end = scene.CreateObject("EndCylinder", root);
     end->transform().set_localPosition({0.5f, 0.636f, 0});
 
     door->meshPin.push_back(AddMeshChild(scene, pin, "Bar", "box", "PinYellow", {0, 0, 0}, {1, 0.32f, 0.32f}));
@@ -100,11 +100,11 @@ GameObject* MakePlugDoor(Scene& scene, GameObject* parent) {
     door->meshPin.push_back(AddMeshChild(scene, end, "Cap", "cylinder", "PinYellow", {0, 0, 0}, {0.3f, 0.15f, 0.3f}));
 
     // Extra children after the synced five.
-    GameObject* icon = scene.CreateInactive("IconDirection", root);
+    Entity* icon = scene.CreateInactive("IconDirection", root);
     icon->transform().set_localPosition({0, 0.8f, 0});
     icon->AddComponent<engine::SpriteRenderer>()->visible = false;
     for (const char* n : {"Arrow0", "Arrow1"}) {
-        GameObject* a = scene.CreateObject(n, icon);
+        Entity* a = scene.CreateObject(n, icon);
         a->transform().set_localPosition({n[5] == '0' ? 0.0f : -0.35f, 0, 0});
         auto* sr = a->AddComponent<engine::SpriteRenderer>();
         sr->sprite = "ArrowClose";
@@ -123,10 +123,10 @@ GameObject* MakePlugDoor(Scene& scene, GameObject* parent) {
     return root;
 }
 
-GameObject* MakeCrowd(Scene& scene, GameObject* parent) {
-    GameObject* root = scene.CreateInactive("Crowd", parent);
+Entity* MakeCrowd(Scene& scene, Entity* parent) {
+    Entity* root = scene.CreateInactive("Crowd", parent);
     auto* crowd = root->AddComponent<Crowd>();
-    GameObject* slots = scene.CreateObject("Slots", root);
+    Entity* slots = scene.CreateObject("Slots", root);
     // A compact formation: rings of slots 0.3 apart around the centre, nearest first.
     constexpr int kSlots = 60;
     constexpr float kSpacing = 0.3f;
@@ -141,7 +141,7 @@ GameObject* MakeCrowd(Scene& scene, GameObject* parent) {
         const int count = static_cast<int>(std::floor(2.0f * engine::kPi * r / kSpacing));
         for (int k = 0; k < count && made < kSlots; ++k, ++made) {
             const float a = 2.0f * engine::kPi * k / count;
-            GameObject* s = scene.CreateObject("Slot" + std::to_string(made), slots);
+            Entity* s = scene.CreateObject("Slot" + std::to_string(made), slots);
             s->transform().set_localPosition({r * std::cos(a), 0, r * std::sin(a)});
         }
     }
@@ -150,15 +150,15 @@ GameObject* MakeCrowd(Scene& scene, GameObject* parent) {
     return root;
 }
 
-GameObject* MakeHuman(Scene& scene, GameObject* parent, const char* name) {
-    GameObject* root = scene.CreateInactive(name, parent);
+Entity* MakeHuman(Scene& scene, Entity* parent, const char* name) {
+    Entity* root = scene.CreateInactive(name, parent);
     root->layer = PuzzleLayers::kHuman;
     auto* capsule = root->AddComponent<engine::CapsuleCollider>();
     capsule->radius = 0.17f;
     capsule->height = 1.0f;
     capsule->center = {0, 0.5f, 0};
     root->AddComponent<engine::Rigidbody>()->isKinematic = true;
-    auto* agent = root->AddComponent<engine::NavMeshAgent>();
+    auto* agent = root->AddComponent<engine::PathAgent>();
     agent->set_radius(0.17f);
     agent->set_speed(5.0f);
     agent->set_acceleration(12.0f);
@@ -169,11 +169,11 @@ GameObject* MakeHuman(Scene& scene, GameObject* parent, const char* name) {
     animator->Play("Idle");
     auto* human = root->AddComponent<Human>();
 
-    GameObject* outline = scene.CreateObject("Outline", root);
+    Entity* outline = scene.CreateObject("Outline", root);
     outline->transform().set_localPosition({0, 0.5f, 0});
     outline->transform().set_localScale({0.34f, 0.5f, 0.34f});
     outline->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("capsule");
-    GameObject* material = scene.CreateObject("Material", root);
+    Entity* material = scene.CreateObject("Material", root);
     material->transform().set_localPosition({0, 0.5f, 0});
     material->transform().set_localScale({0.34f, 0.5f, 0.34f});
     material->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("capsule");
@@ -182,8 +182,8 @@ GameObject* MakeHuman(Scene& scene, GameObject* parent, const char* name) {
     return root;
 }
 
-GameObject* MakeKey(Scene& scene, GameObject* parent) {
-    GameObject* root = scene.CreateInactive("Key", parent);
+Entity* MakeKey(Scene& scene, Entity* parent) {
+    Entity* root = scene.CreateInactive("Key", parent);
     root->layer = PuzzleLayers::kKey;
     auto* box = root->AddComponent<engine::BoxCollider>();
     box->isTrigger = true;
@@ -196,16 +196,16 @@ GameObject* MakeKey(Scene& scene, GameObject* parent) {
     return root;
 }
 
-GameObject* MakeLock(Scene& scene, GameObject* parent) {
-    GameObject* root = scene.CreateInactive("Lock", parent);
+Entity* MakeLock(Scene& scene, Entity* parent) {
+    Entity* root = scene.CreateInactive("Lock", parent);
     root->AddComponent<engine::Rigidbody>()->useGravity = false;
     AddMeshChild(scene, root, "LockMesh", "box", "PinGray", {0, 0, 0}, {0.35f, 0.35f, 0.15f});
     root->SetActive(true);
     return root;
 }
 
-GameObject* MakeSensor(Scene& scene, GameObject* parent) {
-    GameObject* root = scene.CreateInactive("CheckHumanAttacked", parent);
+Entity* MakeSensor(Scene& scene, Entity* parent) {
+    Entity* root = scene.CreateInactive("CheckHumanAttacked", parent);
     root->layer = PuzzleLayers::kSensor;
     auto* box = root->AddComponent<engine::BoxCollider>();
     box->isTrigger = true;
@@ -216,8 +216,8 @@ GameObject* MakeSensor(Scene& scene, GameObject* parent) {
     return root;  // starts inactive: a sensor is active only while it waits
 }
 
-GameObject* MakeEffect(Scene& scene, GameObject* parent, const char* name, engine::Color color) {
-    GameObject* root = scene.CreateInactive(name, parent);
+Entity* MakeEffect(Scene& scene, Entity* parent, const char* name, engine::Color color) {
+    Entity* root = scene.CreateInactive(name, parent);
     auto* ps = root->AddComponent<engine::ParticleSystem>();
     ps->startColor = color;
     ps->duration = 0.5f;
@@ -253,15 +253,15 @@ void RegisterPuzzleTemplates() {
     auto& t = Tarn::TemplateLibrary::Instance();
     t.Register("PlugDoor", MakePlugDoor);
     t.Register("Crowd", MakeCrowd);
-    t.Register("Human", [](Scene& s, GameObject* p) { return MakeHuman(s, p, "Human"); });
-    t.Register("HumanAlt", [](Scene& s, GameObject* p) { return MakeHuman(s, p, "HumanAlt"); });
+    t.Register("Human", [](Scene& s, Entity* p) { return MakeHuman(s, p, "Human"); });
+    t.Register("HumanAlt", [](Scene& s, Entity* p) { return MakeHuman(s, p, "HumanAlt"); });
     t.Register("Key", MakeKey);
     t.Register("Lock", MakeLock);
     t.Register("CheckHumanAttacked", MakeSensor);
-    t.Register("FxMerge", [](Scene& s, GameObject* p) { return MakeEffect(s, p, "FxMerge", engine::Color::White()); });
+    t.Register("FxMerge", [](Scene& s, Entity* p) { return MakeEffect(s, p, "FxMerge", engine::Color::White()); });
     t.Register("FxAllySpawn",
-               [](Scene& s, GameObject* p) { return MakeEffect(s, p, "FxAllySpawn", {0.2f, 0.9f, 0.3f, 1}); });
+               [](Scene& s, Entity* p) { return MakeEffect(s, p, "FxAllySpawn", {0.2f, 0.9f, 0.3f, 1}); });
     t.Register("FxKillEnemy",
-               [](Scene& s, GameObject* p) { return MakeEffect(s, p, "FxKillEnemy", {0.9f, 0.2f, 0.2f, 1}); });
-    t.Register("FxAttack", [](Scene& s, GameObject* p) { return MakeEffect(s, p, "FxAttack", engine::Color::White()); });
+               [](Scene& s, Entity* p) { return MakeEffect(s, p, "FxKillEnemy", {0.9f, 0.2f, 0.2f, 1}); });
+    t.Register("FxAttack", [](Scene& s, Entity* p) { return MakeEffect(s, p, "FxAttack", engine::Color::White()); });
 }

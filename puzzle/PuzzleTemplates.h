@@ -6,7 +6,7 @@
 #include "level/ColorHuman.h"
 
 namespace engine {
-class GameObject;
+class Entity;
 }
 
 // Registers every puzzle template with Tarn::TemplateLibrary and the meshes and materials with
@@ -22,5 +22,5 @@ engine::MaterialRef HumanMaterial(ColorHuman color);
 // The human template of the current theme.
 std::string HumanTemplate();
 // Builds a named template under parent; null when absent.
-engine::GameObject* Instantiate(const std::string& name, engine::GameObject* parent);
+engine::Entity* Instantiate(const std::string& name, engine::Entity* parent);
 }  // namespace PuzzleAssets

@@ -1,6 +1,6 @@
 #include "puzzle/TouchPlugDoor.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
@@ -36,7 +36,7 @@ void TouchPlugDoor::Update() {
     if (m_IsInputBegan && cameraView) {
         engine::Ray ray = cameraView->ScreenPointToRay(m_InputPositionCurrent);
         if (engine::Physics::Raycast(ray, raycastHit, 100.0f, layerPlug)) {
-            engine::GameObject* hit = raycastHit.gameObject();
+            engine::Entity* hit = raycastHit.entity();
             PlugDoor* door = hit ? hit->GetComponentInParent<PlugDoor>() : nullptr;
             if (door) {
                 plugDoorCurent = door;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "puzzle/Crowd.h"
 #include "puzzle/Human.h"
 #include "puzzle/PlugDoor.h"

@@ -10,7 +10,7 @@ void ServicesController::LocateController() { Controllers::Add<ServicesControlle
 
 void ServicesController::InitBindingInjection() {
     isInit = true;
-    m_Json = std::make_shared<JsonDotNetModule>();
+    m_Json = std::make_shared<LibraryJsonModule>();
     // Time formatting service binds here.
 
     m_DataNormal = std::make_shared<PrefsStoreModule>(m_Json);

@@ -1,6 +1,6 @@
 #include "ui/GameController.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/nav/NavComponents.h"
 #include "framework/Controllers.h"
 #include "framework/EventController.h"

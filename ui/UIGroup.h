@@ -2,10 +2,10 @@
 // The user-interface group: the canvas, the in-game screen with its level title, and the two
 // crowd-number labels shown when two crowds meet. Everything here is inline so lower layers (the
 // level generator) may read the fields and look the group up without linking this library.
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRect.h"
 #include "framework/BaseBehaviourAccessors.h"
 #include "framework/Events.h"
 #include "framework/Pool.h"
@@ -20,7 +20,7 @@ public:
     virtual void Show() { SetActive(true); }
     virtual void Hide() { SetActive(false); }
     virtual void SetActive(bool active) {
-        if (gameObject()) gameObject()->SetActive(active);
+        if (entity()) entity()->SetActive(active);
     }
 };
 
@@ -41,37 +41,37 @@ public:
     bool IsActive() { return IsActiveSelf(); }
 
     // The rectangle the labels are placed in (the canvas root).
-    engine::RectTransform* rectTransform() const {
-        return gameObject() ? gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+    engine::UiRect* uiRect() const {
+        return entity() ? entity()->GetComponent<engine::UiRect>() : nullptr;
     }
 };
 
 // Builds the minimal UI tree as a new root canvas object named "UIGroup": a 1080x1920 portrait
 // scaler, the in-game screen with its level title, and the two number labels (hidden). The group
 // is not registered; the dispatcher (or the caller) runs LocateGroup.
-inline UIGroup* BuildUIGroup(engine::Scene& scene, engine::GameObject* parent = nullptr) {
+inline UIGroup* BuildUIGroup(engine::Scene& scene, engine::Entity* parent = nullptr) {
     using namespace engine;
-    GameObject* root = scene.CreateObject("UIGroup", parent);
+    Entity* root = scene.CreateObject("UIGroup", parent);
     root->layer = 5;  // UI
     auto* canvas = root->AddComponent<Canvas>();
     auto* scaler = root->AddComponent<CanvasScaler>();
-    scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleToReference;
     scaler->referenceResolution = {1080, 1920};
     scaler->matchWidthOrHeight = 0;
     auto* group = root->AddComponent<UIGroup>();
     group->canvas = canvas;
     group->canvasScaler = scaler;
 
-    GameObject* screen = scene.CreateObject("ScreenInGame", root);
+    Entity* screen = scene.CreateObject("ScreenInGame", root);
     screen->layer = 5;
-    auto* screenRect = screen->AddComponent<RectTransform>();
+    auto* screenRect = screen->AddComponent<UiRect>();
     screenRect->Stretch();
     group->screenInGame = screen->AddComponent<ScreenInGame>();
 
-    GameObject* title = scene.CreateObject("txtLevel", screen);
+    Entity* title = scene.CreateObject("txtLevel", screen);
     title->layer = 5;
     auto* titleText = title->AddComponent<Text>();
-    auto* titleRect = title->GetComponent<RectTransform>();
+    auto* titleRect = title->GetComponent<UiRect>();
     titleRect->anchorMin = titleRect->anchorMax = {0.5f, 1.0f};
     titleRect->pivot = {0.5f, 1.0f};
     titleRect->anchoredPosition = {0, -160};
@@ -83,10 +83,10 @@ inline UIGroup* BuildUIGroup(engine::Scene& scene, engine::GameObject* parent = 
     group->screenInGame->txtLevel = titleText;
 
     auto makeLabel = [&](const char* name) {
-        GameObject* go = scene.CreateObject(name, root);
+        Entity* go = scene.CreateObject(name, root);
         go->layer = 5;
         auto* text = go->AddComponent<Text>();
-        auto* rect = go->GetComponent<RectTransform>();
+        auto* rect = go->GetComponent<UiRect>();
         rect->sizeDelta = {220, 130};
         text->fontSize = 96;
         text->fontStyle = FontStyle::Bold;

@@ -11,7 +11,7 @@
 #include "engine/render/Render.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRect.h"
 #include "engine/ui/Imgui.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
@@ -20,7 +20,7 @@ namespace Tarn::Desktop {
 namespace {
 
 using engine::Color;
-using engine::GameObject;
+using engine::Entity;
 using engine::Vector3;
 
 // Slides a bar to and fro so a running window shows the frame loop working.
@@ -56,7 +56,7 @@ public:
     }
     void Update() override {
         if (engine::Input::GetKeyDown(engine::KeyCode::BackQuote) || engine::Input::GetKeyDown(engine::KeyCode::F1)) open = !open;
-        for (auto* slide : gameObject()->scene()->FindObjectsOfType<DemoSlide>(true)) slide->set_enabled(barsMoving);
+        for (auto* slide : entity()->scene()->FindObjectsOfType<DemoSlide>(true)) slide->set_enabled(barsMoving);
     }
 
 private:
@@ -99,9 +99,9 @@ engine::MeshRef Mesh(const std::string& name) {
     return lib.AddMesh({name});
 }
 
-GameObject* Solid(engine::Scene& scene, const std::string& name, const std::string& mesh, engine::MaterialRef mat,
-                  Vector3 pos, Vector3 scale, GameObject* parent = nullptr) {
-    GameObject* go = scene.CreateObject(name, parent);
+Entity* Solid(engine::Scene& scene, const std::string& name, const std::string& mesh, engine::MaterialRef mat,
+                  Vector3 pos, Vector3 scale, Entity* parent = nullptr) {
+    Entity* go = scene.CreateObject(name, parent);
     go->transform().set_localPosition(pos);
     go->transform().set_localScale(scale);
     go->AddComponent<engine::MeshFilter>()->sharedMesh = Mesh(mesh);
@@ -110,7 +110,7 @@ GameObject* Solid(engine::Scene& scene, const std::string& name, const std::stri
 }
 
 void Crowd(engine::Scene& scene, const std::string& name, engine::MaterialRef mat, Vector3 centre, int count) {
-    GameObject* root = scene.CreateObject(name);
+    Entity* root = scene.CreateObject(name);
     root->transform().set_position(centre);
     const float golden = 2.39996323f, spacing = 0.36f;
     for (int i = 0; i < count; ++i) {  // a sunflower spiral packs figures evenly
@@ -120,7 +120,7 @@ void Crowd(engine::Scene& scene, const std::string& name, engine::MaterialRef ma
     }
 }
 
-engine::RectTransform* Rect(GameObject* go) { return go->GetComponent<engine::RectTransform>(); }
+engine::UiRect* Rect(Entity* go) { return go->GetComponent<engine::UiRect>(); }
 
 }  // namespace
 
@@ -147,10 +147,10 @@ void BuildDemoScene(engine::Runtime& rt) {
     Solid(scene, "WallSplitLow", "box", wall, {0, y, 1.75f}, {t, h, 2.9f});
     Solid(scene, "WallSplitHigh", "box", wall, {0, y, 5.8f}, {t, h, 2.4f});
 
-    GameObject* bar1 = Solid(scene, "PlugDoor1", "box", bar, {0, 0.25f, 0}, {1.8f, 0.5f, 0.28f});
+    Entity* bar1 = Solid(scene, "PlugDoor1", "box", bar, {0, 0.25f, 0}, {1.8f, 0.5f, 0.28f});
     auto* s1 = bar1->AddComponent<DemoSlide>();
     s1->axis = {1, 0, 0};
-    GameObject* bar2 = Solid(scene, "PlugDoor2", "box", bar, {0, 0.25f, 3.9f}, {0.28f, 0.5f, 1.4f});
+    Entity* bar2 = Solid(scene, "PlugDoor2", "box", bar, {0, 0.25f, 3.9f}, {0.28f, 0.5f, 1.4f});
     auto* s2 = bar2->AddComponent<DemoSlide>();
     s2->axis = {0, 0, 1};
     s2->speed = 0.9f;
@@ -159,7 +159,7 @@ void BuildDemoScene(engine::Runtime& rt) {
     Crowd(scene, "CrowdRed", red, {-2.0f, 0, 3.6f}, 12);
     Crowd(scene, "CrowdGrey", grey, {2.0f, 0, 3.6f}, 8);
 
-    GameObject* camGo = scene.CreateObject("Main Camera");
+    Entity* camGo = scene.CreateObject("Main Camera");
     camGo->tag = "MainCamera";
     camGo->transform().set_position({0, 17.0f, -11.2f});
     camGo->transform().set_eulerAngles({58, 0, 0});
@@ -170,13 +170,13 @@ void BuildDemoScene(engine::Runtime& rt) {
     scene.CreateObject("DemoConsole")->AddComponent<DemoConsole>();
 
     // UI: a title bar at the top and a hint at the bottom.
-    GameObject* canvasGo = scene.CreateObject("Canvas");
+    Entity* canvasGo = scene.CreateObject("Canvas");
     canvasGo->AddComponent<engine::Canvas>();
     auto* scaler = canvasGo->AddComponent<engine::CanvasScaler>();
     scaler->referenceResolution = {1080, 1920};
     scaler->matchWidthOrHeight = 0.5f;
 
-    GameObject* top = scene.CreateObject("TopBar", canvasGo);
+    Entity* top = scene.CreateObject("TopBar", canvasGo);
     top->AddComponent<engine::Image>()->color = {0, 0, 0, 0.35f};
     auto* topRect = Rect(top);
     topRect->anchorMin = {0, 1};
@@ -185,7 +185,7 @@ void BuildDemoScene(engine::Runtime& rt) {
     topRect->anchoredPosition = {0, 0};
     topRect->sizeDelta = {0, 170};
 
-    GameObject* title = scene.CreateObject("LevelText", top);
+    Entity* title = scene.CreateObject("LevelText", top);
     auto* text = title->AddComponent<engine::Text>();
     text->text = "Level 1";
     text->fontSize = 84;
@@ -194,7 +194,7 @@ void BuildDemoScene(engine::Runtime& rt) {
     text->color = Color::White();
     Rect(title)->Stretch();
 
-    GameObject* hint = scene.CreateObject("HintText", canvasGo);
+    Entity* hint = scene.CreateObject("HintText", canvasGo);
     auto* hintText = hint->AddComponent<engine::Text>();
     hintText->text = "Tap a <color=#FFD21F>yellow bar</color> to open it";
     hintText->fontSize = 44;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Render.h"
 #include "engine/world/Camera.h"
@@ -16,7 +16,7 @@ using engine::Vector3;
 
 bool Drawn(const engine::Renderer& r, int mask) {
     if (!r.isActiveAndEnabled() || !r.visible) return false;
-    int layer = r.gameObject()->layer;
+    int layer = r.entity()->layer;
     return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0;
 }
 
@@ -66,7 +66,7 @@ std::vector<CameraView> CollectViews(const engine::Scene& scene) {
         int mask = cam->cullingMask;
         for (auto* r : meshRenderers) {
             if (!Drawn(*r, mask)) continue;
-            auto* f = r->gameObject()->GetComponent<engine::MeshFilter>();
+            auto* f = r->entity()->GetComponent<engine::MeshFilter>();
             if (f) AddMesh(v.items, *r, f->sharedMesh);
         }
         for (auto* r : skinned)

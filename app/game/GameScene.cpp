@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavComponents.h"
@@ -184,23 +184,23 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     }
 
     // The dispatcher, inactive while its controllers are put under it.
-    GameObject* root = scene.CreateInactive("EventController");
-    GameObject* dataGo = scene.CreateObject("DataController", root);
+    Entity* root = scene.CreateInactive("EventController");
+    Entity* dataGo = scene.CreateObject("DataController", root);
     out.data = dataGo->AddComponent<DataController>();
     out.data->SetGameConfig(out.config.get());
-    GameObject* servicesGo = scene.CreateObject("ServicesController", root);
+    Entity* servicesGo = scene.CreateObject("ServicesController", root);
     out.services = servicesGo->AddComponent<ServicesController>();
 
     // The play field sits under the dispatcher before the game controller, so its walkable area is
     // built before the first level is generated.
-    GameObject* playGo = scene.CreateObject("GamePlayGroup", root);
+    Entity* playGo = scene.CreateObject("GamePlayGroup", root);
     GamePlayGroup* gamePlay = playGo->AddComponent<GamePlayGroup>();
     out.gamePlay = gamePlay;
 
-    GameObject* rig = scene.CreateObject("CameraRig", playGo);
+    Entity* rig = scene.CreateObject("CameraRig", playGo);
     rig->transform().set_localEulerAngles({kRigPitch, 0, 0});
     rig->transform().set_localScale(Vector3::One() * kRigScale);
-    GameObject* mapGo = scene.CreateObject("CameraViewMap", rig);
+    Entity* mapGo = scene.CreateObject("CameraViewMap", rig);
     mapGo->tag = "MainCamera";
     mapGo->transform().set_localPosition({0, 0, kCameraStartZ});
     Camera* mapCamera = mapGo->AddComponent<Camera>();
@@ -208,32 +208,32 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     mapCamera->cullingMask = LayerMask::kEverything & ~LayerMask::Of(kUiLayer);
     out.mapCamera = mapCamera;
 
-    GameObject* uiCamGo = scene.CreateObject("CameraViewUi", playGo);
+    Entity* uiCamGo = scene.CreateObject("CameraViewUi", playGo);
     Camera* uiCamera = uiCamGo->AddComponent<Camera>();
     uiCamera->orthographic = true;
     uiCamera->depth = 1;
     uiCamera->clearFlags = CameraClearFlags::Depth;
     uiCamera->cullingMask = LayerMask::Of(kUiLayer);
 
-    GameObject* doorGo = scene.CreateObject("CameraDoor", playGo);
+    Entity* doorGo = scene.CreateObject("CameraDoor", playGo);
     Camera* doorCamera = doorGo->AddComponent<Camera>();
     doorCamera->clearFlags = CameraClearFlags::Depth;
     doorGo->SetActive(false);
 
-    GameObject* navGo = scene.CreateObject("NavMeshSurface", playGo);
-    auto* surface = navGo->AddComponent<NavMeshSurface>();
+    Entity* navGo = scene.CreateObject("WalkSurface", playGo);
+    auto* surface = navGo->AddComponent<WalkSurface>();
     surface->size = {14, 18};
     out.surface = surface;
 
-    GameObject* touchGo = scene.CreateObject("TouchPlugDoor", playGo);
+    Entity* touchGo = scene.CreateObject("TouchPlugDoor", playGo);
     auto* touch = touchGo->AddComponent<TouchPlugDoor>();
     touch->cameraView = mapCamera;
     touch->layerPlug = LayerMask::Of(PuzzleLayers::kPlug);
     out.touchPlug = touch;
 
-    GameObject* effectWin = scene.CreateObject("EffectWin", playGo);
+    Entity* effectWin = scene.CreateObject("EffectWin", playGo);
     effectWin->SetActive(false);
-    GameObject* easytouch = scene.CreateObject("EasyTouch", playGo);
+    Entity* swipeInput = scene.CreateObject("SwipeInput", playGo);
 
     gamePlay->cameraViewMap = mapCamera;
     gamePlay->cameraViewUi = uiCamera;
@@ -241,9 +241,9 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     gamePlay->touchPlug = touch;
     gamePlay->surfaces = surface;
     gamePlay->effectWin = effectWin;
-    gamePlay->easytouch = easytouch;
+    gamePlay->swipeInput = swipeInput;
 
-    GameObject* gameGo = scene.CreateObject("GameController", root);
+    Entity* gameGo = scene.CreateObject("GameController", root);
     out.gameController = gameGo->AddComponent<GameController>();
 
     // The UI: its own root canvas.

@@ -12,7 +12,7 @@
 namespace engine {
 class Runtime;
 class Camera;
-class NavMeshSurface;
+class WalkSurface;
 }  // namespace engine
 class TouchPlugDoor;
 
@@ -52,7 +52,7 @@ struct GameScene {
     UIGroup* ui = nullptr;
     TouchPlugDoor* touchPlug = nullptr;
     engine::Camera* mapCamera = nullptr;
-    engine::NavMeshSurface* surface = nullptr;
+    engine::WalkSurface* surface = nullptr;
     std::shared_ptr<GameConfig> config;
 };
 

@@ -3,19 +3,19 @@
 
 namespace engine {
 
-class GameObject;
+class Entity;
 class Transform;
 class Collider;
 struct PointerEventData;
 
-// A piece of behaviour on a GameObject. The engine calls the virtuals below; game code never
+// A piece of behaviour on a Entity. The engine calls the virtuals below; game code never
 // calls them directly.
 class Component : public Object {
 public:
     Component() = default;
     ~Component() override = default;
 
-    GameObject* gameObject() const { return m_GameObject; }
+    Entity* entity() const { return m_Entity; }
     Transform& transform() const;
 
     // Own switch of this component; it runs only while enabled and its object is active.
@@ -35,13 +35,13 @@ public:
     virtual void OnPointerDown(const PointerEventData& data) {}
 
 private:
-    friend class GameObject;
+    friend class Entity;
     friend class Runtime;
-    void AttachTo(GameObject* go) { m_GameObject = go; }
+    void AttachTo(Entity* go) { m_Entity = go; }
     void Activate();    // object became active in hierarchy (or component enabled while active)
     void Deactivate();  // the reverse
 
-    GameObject* m_GameObject = nullptr;
+    Entity* m_Entity = nullptr;
     bool m_Enabled = true;
     bool m_Awoken = false;
     bool m_Running = false;  // OnEnable called and not yet OnDisable

@@ -23,7 +23,7 @@ public:
     const std::shared_ptr<Object*>& LifeCell() const { return m_Self; }
 
 protected:
-    friend class GameObject;
+    friend class Entity;
     void MarkDead() { *m_Self = nullptr; }
 
 private:

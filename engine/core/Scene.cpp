@@ -11,29 +11,29 @@ Scene::~Scene() {
     m_Roots.clear();
 }
 
-GameObject* Scene::CreateObject(const std::string& name, GameObject* parent) {
-    auto go = std::make_unique<GameObject>(name, this);
-    GameObject* raw = go.get();
+Entity* Scene::CreateObject(const std::string& name, Entity* parent) {
+    auto go = std::make_unique<Entity>(name, this);
+    Entity* raw = go.get();
     Attach(std::move(go), parent);
     return raw;
 }
 
-GameObject* Scene::CreateInactive(const std::string& name, GameObject* parent) {
-    auto go = std::make_unique<GameObject>(name, this);
+Entity* Scene::CreateInactive(const std::string& name, Entity* parent) {
+    auto go = std::make_unique<Entity>(name, this);
     go->m_ActiveSelf = false;
-    GameObject* raw = go.get();
+    Entity* raw = go.get();
     Attach(std::move(go), parent);
     return raw;
 }
 
-void Scene::Attach(std::unique_ptr<GameObject> go, GameObject* parent, int index) {
+void Scene::Attach(std::unique_ptr<Entity> go, Entity* parent, int index) {
     go->m_Parent = parent;
     auto& list = parent ? parent->m_Children : m_Roots;
     if (index < 0 || index > static_cast<int>(list.size())) list.push_back(std::move(go));
     else list.insert(list.begin() + index, std::move(go));
 }
 
-std::unique_ptr<GameObject> Scene::Detach(GameObject* go) {
+std::unique_ptr<Entity> Scene::Detach(Entity* go) {
     auto& list = go->m_Parent ? go->m_Parent->m_Children : m_Roots;
     auto it = std::find_if(list.begin(), list.end(), [go](auto& p) { return p.get() == go; });
     if (it == list.end()) return nullptr;
@@ -43,7 +43,7 @@ std::unique_ptr<GameObject> Scene::Detach(GameObject* go) {
     return owned;
 }
 
-void Scene::Destroy(GameObject* go) {
+void Scene::Destroy(Entity* go) {
     if (!go || go->m_Dead || go->m_DestroyPending) return;
     go->m_DestroyPending = true;
     m_PendingObjects.emplace_back(go);
@@ -54,35 +54,35 @@ void Scene::Destroy(Component* c) {
     m_PendingComponents.emplace_back(c);
 }
 
-void Scene::DestroyImmediate(GameObject* go) {
+void Scene::DestroyImmediate(Entity* go) {
     if (!go || go->m_Dead) return;
     go->DestroyTree();
     auto owned = Detach(go);
 }
 
-void Scene::DontDestroyOnLoad(GameObject* go) {
+void Scene::KeepAcrossLoads(Entity* go) {
     if (!go) return;
     // Only roots survive a load; like the usual engines, mark the root of the tree.
-    GameObject* root = go;
+    Entity* root = go;
     while (root->m_Parent) root = root->m_Parent;
-    root->m_DontDestroyOnLoad = true;
+    root->m_KeepAcrossLoads = true;
 }
 
 void Scene::Load(const std::function<void(Scene&)>& build) {
-    std::vector<GameObject*> doomed;
+    std::vector<Entity*> doomed;
     for (auto& r : m_Roots)
-        if (!r->m_DontDestroyOnLoad) doomed.push_back(r.get());
-    for (GameObject* g : doomed) DestroyImmediate(g);
+        if (!r->m_KeepAcrossLoads) doomed.push_back(r.get());
+    for (Entity* g : doomed) DestroyImmediate(g);
     if (build) build(*this);
 }
 
-GameObject* Scene::Find(const std::string& name) const {
-    std::vector<const GameObject*> stack;
+Entity* Scene::Find(const std::string& name) const {
+    std::vector<const Entity*> stack;
     for (auto it = m_Roots.rbegin(); it != m_Roots.rend(); ++it) stack.push_back(it->get());
     while (!stack.empty()) {
-        const GameObject* g = stack.back();
+        const Entity* g = stack.back();
         stack.pop_back();
-        if (g->name() == name && g->activeInHierarchy()) return const_cast<GameObject*>(g);
+        if (g->name() == name && g->activeInHierarchy()) return const_cast<Entity*>(g);
         for (auto it = g->children().rbegin(); it != g->children().rend(); ++it) stack.push_back(it->get());
     }
     return nullptr;
@@ -94,11 +94,11 @@ void Scene::FlushDestroyed() {
         auto comps = std::move(m_PendingComponents);
         m_PendingComponents.clear();
         for (auto& r : comps)
-            if (Component* c = r.get()) c->gameObject()->RemoveComponent(c);
+            if (Component* c = r.get()) c->entity()->RemoveComponent(c);
         auto objs = std::move(m_PendingObjects);
         m_PendingObjects.clear();
         for (auto& r : objs)
-            if (GameObject* g = r.get()) DestroyImmediate(g);
+            if (Entity* g = r.get()) DestroyImmediate(g);
     }
 }
 

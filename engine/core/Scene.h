@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 namespace engine {
 
@@ -21,23 +21,23 @@ public:
 
     Runtime* runtime() const { return m_Runtime; }
 
-    GameObject* CreateObject(const std::string& name, GameObject* parent = nullptr);
+    Entity* CreateObject(const std::string& name, Entity* parent = nullptr);
     // Creates an object that starts inactive: no Awake/OnEnable runs until it is activated, so a
     // factory can fill it first.
-    GameObject* CreateInactive(const std::string& name, GameObject* parent = nullptr);
+    Entity* CreateInactive(const std::string& name, Entity* parent = nullptr);
 
     // Marks the object (and its subtree) for destruction at the end of this frame.
-    void Destroy(GameObject* go);
+    void Destroy(Entity* go);
     // Destroys a component at the end of this frame.
     void Destroy(Component* c);
-    void DestroyImmediate(GameObject* go);
-    void DontDestroyOnLoad(GameObject* go);
+    void DestroyImmediate(Entity* go);
+    void KeepAcrossLoads(Entity* go);
 
     // Destroys every root object not marked to survive, at once, then runs build.
     void Load(const std::function<void(Scene&)>& build);
 
-    const std::vector<std::unique_ptr<GameObject>>& roots() const { return m_Roots; }
-    GameObject* Find(const std::string& name) const;  // first object by name, depth-first
+    const std::vector<std::unique_ptr<Entity>>& roots() const { return m_Roots; }
+    Entity* Find(const std::string& name) const;  // first object by name, depth-first
 
     // Every component of type T in the scene, roots in order, depth-first.
     template <class T>
@@ -58,13 +58,13 @@ public:
 
 private:
     friend class Transform;
-    friend class GameObject;
-    std::unique_ptr<GameObject> Detach(GameObject* go);
-    void Attach(std::unique_ptr<GameObject> go, GameObject* parent, int index = -1);
+    friend class Entity;
+    std::unique_ptr<Entity> Detach(Entity* go);
+    void Attach(std::unique_ptr<Entity> go, Entity* parent, int index = -1);
 
     Runtime* m_Runtime;
-    std::vector<std::unique_ptr<GameObject>> m_Roots;
-    std::vector<Ref<GameObject>> m_PendingObjects;
+    std::vector<std::unique_ptr<Entity>> m_Roots;
+    std::vector<Ref<Entity>> m_PendingObjects;
     std::vector<Ref<Component>> m_PendingComponents;
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
 
 namespace engine {
@@ -16,7 +16,7 @@ NavSystem::NavSystem(Runtime& rt) : m_Runtime(rt) {
 
 NavSystem::~NavSystem() { m_Runtime.RemoveHook(m_Hook); }
 
-void NavSystem::SetSurface(NavMeshSurface* surface, NavWorld* world) {
+void NavSystem::SetSurface(WalkSurface* surface, NavWorld* world) {
     m_Surface = surface;
     m_World = world;
     if (!m_World) {
@@ -30,24 +30,24 @@ void NavSystem::SetSurface(NavMeshSurface* surface, NavWorld* world) {
         if (!a->m_Id) a->Spawn(*m_World);
 }
 
-void NavSystem::Attach(NavMeshAgent* a) {
+void NavSystem::Attach(PathAgent* a) {
     m_Agents.push_back(a);
     if (m_World) a->Spawn(*m_World);
 }
 
-void NavSystem::Detach(NavMeshAgent* a) {
+void NavSystem::Detach(PathAgent* a) {
     std::erase(m_Agents, a);
     if (m_World && a->m_Id) m_World->RemoveAgent(a->m_Id);
     a->m_Id = 0;
 }
 
-void NavSystem::Attach(NavMeshObstacle* o) {
+void NavSystem::Attach(CarveObstacle* o) {
     m_SyncedChangeCount = ~std::uint64_t{0};
     m_Obstacles.push_back(o);
     if (m_World) o->Spawn(*m_World);
 }
 
-void NavSystem::Detach(NavMeshObstacle* o) {
+void NavSystem::Detach(CarveObstacle* o) {
     std::erase(m_Obstacles, o);
     if (m_World && o->m_Id) m_World->RemoveObstacle(o->m_Id);
     o->m_Id = 0;
@@ -89,9 +89,9 @@ void NavSystem::Step(float dt) {
     }
 }
 
-// ---- NavMeshSurface ----
+// ---- WalkSurface ----
 
-bool NavMeshSurface::BuildNavMesh() {
+bool WalkSurface::BuildNavMesh() {
     NavSystem& sys = Runtime::Get().Service<NavSystem>();
     NavBuildSettings s = settings;
     s.agentRadius = agentRadius;
@@ -106,19 +106,19 @@ bool NavMeshSurface::BuildNavMesh() {
     return ok;
 }
 
-void NavMeshSurface::RemoveData() {
+void WalkSurface::RemoveData() {
     if (!m_World) return;
     m_World->Disable();
 }
 
-void NavMeshSurface::AddData() {
+void WalkSurface::AddData() {
     if (!m_World) return;
     m_World->Enable();
 }
 
-bool NavMeshSurface::hasData() const { return m_World && m_World->isEnabled(); }
+bool WalkSurface::hasData() const { return m_World && m_World->isEnabled(); }
 
-void NavMeshSurface::OnDestroy() {
+void WalkSurface::OnDestroy() {
     if (auto* rt = Runtime::Current()) {
         NavSystem& sys = rt->Service<NavSystem>();
         if (sys.activeSurface() == this) sys.SetSurface(nullptr, nullptr);
@@ -126,9 +126,9 @@ void NavMeshSurface::OnDestroy() {
     m_World.reset();
 }
 
-// ---- NavMeshAgent ----
+// ---- PathAgent ----
 
-void NavMeshAgent::Spawn(NavWorld& w) {
+void PathAgent::Spawn(NavWorld& w) {
     m_Id = w.AddAgent(transform().position(), m_Params);
     if (m_Id && m_HasTarget) {
         w.SetDestination(m_Id, m_Target);
@@ -136,37 +136,37 @@ void NavMeshAgent::Spawn(NavWorld& w) {
     }
 }
 
-void NavMeshAgent::OnEnable() { Runtime::Get().Service<NavSystem>().Attach(this); }
-void NavMeshAgent::OnDisable() {
+void PathAgent::OnEnable() { Runtime::Get().Service<NavSystem>().Attach(this); }
+void PathAgent::OnDisable() {
     if (auto* rt = Runtime::Current()) rt->Service<NavSystem>().Detach(this);
 }
 
-static NavWorld* WorldOf(const NavMeshAgent& a) {
+static NavWorld* WorldOf(const PathAgent& a) {
     Runtime* rt = Runtime::Current();
     return (rt && a.id()) ? rt->Service<NavSystem>().world() : nullptr;
 }
 
-void NavMeshAgent::SetParams(const NavAgentParams& p) {
+void PathAgent::SetParams(const NavAgentParams& p) {
     m_Params = p;
     if (NavWorld* w = WorldOf(*this)) w->SetAgentParams(m_Id, m_Params);
 }
-void NavMeshAgent::set_radius(float r) {
+void PathAgent::set_radius(float r) {
     if (m_Params.radius == r) return;
     m_Params.radius = r;
     SetParams(m_Params);
 }
-void NavMeshAgent::set_speed(float s) {
+void PathAgent::set_speed(float s) {
     if (m_Params.speed == s) return;
     m_Params.speed = s;
     SetParams(m_Params);
 }
-void NavMeshAgent::set_acceleration(float a) {
+void PathAgent::set_acceleration(float a) {
     if (m_Params.acceleration == a) return;
     m_Params.acceleration = a;
     SetParams(m_Params);
 }
 
-bool NavMeshAgent::SetDestination(Vector3 target) {
+bool PathAgent::SetDestination(Vector3 target) {
     m_HasTarget = true;
     m_Target = target;
     NavWorld* w = WorldOf(*this);
@@ -177,18 +177,18 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
     return ok;
 }
 
-Vector3 NavMeshAgent::destination() const { return m_Target; }
-bool NavMeshAgent::hasPath() const {
+Vector3 PathAgent::destination() const { return m_Target; }
+bool PathAgent::hasPath() const {
     NavWorld* w = WorldOf(*this);
     return w && w->hasDestination(m_Id);
 }
 
-void NavMeshAgent::ResetPath() {
+void PathAgent::ResetPath() {
     m_HasTarget = false;
     if (NavWorld* w = WorldOf(*this)) w->ResetDestination(m_Id);
 }
 
-void NavMeshAgent::set_isStopped(bool stopped) {
+void PathAgent::set_isStopped(bool stopped) {
     m_Stopped = stopped;
     NavWorld* w = WorldOf(*this);
     if (!w) return;
@@ -196,28 +196,28 @@ void NavMeshAgent::set_isStopped(bool stopped) {
     else w->Resume(m_Id);
 }
 
-bool NavMeshAgent::isOnNavMesh() const {
+bool PathAgent::isOnNavMesh() const {
     NavWorld* w = WorldOf(*this);
     return w && w->isEnabled() && w->isOnNavMesh(m_Id);
 }
 
-Vector3 NavMeshAgent::velocity() const {
+Vector3 PathAgent::velocity() const {
     NavWorld* w = WorldOf(*this);
     return w ? w->velocity(m_Id) : Vector3{};
 }
 
-float NavMeshAgent::remainingDistance() const {
+float PathAgent::remainingDistance() const {
     NavWorld* w = WorldOf(*this);
     return w ? w->distanceToDestination(m_Id) : 0.0f;
 }
 
-bool NavMeshAgent::Warp(Vector3 position) {
+bool PathAgent::Warp(Vector3 position) {
     transform().set_position(position);
     NavWorld* w = WorldOf(*this);
     return w && w->Warp(m_Id, position);
 }
 
-bool NavMeshAgent::CalculatePath(Vector3 target, NavPath& path) const {
+bool PathAgent::CalculatePath(Vector3 target, NavPath& path) const {
     NavWorld* w = WorldOf(*this);
     if (!w || !w->isEnabled()) {
         path = NavPath{};
@@ -228,30 +228,30 @@ bool NavMeshAgent::CalculatePath(Vector3 target, NavPath& path) const {
     return path.complete();
 }
 
-bool NavMeshAgent::HasCompletePath(Vector3 target) const {
+bool PathAgent::HasCompletePath(Vector3 target) const {
     NavWorld* w = WorldOf(*this);
     if (!w || !w->isEnabled()) return false;
     Runtime::Get().Service<NavSystem>().SyncObstacles();
     return w->AreConnected(transform().position(), target);
 }
 
-// ---- NavMeshObstacle ----
+// ---- CarveObstacle ----
 
-NavBox NavMeshObstacle::WorldBox() const {
+NavBox CarveObstacle::WorldBox() const {
     const Transform& t = transform();
     Vector3 s = t.lossyScale();
     Vector3 half{std::fabs(size.x * s.x) * 0.5f, std::fabs(size.y * s.y) * 0.5f, std::fabs(size.z * s.z) * 0.5f};
     return {t.TransformPoint(center), half, t.eulerAngles().y};
 }
 
-void NavMeshObstacle::Spawn(NavWorld& w) {
+void CarveObstacle::Spawn(NavWorld& w) {
     if (!carving) return;
     m_Pushed = WorldBox();
     m_Id = w.AddObstacle(m_Pushed);
 }
 
-void NavMeshObstacle::OnEnable() { Runtime::Get().Service<NavSystem>().Attach(this); }
-void NavMeshObstacle::OnDisable() {
+void CarveObstacle::OnEnable() { Runtime::Get().Service<NavSystem>().Attach(this); }
+void CarveObstacle::OnDisable() {
     if (auto* rt = Runtime::Current()) rt->Service<NavSystem>().Detach(this);
 }
 

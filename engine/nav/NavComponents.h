@@ -12,9 +12,9 @@
 namespace engine {
 
 class Runtime;
-class NavMeshAgent;
-class NavMeshObstacle;
-class NavMeshSurface;
+class PathAgent;
+class CarveObstacle;
+class WalkSurface;
 
 class NavSystem {
 public:
@@ -23,7 +23,7 @@ public:
 
     NavWorld* world() const { return m_World; }
     // The surface whose data is in the navigation system (null while removed).
-    NavMeshSurface* activeSurface() const { return m_Surface; }
+    WalkSurface* activeSurface() const { return m_Surface; }
 
     // Pushes moved obstacles to the surface and brings it up to date; every query calls this,
     // so a bar that has just stopped is already carved into the answer.
@@ -32,27 +32,27 @@ public:
     void Step(float dt);
 
 private:
-    friend class NavMeshAgent;
-    friend class NavMeshObstacle;
-    friend class NavMeshSurface;
-    void SetSurface(NavMeshSurface* surface, NavWorld* world);
-    void Attach(NavMeshAgent* a);
-    void Detach(NavMeshAgent* a);
-    void Attach(NavMeshObstacle* o);
-    void Detach(NavMeshObstacle* o);
+    friend class PathAgent;
+    friend class CarveObstacle;
+    friend class WalkSurface;
+    void SetSurface(WalkSurface* surface, NavWorld* world);
+    void Attach(PathAgent* a);
+    void Detach(PathAgent* a);
+    void Attach(CarveObstacle* o);
+    void Detach(CarveObstacle* o);
 
     Runtime& m_Runtime;
     int m_Hook = 0;
     NavWorld* m_World = nullptr;
-    NavMeshSurface* m_Surface = nullptr;
-    std::vector<NavMeshAgent*> m_Agents;
-    std::vector<NavMeshObstacle*> m_Obstacles;
+    WalkSurface* m_Surface = nullptr;
+    std::vector<PathAgent*> m_Agents;
+    std::vector<CarveObstacle*> m_Obstacles;
     std::uint64_t m_SyncedChangeCount = ~std::uint64_t{0};  // transform change count at the last sync
 };
 
 // The walkable area of the play field: a floor rectangle (centre and size in x/z, in this object's
 // space) built into a navigation surface. Walls and bars carve it as obstacles.
-class NavMeshSurface : public Component {
+class WalkSurface : public Component {
 public:
     Vector3 center;
     Vector2 size{12, 16};
@@ -77,7 +77,7 @@ private:
 };
 
 // A path-following agent on the object's position.
-class NavMeshAgent : public Component {
+class PathAgent : public Component {
 public:
     float radius() const { return m_Params.radius; }
     void set_radius(float r);
@@ -121,7 +121,7 @@ private:
 };
 
 // A carving box (centre and size in the object's space) that follows its object.
-class NavMeshObstacle : public Component {
+class CarveObstacle : public Component {
 public:
     Vector3 center;
     Vector3 size{1, 1, 1};

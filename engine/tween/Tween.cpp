@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 
@@ -395,15 +395,15 @@ using detail::TweenCore;
 // ---- TweenTarget ----
 
 TweenTarget::TweenTarget(Object* o) : object(o) {
-    if (auto* go = dynamic_cast<GameObject*>(o)) {
+    if (auto* go = dynamic_cast<Entity*>(o)) {
         transform = &go->transform();
-    } else if (auto* c = dynamic_cast<Component*>(o); c && c->gameObject()) {
+    } else if (auto* c = dynamic_cast<Component*>(o); c && c->entity()) {
         transform = &c->transform();
     }
 }
 
 TweenTarget::TweenTarget(Transform* t) : transform(t) {
-    if (t) object = Ref<Object>(t->gameObject());
+    if (t) object = Ref<Object>(t->entity());
 }
 
 // ---- TweenHandle ----
@@ -678,7 +678,7 @@ static bool TargetMatches(const TweenCore& t, const Object* target) {
     if (!o) return false;
     if (o == target) return true;
     auto* c = dynamic_cast<Component*>(o);
-    return c && c->gameObject() == target;
+    return c && c->entity() == target;
 }
 
 int TweenManager::KillTweensOf(const Object* target, bool complete) {

@@ -22,7 +22,7 @@
 // n loops lasts n x D; Restart jumps back to the start value every loop, Yoyo plays every other
 // loop backwards (so an even loop count ends at the start value).
 //
-// Targets. Transform tweens target a GameObject or Component (or its Transform); generic To()
+// Targets. Transform tweens target a Entity or Component (or its Transform); generic To()
 // tweens may be given one with SetTarget. When the target is destroyed the tween dies silently:
 // no callback, no further writes. KillTweensOf(go) also kills tweens on the object's components.
 //
@@ -60,7 +60,7 @@ namespace detail {
 class TweenCore;
 }
 
-// What a tween acts on: a GameObject, a Component (its object's transform) or a Transform.
+// What a tween acts on: a Entity, a Component (its object's transform) or a Transform.
 struct TweenTarget {
     TweenTarget(Object* object);
     TweenTarget(Object& object) : TweenTarget(&object) {}

@@ -1,19 +1,19 @@
 #include "engine/ui/Button.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRect.h"
 
 namespace engine {
 
 void Button::Awake() {
-    if (!gameObject()->GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
-    if (!targetGraphic) targetGraphic = gameObject()->GetComponent<Graphic>();
+    if (!entity()->GetComponent<UiRect>()) entity()->AddComponent<UiRect>();
+    if (!targetGraphic) targetGraphic = entity()->GetComponent<Graphic>();
 }
 
 bool Button::IsInteractable() const {
-    return interactable && isActiveAndEnabled() && CanvasGroup::AllowsInteraction(gameObject());
+    return interactable && isActiveAndEnabled() && CanvasGroup::AllowsInteraction(entity());
 }
 
 bool Button::Press() {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRect.h"
 #include "engine/ui/UITree.h"
 #include "engine/world/Camera.h"
 
@@ -19,20 +19,20 @@ Vector2 UIScreen::size() { return {static_cast<float>(Screen::width()), static_c
 // ---- Canvas ----
 
 void Canvas::Awake() {
-    if (!gameObject()->GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
+    if (!entity()->GetComponent<UiRect>()) entity()->AddComponent<UiRect>();
     // The event system service also keeps Transforms in step with the layout each frame.
-    if (auto* rt = gameObject()->scene() ? gameObject()->scene()->runtime() : nullptr) rt->Service<UIEventSystem>();
+    if (auto* rt = entity()->scene() ? entity()->scene()->runtime() : nullptr) rt->Service<UIEventSystem>();
 }
 
 bool Canvas::isRootCanvas() const {
-    for (auto* g = gameObject()->parent(); g; g = g->parent())
+    for (auto* g = entity()->parent(); g; g = g->parent())
         if (g->GetComponent<Canvas>()) return false;
     return true;
 }
 
 Canvas* Canvas::rootCanvas() const {
     Canvas* root = const_cast<Canvas*>(this);
-    for (auto* g = gameObject()->parent(); g; g = g->parent())
+    for (auto* g = entity()->parent(); g; g = g->parent())
         if (auto* c = g->GetComponent<Canvas>()) root = c;
     return root;
 }
@@ -40,7 +40,7 @@ Canvas* Canvas::rootCanvas() const {
 float Canvas::effectiveScaleFactor() const {
     Canvas* root = rootCanvas();
     float s = root->scaleFactor;
-    if (auto* scaler = root->gameObject()->GetComponent<CanvasScaler>(); scaler && scaler->enabled())
+    if (auto* scaler = root->entity()->GetComponent<CanvasScaler>(); scaler && scaler->enabled())
         s = scaler->ComputeScaleFactor(UIScreen::size());
     return (s > 0 && std::isfinite(s)) ? s : 1.0f;
 }
@@ -49,7 +49,7 @@ Vector2 Canvas::canvasSize() const { return UIScreen::size() / effectiveScaleFac
 
 int Canvas::effectiveSortingOrder() const {
     if (overrideSorting || isRootCanvas()) return sortingOrder;
-    for (auto* g = gameObject()->parent(); g; g = g->parent())
+    for (auto* g = entity()->parent(); g; g = g->parent())
         if (auto* c = g->GetComponent<Canvas>(); c && (c->overrideSorting || c->isRootCanvas())) return c->sortingOrder;
     return sortingOrder;
 }
@@ -64,7 +64,7 @@ std::vector<Canvas*> Canvas::DrawingOrder(const Scene& scene) {
 }
 
 void Canvas::ForceUpdateCanvases(const Scene& scene) {
-    for (auto* rt : scene.FindObjectsOfType<RectTransform>(true)) rt->ApplyToTransform();
+    for (auto* rt : scene.FindObjectsOfType<UiRect>(true)) rt->ApplyToTransform();
 }
 
 // ---- CanvasScaler ----
@@ -93,9 +93,9 @@ namespace {
 
 // Calls f(group) for every enabled group from the object upwards, honouring ignoreParentGroups.
 template <class F>
-void ForEachGroup(const GameObject* go, F&& f) {
+void ForEachGroup(const Entity* go, F&& f) {
     std::vector<CanvasGroup*> groups;
-    for (const GameObject* g = go; g; g = g->parent()) {
+    for (const Entity* g = go; g; g = g->parent()) {
         groups.clear();
         g->GetComponents<CanvasGroup>(groups);
         bool stop = false;
@@ -110,19 +110,19 @@ void ForEachGroup(const GameObject* go, F&& f) {
 
 }  // namespace
 
-float CanvasGroup::EffectiveAlpha(const GameObject* go) {
+float CanvasGroup::EffectiveAlpha(const Entity* go) {
     float a = 1;
     ForEachGroup(go, [&](const CanvasGroup& g) { a *= std::clamp(g.alpha, 0.0f, 1.0f); });
     return a;
 }
 
-bool CanvasGroup::AllowsInteraction(const GameObject* go) {
+bool CanvasGroup::AllowsInteraction(const Entity* go) {
     bool ok = true;
     ForEachGroup(go, [&](const CanvasGroup& g) { ok = ok && g.interactable; });
     return ok;
 }
 
-bool CanvasGroup::AllowsRaycasts(const GameObject* go) {
+bool CanvasGroup::AllowsRaycasts(const Entity* go) {
     bool ok = true;
     ForEachGroup(go, [&](const CanvasGroup& g) { ok = ok && g.blocksRaycasts; });
     return ok;
@@ -133,7 +133,7 @@ bool CanvasGroup::AllowsRaycasts(const GameObject* go) {
 namespace ui_detail {
 namespace {
 
-void Walk(const GameObject* go, bool isCanvasRoot, std::vector<Graphic*>& out) {
+void Walk(const Entity* go, bool isCanvasRoot, std::vector<Graphic*>& out) {
     if (!go->activeSelf()) return;
     if (!isCanvasRoot)
         if (auto* c = go->GetComponent<Canvas>(); c && (c->overrideSorting || !c->enabled())) return;
@@ -145,8 +145,8 @@ void Walk(const GameObject* go, bool isCanvasRoot, std::vector<Graphic*>& out) {
 }  // namespace
 
 void CollectGraphics(const Canvas& canvas, std::vector<Graphic*>& out) {
-    if (!canvas.gameObject()->activeInHierarchy()) return;
-    Walk(canvas.gameObject(), true, out);
+    if (!canvas.entity()->activeInHierarchy()) return;
+    Walk(canvas.entity(), true, out);
 }
 
 }  // namespace ui_detail

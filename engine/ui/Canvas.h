@@ -8,7 +8,7 @@
 namespace engine {
 
 class Scene;
-class GameObject;
+class Entity;
 
 // Screen size for the UI: the engine's Screen (pixels), set by the front end.
 struct UIScreen {
@@ -26,7 +26,7 @@ public:
     bool overrideSorting = false;  // nested canvases only
     float scaleFactor = 1;        // used when the object has no CanvasScaler
 
-    void Awake() override;  // adds the RectTransform when missing; starts the UIEventSystem
+    void Awake() override;  // adds the UiRect when missing; starts the UIEventSystem
     bool isRootCanvas() const;
     Canvas* rootCanvas() const;
     // Screen pixels per canvas unit.
@@ -39,15 +39,15 @@ public:
     // Canvases that draw on their own (roots and override-sorting nested ones, active and
     // enabled), in drawing order: sortingOrder ascending, scene order among equals.
     static std::vector<Canvas*> DrawingOrder(const Scene& scene);
-    // Writes every UI rectangle's layout into its Transform (see RectTransform::ApplyToTransform).
+    // Writes every UI rectangle's layout into its Transform (see UiRect::ApplyToTransform).
     static void ForceUpdateCanvases(const Scene& scene);
 };
 
 class CanvasScaler : public Component {
 public:
-    enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+    enum class ScaleMode { ConstantPixelSize, ScaleToReference };
     enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
-    ScaleMode uiScaleMode = ScaleMode::ScaleWithScreenSize;
+    ScaleMode uiScaleMode = ScaleMode::ScaleToReference;
     ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     Vector2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0;  // 0 = match width, 1 = match height, blended logarithmically
@@ -67,9 +67,9 @@ public:
 
     // Over the enabled groups on the object and its ancestors (stopping after one that ignores
     // its parents).
-    static float EffectiveAlpha(const GameObject* go);
-    static bool AllowsInteraction(const GameObject* go);
-    static bool AllowsRaycasts(const GameObject* go);
+    static float EffectiveAlpha(const Entity* go);
+    static bool AllowsInteraction(const Entity* go);
+    static bool AllowsRaycasts(const Entity* go);
 };
 
 }  // namespace engine

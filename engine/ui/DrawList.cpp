@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRect.h"
 #include "engine/ui/UITree.h"
 
 namespace engine {
@@ -17,7 +17,7 @@ Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a
 
 // The tint of the button (on the object or above) that targets this graphic.
 Color ButtonTint(const Graphic& g) {
-    for (const GameObject* o = g.gameObject(); o; o = o->parent()) {
+    for (const Entity* o = g.entity(); o; o = o->parent()) {
         std::vector<Button*> buttons;
         o->GetComponents<Button>(buttons);
         for (auto* b : buttons)
@@ -75,9 +75,9 @@ void Collect(const Canvas& canvas, std::vector<UIDrawItem>& out) {
     ui_detail::CollectGraphics(canvas, graphics);
     int order = canvas.effectiveSortingOrder();
     for (Graphic* g : graphics) {
-        auto* rt = g->rectTransform();
+        auto* rt = g->uiRect();
         if (!rt) continue;
-        float alpha = CanvasGroup::EffectiveAlpha(g->gameObject());
+        float alpha = CanvasGroup::EffectiveAlpha(g->entity());
         Color color = Mul(g->color, ButtonTint(*g));
         color.a *= alpha;
         if (color.a <= 0) continue;
@@ -85,7 +85,7 @@ void Collect(const Canvas& canvas, std::vector<UIDrawItem>& out) {
         UIDrawItem item;
         item.color = color;
         item.sortingOrder = order;
-        item.objectName = g->gameObject()->name();
+        item.objectName = g->entity()->name();
         item.source = g;
         rt->GetWorldCorners(item.corners);
         Matrix4x4 m = rt->localToWorldMatrix();

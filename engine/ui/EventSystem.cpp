@@ -4,7 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRect.h"
 #include "engine/ui/UITree.h"
 #include "engine/world/Input.h"
 
@@ -13,8 +13,8 @@ namespace {
 
 // The nearest active, enabled component implementing H on the object or its parents.
 template <class H>
-H* FindHandler(GameObject* go, GameObject** owner = nullptr) {
-    for (GameObject* g = go; g; g = g->parent())
+H* FindHandler(Entity* go, Entity** owner = nullptr) {
+    for (Entity* g = go; g; g = g->parent())
         for (auto& c : g->components())
             if (auto* h = dynamic_cast<H*>(c.get()); h && c->isActiveAndEnabled()) {
                 if (owner) *owner = g;
@@ -79,7 +79,7 @@ std::vector<UIRaycastHit> UIEventSystem::RaycastAll(Vector2 screenPoint) const {
         for (auto g = graphics.rbegin(); g != graphics.rend(); ++g) {
             Graphic* gr = *g;
             if (!gr->raycastTarget || !gr->isActiveAndEnabled()) continue;
-            if (!CanvasGroup::AllowsRaycasts(gr->gameObject())) continue;
+            if (!CanvasGroup::AllowsRaycasts(gr->entity())) continue;
             if (gr->Raycast(screenPoint)) hits.push_back({gr, *it});
         }
     }
@@ -94,7 +94,7 @@ UIRaycastHit UIEventSystem::Raycast(Vector2 screenPoint) const {
 Button* UIEventSystem::ButtonAt(Vector2 screenPoint) const {
     auto hit = Raycast(screenPoint);
     if (!hit) return nullptr;
-    return dynamic_cast<Button*>(FindHandler<IUIPointerClickHandler>(hit.graphic->gameObject()));
+    return dynamic_cast<Button*>(FindHandler<IUIPointerClickHandler>(hit.graphic->entity()));
 }
 
 bool UIEventSystem::PointerDown(Vector2 screenPoint) {
@@ -104,22 +104,22 @@ bool UIEventSystem::PointerDown(Vector2 screenPoint) {
     auto hit = Raycast(screenPoint);
     if (!hit) return false;
     m_Pressed = true;
-    GameObject* owner = nullptr;
-    if (FindHandler<IUIPointerClickHandler>(hit.graphic->gameObject(), &owner)) m_PressHandler = owner;
-    if (auto* down = FindHandler<IUIPointerDownHandler>(hit.graphic->gameObject())) down->OnUIPointerDown(screenPoint);
+    Entity* owner = nullptr;
+    if (FindHandler<IUIPointerClickHandler>(hit.graphic->entity(), &owner)) m_PressHandler = owner;
+    if (auto* down = FindHandler<IUIPointerDownHandler>(hit.graphic->entity())) down->OnUIPointerDown(screenPoint);
     return true;
 }
 
 bool UIEventSystem::PointerUp(Vector2 screenPoint) {
     bool pressed = m_Pressed;
-    Ref<GameObject> pressHandler = m_PressHandler;
+    Ref<Entity> pressHandler = m_PressHandler;
     m_Pressed = false;
     m_PressHandler.reset();
     if (!pressed || !pressHandler || !IsProcessing()) return false;
     auto hit = Raycast(screenPoint);
     if (!hit) return false;
-    GameObject* owner = nullptr;
-    auto* handler = FindHandler<IUIPointerClickHandler>(hit.graphic->gameObject(), &owner);
+    Entity* owner = nullptr;
+    auto* handler = FindHandler<IUIPointerClickHandler>(hit.graphic->entity(), &owner);
     if (!handler || owner != pressHandler.get()) return false;
     bool ran = true;
     if (auto* button = dynamic_cast<Button*>(handler)) ran = button->Press();
@@ -135,18 +135,18 @@ bool UIEventSystem::Click(Vector2 screenPoint) {
 
 Button* UIEventSystem::FindButtonByName(const std::string& name) const {
     for (auto* b : m_Runtime.scene().FindObjectsOfType<Button>(false))
-        if (b->gameObject()->name() == name) return b;
+        if (b->entity()->name() == name) return b;
     return nullptr;
 }
 
 bool UIEventSystem::ClickButton(const Button& button) {
-    if (!button.gameObject()->activeInHierarchy()) return false;
-    auto* rt = button.gameObject()->GetComponent<RectTransform>();
+    if (!button.entity()->activeInHierarchy()) return false;
+    auto* rt = button.entity()->GetComponent<UiRect>();
     if (!rt) return false;
     Rect r = rt->rect();
     Vector3 centre = rt->localToWorldMatrix().MultiplyPoint({r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0});
     lastClicked.reset();
-    return Click({centre.x, centre.y}) && lastClicked.get() == button.gameObject();
+    return Click({centre.x, centre.y}) && lastClicked.get() == button.entity();
 }
 
 bool UIEventSystem::ClickButtonByName(const std::string& name) {

@@ -14,7 +14,7 @@ namespace engine {
 class Runtime;
 class Scene;
 class InputSystem;
-class GameObject;
+class Entity;
 class Graphic;
 class Button;
 class Canvas;
@@ -76,7 +76,7 @@ public:
     bool ClickButtonByName(const std::string& name);
 
     // The handler object of the last completed click (for diagnostics).
-    Ref<GameObject> lastClicked;
+    Ref<Entity> lastClicked;
 
 private:
     void ReadInput();
@@ -87,7 +87,7 @@ private:
     int m_InputHook = 0;
     int m_InputFrame = -1;
     int m_InputFinger = -1;  // finger driving the current press, -1 when none
-    Ref<GameObject> m_PressHandler;  // object whose click handler the press reached
+    Ref<Entity> m_PressHandler;  // object whose click handler the press reached
     bool m_Pressed = false;
 };
 

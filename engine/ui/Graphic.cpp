@@ -1,19 +1,19 @@
 #include "engine/ui/Graphic.h"
 
-#include "engine/core/GameObject.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/core/Entity.h"
+#include "engine/ui/UiRect.h"
 
 namespace engine {
 
-RectTransform* Graphic::rectTransform() const { return gameObject()->GetComponent<RectTransform>(); }
+UiRect* Graphic::uiRect() const { return entity()->GetComponent<UiRect>(); }
 
 void Graphic::Awake() {
-    if (!rectTransform()) gameObject()->AddComponent<RectTransform>();
+    if (!uiRect()) entity()->AddComponent<UiRect>();
 }
 
 bool Graphic::Raycast(Vector2 screenPoint) const {
-    auto* rt = rectTransform();
-    return rt && RectTransformUtility::RectangleContainsScreenPoint(*rt, screenPoint);
+    auto* rt = uiRect();
+    return rt && UiRect::ContainsScreenPoint(*rt, screenPoint);
 }
 
 std::vector<TextRun> Text::Runs() const {

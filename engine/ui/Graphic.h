@@ -10,15 +10,15 @@
 
 namespace engine {
 
-class RectTransform;
+class UiRect;
 
 class Graphic : public Component {
 public:
     Color color = Color::White();
     bool raycastTarget = true;
 
-    // The RectTransform on the same object (added with the graphic when missing).
-    RectTransform* rectTransform() const;
+    // The UiRect on the same object (added with the graphic when missing).
+    UiRect* uiRect() const;
     void Awake() override;
     // Whether a screen point hits this graphic (inside its rectangle; no alpha test).
     virtual bool Raycast(Vector2 screenPoint) const;

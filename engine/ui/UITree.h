@@ -6,7 +6,7 @@ namespace engine {
 
 class Canvas;
 class Graphic;
-class GameObject;
+class Entity;
 struct Matrix4x4;
 struct Vector2;
 

@@ -109,7 +109,7 @@ Camera* Camera::main() {
     Runtime* rt = Runtime::Current();
     if (!rt) return nullptr;
     for (Camera* c : rt->scene().FindObjectsOfType<Camera>())
-        if (c->enabled() && c->gameObject()->tag == "MainCamera") return c;
+        if (c->enabled() && c->entity()->tag == "MainCamera") return c;
     return nullptr;
 }
 

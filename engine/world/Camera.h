@@ -5,7 +5,7 @@
 // camera's rectangle.
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 #include "engine/world/Physics.h"
 

@@ -207,14 +207,14 @@ int LayerMask::GetMask(std::initializer_list<const char*> names) {
 
 // ---- RaycastHit ----
 
-GameObject* RaycastHit::gameObject() const { return collider ? collider->gameObject() : nullptr; }
+Entity* RaycastHit::entity() const { return collider ? collider->entity() : nullptr; }
 Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
 Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
 
 // ---- Collider ----
 
 void Collider::OnEnable() {
-    Runtime* rt = gameObject()->scene()->runtime();
+    Runtime* rt = entity()->scene()->runtime();
     if (!rt) return;
     m_World = &rt->Service<PhysicsWorld>();
     m_World->Add(this);
@@ -225,7 +225,7 @@ void Collider::OnDisable() {
     m_World = nullptr;
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return gameObject()->GetComponentInParent<Rigidbody>(); }
+Rigidbody* Collider::attachedRigidbody() const { return entity()->GetComponentInParent<Rigidbody>(); }
 
 bool Collider::Intersects(const Collider& a, const Collider& b) {
     return Gjk([&](Vector3 d) { return a.Support(d); }, [&](Vector3 d) { return b.Support(d); },
@@ -366,8 +366,8 @@ bool CapsuleCollider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance
 void FixedJoint::set_connectedBody(Rigidbody* body) {
     m_Connected = body;
     if (!body) return;
-    Rigidbody* own = gameObject()->GetComponent<Rigidbody>();
-    if (!own) own = gameObject()->AddComponent<Rigidbody>();
+    Rigidbody* own = entity()->GetComponent<Rigidbody>();
+    if (!own) own = entity()->AddComponent<Rigidbody>();
     Quaternion q = own->rotation();
     m_RelPosition = q.Inverse() * (body->position() - own->position());
     m_RelRotation = q.Inverse() * body->rotation();
@@ -375,7 +375,7 @@ void FixedJoint::set_connectedBody(Rigidbody* body) {
 
 void FixedJoint::Apply() {
     Rigidbody* other = m_Connected.get();
-    Rigidbody* own = gameObject()->GetComponent<Rigidbody>();
+    Rigidbody* own = entity()->GetComponent<Rigidbody>();
     if (!other || !own || !isActiveAndEnabled()) return;
     bool connectedFollows = !(other->isKinematic && !own->isKinematic);
     if (connectedFollows) {
@@ -390,7 +390,7 @@ void FixedJoint::Apply() {
 }
 
 void FixedJoint::OnEnable() {
-    Runtime* rt = gameObject()->scene()->runtime();
+    Runtime* rt = entity()->scene()->runtime();
     if (!rt) return;
     m_World = &rt->Service<PhysicsWorld>();
     m_World->m_Joints.push_back(this);
@@ -460,9 +460,9 @@ namespace {
 void Notify(const Ref<Collider>& receiver, const Ref<Collider>& other, bool enter) {
     if (!receiver || !other) return;
     std::vector<Ref<Component>> comps;
-    for (auto& c : receiver->gameObject()->components()) comps.emplace_back(c.get());
-    if (Rigidbody* body = receiver->attachedRigidbody(); body && body->gameObject() != receiver->gameObject())
-        for (auto& c : body->gameObject()->components()) comps.emplace_back(c.get());
+    for (auto& c : receiver->entity()->components()) comps.emplace_back(c.get());
+    if (Rigidbody* body = receiver->attachedRigidbody(); body && body->entity() != receiver->entity())
+        for (auto& c : body->entity()->components()) comps.emplace_back(c.get());
     for (auto& r : comps) {
         Component* c = r.get();
         if (!c || !other || !receiver) continue;
@@ -507,8 +507,8 @@ void PhysicsWorld::Step() {
             const Entry& ej = entries[j];
             if (!ei.c->isTrigger && !ej.c->isTrigger) continue;
             if (!ei.body && !ej.body) continue;
-            if (ei.c->gameObject() == ej.c->gameObject() || (ei.body && ei.body == ej.body)) continue;
-            if (GetIgnoreLayerCollision(ei.c->gameObject()->layer, ej.c->gameObject()->layer)) continue;
+            if (ei.c->entity() == ej.c->entity() || (ei.body && ei.body == ej.body)) continue;
+            if (GetIgnoreLayerCollision(ei.c->entity()->layer, ej.c->entity()->layer)) continue;
             Vector3 amn = ei.b.Min(), amx = ei.b.Max(), bmn = ej.b.Min(), bmx = ej.b.Max();
             if (amn.y > bmx.y || bmn.y > amx.y || amn.z > bmx.z || bmn.z > amx.z) continue;
             if (!Collider::Intersects(*ei.c, *ej.c)) continue;
@@ -548,7 +548,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, i
     float best = maxDistance;
     bool triggers = HitsTriggers(q);
     for (Collider* c : m_Colliders) {
-        if (!LayerIn(layerMask, c->gameObject()->layer) || (c->isTrigger && !triggers)) continue;
+        if (!LayerIn(layerMask, c->entity()->layer) || (c->isTrigger && !triggers)) continue;
         Bounds b = c->bounds();
         float t0, t1;
         int axis;
@@ -570,7 +570,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistan
     std::vector<RaycastHit> out;
     bool triggers = HitsTriggers(q);
     for (Collider* c : m_Colliders) {
-        if (!LayerIn(layerMask, c->gameObject()->layer) || (c->isTrigger && !triggers)) continue;
+        if (!LayerIn(layerMask, c->entity()->layer) || (c->isTrigger && !triggers)) continue;
         RaycastHit h;
         if (c->Raycast(ray, h, maxDistance)) out.push_back(h);
     }
@@ -584,7 +584,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
     bool triggers = HitsTriggers(q);
     auto sphere = [&](Vector3 d) { return center + Unit(d) * radius; };
     for (Collider* c : m_Colliders) {
-        if (!LayerIn(layerMask, c->gameObject()->layer) || (c->isTrigger && !triggers)) continue;
+        if (!LayerIn(layerMask, c->entity()->layer) || (c->isTrigger && !triggers)) continue;
         Bounds b = c->bounds();
         Vector3 mn = b.Min(), mx = b.Max();
         if (center.x + radius < mn.x || center.x - radius > mx.x || center.y + radius < mn.y ||
@@ -603,7 +603,7 @@ std::vector<Collider*> PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExte
     Vector3 h = Abs(halfExtents);
     auto box = [&](Vector3 d) { return BoxSupport(m, Vector3::Zero(), h, d); };
     for (Collider* c : m_Colliders) {
-        if (!LayerIn(layerMask, c->gameObject()->layer) || (c->isTrigger && !triggers)) continue;
+        if (!LayerIn(layerMask, c->entity()->layer) || (c->isTrigger && !triggers)) continue;
         if (Gjk([&](Vector3 d) { return c->Support(d); }, box, center - c->worldCenter())) out.push_back(c);
     }
     return out;

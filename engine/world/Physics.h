@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -36,7 +36,7 @@ struct RaycastHit {
     Vector3 normal;
     float distance = 0;
     Ref<Collider> collider;
-    GameObject* gameObject() const;
+    Entity* entity() const;
     Transform* transform() const;
     Rigidbody* rigidbody() const;
 };

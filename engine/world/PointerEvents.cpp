@@ -48,7 +48,7 @@ bool PointerEventSystem::PointerDown(int pointerId, Vector2 pos) {
     m_Last = data;
     // Handlers may destroy or disable anything; hold checked references.
     std::vector<Ref<Component>> comps;
-    for (auto& c : hit.gameObject()->components()) comps.emplace_back(c.get());
+    for (auto& c : hit.entity()->components()) comps.emplace_back(c.get());
     for (auto& r : comps)
         if (Component* c = r.get(); c && c->isActiveAndEnabled()) c->OnPointerDown(data);
     return true;

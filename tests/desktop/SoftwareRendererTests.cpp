@@ -34,7 +34,7 @@ public:
         cam->backgroundColor = {0, 0, 1, 1};  // the camera sits at the origin looking along +z
     }
 
-    engine::GameObject* Add(const std::string& mesh, Color c, Vector3 pos, Vector3 scale = {1, 1, 1}, bool unlit = true) {
+    engine::Entity* Add(const std::string& mesh, Color c, Vector3 pos, Vector3 scale = {1, 1, 1}, bool unlit = true) {
         auto* go = rt.scene().CreateObject(mesh);
         go->transform().set_position(pos);
         go->transform().set_localScale(scale);
@@ -104,9 +104,9 @@ TEST_F(SoftwareRendererTest, CullingMaskInactiveAndBehindTheCameraAreNotDrawn) {
     };
     for (const Case& c : cases) {
         cam->cullingMask = engine::LayerMask::kEverything;
-        std::vector<engine::GameObject*> others;
+        std::vector<engine::Entity*> others;
         for (auto& r : rt.scene().roots())
-            if (r.get() != cam->gameObject()) others.push_back(r.get());
+            if (r.get() != cam->entity()) others.push_back(r.get());
         for (auto* o : others) rt.scene().DestroyImmediate(o);
         c.setup(*this);
         auto sw = Draw();

@@ -9,7 +9,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRect.h"
 #include "engine/world/Camera.h"
 
 namespace {
@@ -22,7 +22,7 @@ void BuildUiFixture(engine::Scene& scene) {
 
     auto* panel = scene.CreateObject("Panel", canvasGo);
     panel->AddComponent<engine::Image>()->color = engine::Color::Red();
-    auto* pr = panel->GetComponent<engine::RectTransform>();
+    auto* pr = panel->GetComponent<engine::UiRect>();
     pr->anchorMin = {0, 0.5f};
     pr->anchorMax = {0.5f, 1};
     pr->sizeDelta = {0, 0};
@@ -34,7 +34,7 @@ void BuildUiFixture(engine::Scene& scene) {
     text->fontSize = 40;
     text->alignment = engine::TextAnchor::MiddleCenter;
     text->color = engine::Color::White();
-    auto* lr = label->GetComponent<engine::RectTransform>();
+    auto* lr = label->GetComponent<engine::UiRect>();
     lr->anchorMin = {0, 0};
     lr->anchorMax = {1, 0};
     lr->pivot = {0.5f, 0};

@@ -99,16 +99,16 @@ struct Fixture : ::testing::Test {
     engine::Scene& scene() { return rt->scene(); }
 
     // An object named `name` under parent carrying a Probe named the same.
-    Probe* AddProbe(engine::GameObject* parent, const std::string& name, bool active = true) {
-        engine::GameObject* go = active ? scene().CreateObject(name, parent) : scene().CreateInactive(name, parent);
+    Probe* AddProbe(engine::Entity* parent, const std::string& name, bool active = true) {
+        engine::Entity* go = active ? scene().CreateObject(name, parent) : scene().CreateInactive(name, parent);
         return go->AddComponent<Probe>(&journal, name);
     }
     // A dispatcher object built inactive; fill it, then call Activate.
-    Tarn::EventController* MakeDispatcher(const std::string& name = "Events", engine::GameObject* parent = nullptr) {
-        engine::GameObject* go = scene().CreateInactive(name, parent);
+    Tarn::EventController* MakeDispatcher(const std::string& name = "Events", engine::Entity* parent = nullptr) {
+        engine::Entity* go = scene().CreateInactive(name, parent);
         return go->AddComponent<Tarn::EventController>();
     }
-    static void Activate(Tarn::EventController* ec) { ec->gameObject()->SetActive(true); }
+    static void Activate(Tarn::EventController* ec) { ec->entity()->SetActive(true); }
 
     // Journal entries of one kind, e.g. Calls("Awake") -> {"A", "B"}.
     std::vector<std::string> Calls(const std::string& kind) const {

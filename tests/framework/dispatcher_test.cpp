@@ -27,10 +27,10 @@ public:
 
 TEST_F(Dispatcher, StartsControllersInSceneOrderAndForwardsEveryFrame) {
     auto* ec = MakeDispatcher();
-    AddProbe(ec->gameObject(), "A");
-    Probe* b = AddProbe(ec->gameObject(), "B");
-    AddProbe(b->gameObject(), "B1");
-    AddProbe(ec->gameObject(), "C");
+    AddProbe(ec->entity(), "A");
+    Probe* b = AddProbe(ec->entity(), "B");
+    AddProbe(b->entity(), "B1");
+    AddProbe(ec->entity(), "C");
     Activate(ec);
 
     EXPECT_EQ(EventController::Instance(), ec);
@@ -58,11 +58,11 @@ TEST_F(Dispatcher, StartsControllersInSceneOrderAndForwardsEveryFrame) {
 
 TEST_F(Dispatcher, WalksTwoLevelsAndChecksOnlyTheOwnActiveFlag) {
     auto* ec = MakeDispatcher();
-    Probe* a = AddProbe(ec->gameObject(), "A");
-    Probe* deep = AddProbe(a->gameObject(), "A1");
-    AddProbe(deep->gameObject(), "A1x");  // three levels down: never found
-    Probe* off = AddProbe(ec->gameObject(), "Off", false);
-    AddProbe(off->gameObject(), "OffChild");  // parent inactive, own flag on: found and called
+    Probe* a = AddProbe(ec->entity(), "A");
+    Probe* deep = AddProbe(a->entity(), "A1");
+    AddProbe(deep->entity(), "A1x");  // three levels down: never found
+    Probe* off = AddProbe(ec->entity(), "Off", false);
+    AddProbe(off->entity(), "OffChild");  // parent inactive, own flag on: found and called
     Activate(ec);
     Frame();
     EXPECT_EQ(Calls("Locate"), (Strings{"A", "A1", "OffChild"}));
@@ -72,22 +72,22 @@ TEST_F(Dispatcher, WalksTwoLevelsAndChecksOnlyTheOwnActiveFlag) {
 
 TEST_F(Dispatcher, InactiveAtBuildNeverCalledDeactivatedLaterSkippedUntilBack) {
     auto* ec = MakeDispatcher();
-    Probe* late = AddProbe(ec->gameObject(), "Late", false);
-    Probe* flip = AddProbe(ec->gameObject(), "Flip");
+    Probe* late = AddProbe(ec->entity(), "Late", false);
+    Probe* flip = AddProbe(ec->entity(), "Flip");
     Activate(ec);
-    late->gameObject()->SetActive(true);
+    late->entity()->SetActive(true);
     Frame();
     EventController::RaiseEvent("X");
     EXPECT_TRUE(std::none_of(journal.begin(), journal.end(), [](auto& e) { return e.rfind("Late:", 0) == 0; }));
 
     journal.clear();
-    flip->gameObject()->SetActive(false);
+    flip->entity()->SetActive(false);
     Frame();
     EventController::RaiseEvent("X");
     EventController::SendApplicationPause(scene(), true);
     EXPECT_TRUE(journal.empty());
 
-    flip->gameObject()->SetActive(true);
+    flip->entity()->SetActive(true);
     Frame();
     EventController::RaiseEvent("X");
     EXPECT_EQ(journal, (Strings{"Flip:Fixed", "Flip:Update", "Flip:Late", "Flip:event X"}));
@@ -95,9 +95,9 @@ TEST_F(Dispatcher, InactiveAtBuildNeverCalledDeactivatedLaterSkippedUntilBack) {
 
 TEST_F(Dispatcher, InnerEventReachesEveryListenerBeforeOuterMovesOn) {
     auto* ec = MakeDispatcher();
-    Probe* a = AddProbe(ec->gameObject(), "A");
-    Probe* b = AddProbe(ec->gameObject(), "B");
-    AddProbe(ec->gameObject(), "C");
+    Probe* a = AddProbe(ec->entity(), "A");
+    Probe* b = AddProbe(ec->entity(), "B");
+    AddProbe(ec->entity(), "C");
     Activate(ec);
     a->onEvent = [](const std::string& e) {
         if (e == "outer") EventController::RaiseEvent("inner");
@@ -117,7 +117,7 @@ TEST_F(Dispatcher, RaiseWithoutDispatcherIsDropped) {
     EventController::RaiseEvent(Tarn::EventList::NONE);
     EventController::RaiseEventDelay(0.1f, "later");
     auto* ec = MakeDispatcher();
-    AddProbe(ec->gameObject(), "A");
+    AddProbe(ec->entity(), "A");
     Activate(ec);
     for (int i = 0; i < 30; ++i) Frame();
     EXPECT_TRUE(Calls("event later").empty());
@@ -126,7 +126,7 @@ TEST_F(Dispatcher, RaiseWithoutDispatcherIsDropped) {
 
 TEST_F(Dispatcher, DelayedEventWaitsGameTime) {
     auto* ec = MakeDispatcher();
-    AddProbe(ec->gameObject(), "A");
+    AddProbe(ec->entity(), "A");
     Activate(ec);
     Frame();
     rt->timeScale = 0.5f;
@@ -142,16 +142,16 @@ TEST_F(Dispatcher, DelayedEventWaitsGameTime) {
 
 TEST_F(Dispatcher, DelayedEventEndsWithItsDispatcher) {
     auto* ec = MakeDispatcher();
-    AddProbe(ec->gameObject(), "A");
+    AddProbe(ec->entity(), "A");
     Activate(ec);
     Frame();
     EventController::RaiseEventDelay(0.5f, "later");
-    scene().Destroy(ec->gameObject());
+    scene().Destroy(ec->entity());
     Frame();
     EXPECT_EQ(EventController::Instance(), nullptr);
     // A new dispatcher in charge does not inherit the old wait.
     auto* ec2 = MakeDispatcher("Events2");
-    AddProbe(ec2->gameObject(), "B");
+    AddProbe(ec2->entity(), "B");
     Activate(ec2);
     for (int i = 0; i < 60; ++i) Frame();
     EXPECT_TRUE(Calls("event later").empty());
@@ -160,10 +160,10 @@ TEST_F(Dispatcher, DelayedEventEndsWithItsDispatcher) {
 TEST_F(Dispatcher, ConsentGateHoldsEveryCallUntilConsentIsSettled) {
     auto* gate = scene().CreateObject("Consent")->AddComponent<FakeGate>();
     auto* ec = MakeDispatcher();
-    AddProbe(ec->gameObject(), "A");
+    AddProbe(ec->entity(), "A");
     Activate(ec);
     EXPECT_EQ(gate->asked, 1);
-    EXPECT_FALSE(ec->gameObject()->activeSelf());
+    EXPECT_FALSE(ec->entity()->activeSelf());
     EXPECT_EQ(Calls("Locate"), (Strings{"A"}));  // located before the gate
     for (int i = 0; i < 5; ++i) Frame();
     EventController::RaiseEvent("early");
@@ -173,7 +173,7 @@ TEST_F(Dispatcher, ConsentGateHoldsEveryCallUntilConsentIsSettled) {
     EXPECT_EQ(log.Count("EventController Start"), 0);
 
     gate->done();
-    EXPECT_TRUE(ec->gameObject()->activeSelf());
+    EXPECT_TRUE(ec->entity()->activeSelf());
     EXPECT_EQ(Calls("Awake"), (Strings{"A"}));
     Frame();
     EXPECT_EQ(Calls("Start"), (Strings{"A"}));
@@ -184,7 +184,7 @@ TEST_F(Dispatcher, ConsentGateHoldsEveryCallUntilConsentIsSettled) {
 
 TEST_F(Dispatcher, PauseResumeAndQuitAreForwarded) {
     auto* ec = MakeDispatcher();
-    AddProbe(ec->gameObject(), "A");
+    AddProbe(ec->entity(), "A");
     Activate(ec);
     Frame();
     journal.clear();
@@ -195,12 +195,12 @@ TEST_F(Dispatcher, PauseResumeAndQuitAreForwarded) {
 }
 
 TEST_F(Dispatcher, TwoDispatchersInOneSceneThrow) {
-    engine::GameObject* root = scene().CreateInactive("Root");
+    engine::Entity* root = scene().CreateInactive("Root");
     auto* first = MakeDispatcher("E1", root);
     auto* second = MakeDispatcher("E2", root);
-    AddProbe(first->gameObject(), "A");
-    first->gameObject()->SetActive(true);  // root still off: nothing wakes yet
-    second->gameObject()->SetActive(true);
+    AddProbe(first->entity(), "A");
+    first->entity()->SetActive(true);  // root still off: nothing wakes yet
+    second->entity()->SetActive(true);
     try {
         root->SetActive(true);
         FAIL() << "expected the duplicate error";
@@ -214,15 +214,15 @@ TEST_F(Dispatcher, TwoDispatchersInOneSceneThrow) {
 TEST_F(Dispatcher, SceneReloadKeepsStaticContainerAndHandsOverToNewDispatcher) {
     // Scene 1: a kept dispatcher and a static container with one scene-independent controller.
     auto buildScene = [&](const std::string& tag, bool withStatic) {
-        engine::GameObject* containerGo = scene().CreateInactive("Static" + tag);
+        engine::Entity* containerGo = scene().CreateInactive("Static" + tag);
         auto* container = containerGo->AddComponent<Tarn::StaticObjectsContainer>();
-        engine::GameObject* parent = scene().CreateObject("StaticParent" + tag, containerGo);
+        engine::Entity* parent = scene().CreateObject("StaticParent" + tag, containerGo);
         container->staticControllersParent = &parent->transform();
         if (withStatic) AddProbe(parent, "S" + tag);
         containerGo->SetActive(true);
         auto* ec = MakeDispatcher("Events" + tag);
         ec->m_IsDontDestroy = true;
-        AddProbe(ec->gameObject(), "P" + tag);
+        AddProbe(ec->entity(), "P" + tag);
         Activate(ec);
         return std::make_pair(ec, container);
     };
@@ -256,7 +256,7 @@ TEST_F(Dispatcher, SceneReloadKeepsStaticContainerAndHandsOverToNewDispatcher) {
 
 TEST_F(Dispatcher, EmptyControllerTemplateLogsNone) {
     auto* ec = MakeDispatcher();
-    auto* empty = scene().CreateObject("Empty", ec->gameObject())->AddComponent<Tarn::_EmptyController>();
+    auto* empty = scene().CreateObject("Empty", ec->entity())->AddComponent<Tarn::_EmptyController>();
     auto* group = scene().CreateObject("Group")->AddComponent<Tarn::_EmptyGroup>();
     Activate(ec);
     EXPECT_EQ(Tarn::Controllers::Get<Tarn::_EmptyController>(), empty);

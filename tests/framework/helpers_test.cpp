@@ -42,8 +42,8 @@ TEST(SubtractiveRandom, SameSeedSameSequenceAndRangesHold) {
     EXPECT_NE(SubtractiveRandom(7).Next(), q.Next());
 }
 
-TEST(SubtractiveRandom, MatchesTheWidelyQuotedSystemRandomDraws) {
-    // First Next() values of System.Random for these seeds, as quoted in many published examples.
+TEST(SubtractiveRandom, MatchesTheReferenceDrawsOfKnuthsSubtractiveGenerator) {
+    // Reference first draws of the subtractive generator (seed folded into 161803398) for these seeds.
     struct Case {
         int seed;
         std::vector<int> first;
@@ -86,11 +86,11 @@ TEST(RandomHelper, PointsStayInsideTheirBoxes) {
     for (int i = 0; i < 300; ++i) ASSERT_TRUE(b.Contains(RandomHelper::RandomPointInBounds(b)));
 
     engine::Runtime rt{std::make_unique<engine::ManualClock>()};
-    engine::GameObject* go = rt.scene().CreateObject("box", nullptr);
+    engine::Entity* go = rt.scene().CreateObject("box", nullptr);
     go->transform().set_position({10, 0, 0});
     go->transform().set_localScale({2, 2, 2});
     struct FakeBox {
-        engine::GameObject* go;
+        engine::Entity* go;
         engine::Vector3 center{0, 1, 0}, size{1, 1, 1};
         engine::Transform& transform() const { return go->transform(); }
     } box{go};

@@ -58,7 +58,7 @@ TEST_F(Registry, PoolHoldsSceneGroupsWithoutMakingThem) {
     Pool::Set<Group>(g);
     EXPECT_EQ(Pool::Get<Group>(), g);
     EXPECT_EQ(Pool::Get<engine::Component>(), nullptr);  // stored under Group only
-    scene().DestroyImmediate(g->gameObject());
+    scene().DestroyImmediate(g->entity());
     EXPECT_EQ(Pool::Get<Group>(), nullptr);
 }
 
@@ -90,7 +90,7 @@ TEST_F(Registry, ControllersStoreNullWithAnErrorAndForgetDestroyedOnes) {
     Probe* q = AddProbe(nullptr, "Q");
     Controllers::Add(q);
     EXPECT_EQ(Controllers::Get<Probe>(), q);
-    scene().DestroyImmediate(q->gameObject());
+    scene().DestroyImmediate(q->entity());
     EXPECT_EQ(Controllers::Get<Probe>(), nullptr);
 }
 
@@ -100,8 +100,8 @@ TEST_F(Registry, LookupsRecordTheirFirstAnswerEvenNull) {
     EXPECT_EQ(holder->SingleGet<Marker>(), nullptr);
     EXPECT_EQ(holder->SingleGetChild<Marker>(), nullptr);
 
-    auto* own = holder->gameObject()->AddComponent<Marker>();
-    engine::GameObject* hidden = scene().CreateInactive("Hidden", holder->gameObject());
+    auto* own = holder->entity()->AddComponent<Marker>();
+    engine::Entity* hidden = scene().CreateInactive("Hidden", holder->entity());
     hidden->AddComponent<Marker>();
     EXPECT_EQ(BaseBehaviour::SingleFind<Marker>(), nullptr);
     EXPECT_EQ(holder->SingleGet<Marker>(), nullptr);
@@ -112,7 +112,7 @@ TEST_F(Registry, LookupsRecordTheirFirstAnswerEvenNull) {
     EXPECT_EQ(holder->SingleGet<Marker>(), nullptr);
 
     auto* fresh = scene().CreateObject("Fresh")->AddComponent<Lookup>();
-    auto* child = scene().CreateInactive("Child", fresh->gameObject())->AddComponent<Marker>();
+    auto* child = scene().CreateInactive("Child", fresh->entity())->AddComponent<Marker>();
     EXPECT_EQ(fresh->SingleGetChild<Marker>(true), child);
     EXPECT_EQ(fresh->SingleGetChild<Marker>(false), child);  // recorded, whatever the flag
     holder->SingleClear<Marker>();

@@ -42,7 +42,7 @@ TEST(GameRecord, DefaultsAndLevelClock) {
 
 TEST(PlayerRecord, StoredFormKeepsFieldOrderAndMissingMembersKeepDefaults) {
     PlayerSecret p;
-    Tarn::JsonDotNetModule json;
+    Tarn::LibraryJsonModule json;
     EXPECT_EQ(json.ToJson(p),
               R"({"lastVersion":null,"lastPlayTime":null,"isNoAds":false,"gold":0,"level":1,"levelTracking":1,)"
               R"("levelFirstTime":0,"levelRate":10,"vibration":true,"undoCount":1,"haveAlreadyRate":false})");
@@ -116,8 +116,8 @@ struct DataScene : Fixture {
     }
     void Start(FakeConfig* config = nullptr) {
         auto* ec = MakeDispatcher();
-        services = scene().CreateObject("Services", ec->gameObject())->AddComponent<ServicesController>();
-        data = scene().CreateObject("Data", ec->gameObject())->AddComponent<DataController>();
+        services = scene().CreateObject("Services", ec->entity())->AddComponent<ServicesController>();
+        data = scene().CreateObject("Data", ec->entity())->AddComponent<DataController>();
         if (config) data->SetGameConfig(config);
         Activate(ec);
         Frame();
@@ -198,7 +198,7 @@ TEST_F(DataScene, RecordSavedByOneRunReadsBackInTheNext) {
 
 TEST_F(DataScene, OlderOrDamagedRecordLoadsWithDefaults) {
     {
-        Tarn::SecurePrefsStoreModule secure(std::make_shared<Tarn::JsonDotNetModule>());
+        Tarn::SecurePrefsStoreModule secure(std::make_shared<Tarn::LibraryJsonModule>());
         secure.SetString(DataController::PLAYER_DATA_KEY, R"({"level":12,"undoCount":0})");
         secure.Save();
     }

@@ -105,7 +105,7 @@ protected:
     }
     std::filesystem::path dir;
     std::shared_ptr<engine::PrefsStore> store;
-    std::shared_ptr<IJsonService> json = std::make_shared<JsonDotNetModule>();
+    std::shared_ptr<IJsonService> json = std::make_shared<LibraryJsonModule>();
 };
 
 TEST_F(StorageTest, SecureEntryHasTheDocumentedStoredForm) {
@@ -297,7 +297,7 @@ TEST_F(StorageTest, SavedStoresReadBackAfterReopening) {
 }
 
 TEST(JsonModules, NullHandling) {
-    JsonDotNetModule net;
+    LibraryJsonModule net;
     EngineJsonModule eng;
     Record r;
     EXPECT_EQ(net.ToJson(r), R"({"lastVersion":null,"isNoAds":false,"level":1,"speed":0.5})");

@@ -82,7 +82,7 @@ TEST(ConfigAssets, EveryFieldOfAFullyFilledConfigSurvivesInDeclaredOrder) {
     GameConfig c;
     c.emptyConfig.configData = 7;
     c.listTemplateLevels.listParams = {{3, 2}, {4, 1}};
-    c.listTemplateLevels.googleDocUrl = "http://127.0.0.1/sheet";
+    c.listTemplateLevels.sheetDocUrl = "http://127.0.0.1/sheet";
     c.listTemplateLevels.levels = {"T2"};
     c.listTemplateLevels.baseLevels = {"T1", "T2"};
     c.templateCrowd = "C";

@@ -24,19 +24,19 @@ struct FakeMesh : engine::Component {
 
 CaptureHooks Hooks() {
     CaptureHooks h;
-    h.mesh = [](const engine::GameObject& g) -> std::optional<std::string> {
+    h.mesh = [](const engine::Entity& g) -> std::optional<std::string> {
         if (auto* m = g.GetComponent<FakeMesh>()) return m->mesh;
         return std::nullopt;
     };
-    h.materials = [](const engine::GameObject& g) -> std::optional<std::vector<std::string>> {
+    h.materials = [](const engine::Entity& g) -> std::optional<std::vector<std::string>> {
         if (auto* m = g.GetComponent<FakeMesh>()) return m->materials;
         return std::nullopt;
     };
-    h.plugDoor = [](const engine::GameObject& g) -> std::optional<PlugDoorData> {
+    h.plugDoor = [](const engine::Entity& g) -> std::optional<PlugDoorData> {
         if (auto* p = g.GetComponent<FakePlug>()) return p->data;
         return std::nullopt;
     };
-    h.crowd = [](const engine::GameObject& g) -> std::optional<CaptureHooks::Crowd> {
+    h.crowd = [](const engine::Entity& g) -> std::optional<CaptureHooks::Crowd> {
         if (auto* c = g.GetComponent<FakeCrowd>()) return CaptureHooks::Crowd{c->data, c->parentPositionHuman};
         return std::nullopt;
     };

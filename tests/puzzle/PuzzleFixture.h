@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavComponents.h"
@@ -135,7 +135,7 @@ protected:
     engine::Camera* mapCamera = nullptr;
     engine::Camera* uiCamera = nullptr;
     engine::Camera* doorCamera = nullptr;
-    engine::NavMeshSurface* surface = nullptr;
+    engine::WalkSurface* surface = nullptr;
     Tarn::UIGroup* ui = nullptr;
     std::shared_ptr<Tarn::GameConfig> config;
 
@@ -176,38 +176,38 @@ protected:
     // and the swipe holder; the group registered and its walkable area built.
     void BuildPlayField() {
         engine::Scene& scene = rt->scene();
-        engine::GameObject* root = scene.CreateObject("GamePlayGroup");
+        engine::Entity* root = scene.CreateObject("GamePlayGroup");
         gamePlay = root->AddComponent<Tarn::GamePlayGroup>();
 
-        engine::GameObject* rig = scene.CreateObject("CameraRig", root);
+        engine::Entity* rig = scene.CreateObject("CameraRig", root);
         rig->transform().set_localEulerAngles({65, 0, 0});
         rig->transform().set_localScale(engine::Vector3::One() * 3.8f);
-        engine::GameObject* camGo = scene.CreateObject("MapCamera", rig);
+        engine::Entity* camGo = scene.CreateObject("MapCamera", rig);
         camGo->tag = "MainCamera";
         camGo->transform().set_localPosition({0, 0, -9.0f});
         mapCamera = camGo->AddComponent<engine::Camera>();
-        engine::GameObject* uiCamGo = scene.CreateObject("UICamera", root);
+        engine::Entity* uiCamGo = scene.CreateObject("UICamera", root);
         uiCamera = uiCamGo->AddComponent<engine::Camera>();
         uiCamera->orthographic = true;
         uiCamera->depth = 1;
         uiCamera->clearFlags = engine::CameraClearFlags::Depth;
         uiCamera->cullingMask = engine::LayerMask::Of(5);
-        engine::GameObject* doorCamGo = scene.CreateObject("DoorCamera", root);
+        engine::Entity* doorCamGo = scene.CreateObject("DoorCamera", root);
         doorCamera = doorCamGo->AddComponent<engine::Camera>();
         doorCamGo->SetActive(false);
 
-        engine::GameObject* navGo = scene.CreateObject("NavMeshSurface", root);
-        surface = navGo->AddComponent<engine::NavMeshSurface>();
+        engine::Entity* navGo = scene.CreateObject("WalkSurface", root);
+        surface = navGo->AddComponent<engine::WalkSurface>();
         surface->size = {14, 18};
 
-        engine::GameObject* touchGo = scene.CreateObject("TouchPlugDoor", root);
+        engine::Entity* touchGo = scene.CreateObject("TouchPlugDoor", root);
         touchPlug = touchGo->AddComponent<TouchPlugDoor>();
         touchPlug->cameraView = mapCamera;
         touchPlug->layerPlug = engine::LayerMask::Of(PuzzleLayers::kPlug);
 
-        engine::GameObject* effect = scene.CreateObject("EffectWin", root);
+        engine::Entity* effect = scene.CreateObject("EffectWin", root);
         effect->SetActive(false);
-        engine::GameObject* easy = scene.CreateObject("EasyTouch", root);
+        engine::Entity* easy = scene.CreateObject("SwipeInput", root);
 
         gamePlay->cameraViewMap = mapCamera;
         gamePlay->cameraViewUi = uiCamera;
@@ -215,7 +215,7 @@ protected:
         gamePlay->touchPlug = touchPlug;
         gamePlay->surfaces = surface;
         gamePlay->effectWin = effect;
-        gamePlay->easytouch = easy;
+        gamePlay->swipeInput = easy;
 
         ui = Tarn::BuildUIGroup(scene);
         ui->LocateGroup();
@@ -229,13 +229,13 @@ protected:
     // and opens touch, as the end of the camera move does.
     LevelControl* SpawnLevel(const Tarn::LevelDataAsset& data) {
         if (gamePlay->levelCurrent) {
-            rt->scene().DestroyImmediate(gamePlay->levelCurrent->gameObject());
+            rt->scene().DestroyImmediate(gamePlay->levelCurrent->entity());
             gamePlay->levelCurrent = nullptr;
         }
         gamePlay->isOnebuild = true;
         gamePlay->isOneCollapse = true;
         surface->RemoveData();
-        LevelControl* level = gamePlay->SpawnLevelFromData(data, gamePlay->gameObject());
+        LevelControl* level = gamePlay->SpawnLevelFromData(data, gamePlay->entity());
         gamePlay->levelCurrent = level;
         if (level) level->InitLLevel();
         rt->Step(kFrame);
@@ -277,7 +277,7 @@ protected:
     // A tap on the bar, delivered the way the pointer system delivers a press that hits it.
     void Tap(PlugDoor* door) {
         ASSERT_NE(door, nullptr);
-        engine::GameObject* go = door->gameObject();
+        engine::Entity* go = door->entity();
         engine::PointerEventData data;
         auto* collider = go->GetComponent<engine::Collider>();
         data.hit.collider = collider;

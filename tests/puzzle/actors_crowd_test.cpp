@@ -47,12 +47,12 @@ TEST_F(ActorsCrowd, SetUpPlacesEveryHumanOnItsSlotInTheCrowdColour) {
         EXPECT_EQ(h->colorHuman, ColorHuman::Green);
         ASSERT_NE(h->mesh, nullptr);
         EXPECT_EQ(h->mesh->sharedMaterial(), AssetLibrary::Instance().FindMaterial("HumanGreen"));
-        EXPECT_FALSE(h->gameObject()->transform().Find("Material")->gameObject()->activeSelf());
+        EXPECT_FALSE(h->entity()->transform().Find("Material")->entity()->activeSelf());
         EXPECT_TRUE(h->agent()->isOnNavMesh());
     }
     Step(2);  // humans set up before their first frame; the agents must not pull them back
     EXPECT_LT(FlatDistance(green->listHuman[2]->transform().position(), green->listPositionHuman[2]->position()), 0.05f);
-    EXPECT_EQ(green->listHuman[0]->mesh->gameObject()->layer, PuzzleLayers::kHumanMesh);
+    EXPECT_EQ(green->listHuman[0]->mesh->entity()->layer, PuzzleLayers::kHumanMesh);
     EXPECT_EQ(CrowdAt(level, 1)->listHuman[0]->mesh->sharedMaterial(), AssetLibrary::Instance().FindMaterial("HumanRed"));
 }
 
@@ -96,11 +96,11 @@ TEST_F(ActorsCrowd, KeyNearSlotZeroIsCarriedFartherAwayItLiesOnTheRoad) {
                    Case{0.41f, TypeKey::InRoad, true}, Case{2.0f, TypeKey::InRoad, true}}) {
         Vector3 slot0 = red->listPositionHuman[0]->position();
         red->positionKey = red->transform().InverseTransformPoint(slot0 + Vector3{c.offset, 0.3f, 0});
-        red->gameObject()->scene()->DestroyImmediate(red->keyCrowd);
+        red->entity()->scene()->DestroyImmediate(red->keyCrowd);
         red->CreateKey();
         Key* k = red->keyCrowd->GetComponent<Key>();
         EXPECT_EQ(k->typeKey, c.type) << c.offset;
-        EXPECT_EQ(k->gameObject()->GetComponent<BoxCollider>()->enabled(), c.collider) << c.offset;
+        EXPECT_EQ(k->entity()->GetComponent<BoxCollider>()->enabled(), c.collider) << c.offset;
     }
 }
 
@@ -137,7 +137,7 @@ crowd B: red 5
     ASSERT_TRUE(locked->isLock);
 
     Human* redHuman = red->listHuman[0];
-    key->OnTriggerEnter(*redHuman->gameObject()->GetComponent<Collider>());
+    key->OnTriggerEnter(*redHuman->entity()->GetComponent<Collider>());
     EXPECT_TRUE(red->isKey);
     EXPECT_TRUE(locked->isLock);
 
@@ -147,7 +147,7 @@ crowd B: red 5
     StepSeconds(0.1);
     EXPECT_FALSE(red->isKey);
     EXPECT_FALSE(locked->isLock);
-    GameObject* lock = locked->lockPlug;
+    Entity* lock = locked->lockPlug;
     ASSERT_NE(lock, nullptr);
     StepSeconds(0.55);
     EXPECT_FALSE(lock->activeSelf());
@@ -201,7 +201,7 @@ TEST_F(ActorsCrowd, AnimatorParametersAndDances) {
     ASSERT_NE(level, nullptr);
     Step(1);
     Human* h = CrowdAt(level, 0)->listHuman[0];
-    Animator* anim = h->gameObject()->GetComponent<Animator>();
+    Animator* anim = h->entity()->GetComponent<Animator>();
     h->set_isRun(true);
     EXPECT_TRUE(anim->GetBool("isRunning"));
     GameData().isUseAltIdle = true;
@@ -230,7 +230,7 @@ TEST_F(ActorsCrowd, ColourChangeBurstRepaintsAfterTheDelayAndHidesAfterAMoment) 
     Step(1);
     Human* h = CrowdAt(level, 1)->listHuman[0];
     ASSERT_NE(h->fxAttacked, nullptr);
-    EXPECT_FALSE(h->fxAttacked->gameObject()->activeSelf());
+    EXPECT_FALSE(h->fxAttacked->entity()->activeSelf());
     MaterialRef green = AssetLibrary::Instance().FindMaterial("HumanGreen");
     h->colorHuman = ColorHuman::Green;
     h->ShowEffectAttacked(green, 0.1f);
@@ -238,11 +238,11 @@ TEST_F(ActorsCrowd, ColourChangeBurstRepaintsAfterTheDelayAndHidesAfterAMoment) 
     EXPECT_EQ(h->mesh->sharedMaterial(), AssetLibrary::Instance().FindMaterial("HumanRed"));
     StepSeconds(0.1);
     EXPECT_EQ(h->mesh->sharedMaterial(), green);
-    EXPECT_TRUE(h->fxAttacked->gameObject()->activeSelf());
+    EXPECT_TRUE(h->fxAttacked->entity()->activeSelf());
     EXPECT_EQ(h->particleSystemRenderer->sharedMaterial(), green);
     EXPECT_EQ(h->fxAttacked->startColor.g, green->color.g);
     StepSeconds(0.35);
-    EXPECT_FALSE(h->fxAttacked->gameObject()->activeSelf());
+    EXPECT_FALSE(h->fxAttacked->entity()->activeSelf());
     EXPECT_EQ(rt->Service<TaskScheduler>().RunningCount(level), 0);
 }
 
@@ -255,14 +255,14 @@ TEST_F(ActorsCrowd, NewAndKilledHumansKeepTheListAndLeaveAnEffect) {
     Human* added = green->listHuman.back();
     EXPECT_LT(FlatDistance(added->transform().position(), green->listPositionHuman[3]->position()), 0.01f);
     EXPECT_EQ(added->colorHuman, ColorHuman::Green);
-    EXPECT_NE(green->gameObject()->transform().Find("FxAllySpawn"), nullptr);
+    EXPECT_NE(green->entity()->transform().Find("FxAllySpawn"), nullptr);
 
     Human* victim = green->listHuman[1];
     green->KillHuman(victim);
     EXPECT_EQ(green->listHuman.size(), 3u);
     EXPECT_EQ(std::count(green->listHuman.begin(), green->listHuman.end(), victim), 0);
-    EXPECT_FALSE(victim->gameObject()->activeSelf());
-    EXPECT_NE(green->gameObject()->transform().Find("FxKillEnemy"), nullptr);
+    EXPECT_FALSE(victim->entity()->activeSelf());
+    EXPECT_NE(green->entity()->transform().Find("FxKillEnemy"), nullptr);
 }
 
 // ---- arrival sensors ----
@@ -286,13 +286,13 @@ TEST_F(ActorsSensor, ArrivalByTriggerCompletesOnceAndFreesTheSensor) {
     int arrivals = 0;
     const int before = level->indexCheck;
     CheckHumanAttacked* sensor = Send(level, h, {-2.5f, 0, -0.5f}, &arrivals);
-    ASSERT_TRUE(sensor->gameObject()->activeSelf());
+    ASSERT_TRUE(sensor->entity()->activeSelf());
     rt->RunUntil([&] { return arrivals > 0; }, 5.0);
     EXPECT_EQ(arrivals, 1);
-    EXPECT_FALSE(sensor->gameObject()->activeSelf());
+    EXPECT_FALSE(sensor->entity()->activeSelf());
     EXPECT_EQ(sensor->humanAttack, nullptr);
     EXPECT_TRUE(h->agent()->isStopped());
-    EXPECT_FALSE(h->gameObject()->GetComponent<Animator>()->GetBool("isRunning"));
+    EXPECT_FALSE(h->entity()->GetComponent<Animator>()->GetBool("isRunning"));
     EXPECT_LT(FlatDistance(h->transform().position(), {-2.5f, 0, -0.5f}), 0.25f);
     StepSeconds(12);
     EXPECT_EQ(arrivals, 1);
@@ -316,7 +316,7 @@ TEST_F(ActorsSensor, ArrivalIsGuaranteedWhenTheHumanCannotReachThePoint) {
         int frames = 0;
         while (arrivals == 0 && rt->time - start < 12.0) {
             if (trouble == Trouble::Jostled) h->agent()->Warp({-2.0f + 0.3f * float(frames % 3), 0, 0.6f});
-            if (trouble == Trouble::Deactivated && frames == 5) h->gameObject()->SetActive(false);
+            if (trouble == Trouble::Deactivated && frames == 5) h->entity()->SetActive(false);
             Step(1);
             ++frames;
         }
@@ -324,7 +324,7 @@ TEST_F(ActorsSensor, ArrivalIsGuaranteedWhenTheHumanCannotReachThePoint) {
         EXPECT_EQ(arrivals, 1) << int(trouble);
         EXPECT_LE(took, CheckHumanAttacked::kMaxWaitSeconds + 0.1) << int(trouble);
         EXPECT_FALSE(sensor->isWaiting());
-        EXPECT_FALSE(sensor->gameObject()->activeSelf());
+        EXPECT_FALSE(sensor->entity()->activeSelf());
         if (trouble == Trouble::Jostled) {
             EXPECT_LT(FlatDistance(h->transform().position(), point), 0.05f);
         }
@@ -351,14 +351,14 @@ TEST_F(ActorsSensor, MoveEndPushesTheHitHumanOnAndWaitingDieVanishes) {
     first->transform().set_position(runner->transform().position());  // already there
     first->InitDataCheck(runner, hit, next, TypeCheckHuman::MoveEnd);
     StepSeconds(0.1);
-    EXPECT_FALSE(first->gameObject()->activeSelf());
-    EXPECT_FALSE(runner->gameObject()->activeSelf());
-    EXPECT_TRUE(next->gameObject()->activeSelf());
+    EXPECT_FALSE(first->entity()->activeSelf());
+    EXPECT_FALSE(runner->entity()->activeSelf());
+    EXPECT_TRUE(next->entity()->activeSelf());
     EXPECT_EQ(next->humanAttack, hit);
     EXPECT_EQ(next->typeCheckHuman(), TypeCheckHuman::MoveEnd);
-    EXPECT_TRUE(hit->gameObject()->GetComponent<Animator>()->GetBool("isRunning"));
+    EXPECT_TRUE(hit->entity()->GetComponent<Animator>()->GetBool("isRunning"));
     rt->RunUntil([&] { return !next->isWaiting(); }, 5.0);
-    EXPECT_FALSE(next->gameObject()->activeSelf());
+    EXPECT_FALSE(next->entity()->activeSelf());
     EXPECT_LT(FlatDistance(hit->transform().position(), {-2.5f, 0, 0.5f}), 0.25f);
 }
 
@@ -374,7 +374,7 @@ TEST_F(ActorsSensor, DancingArrivalDancesAndLeavesTheEncounterCountAlone) {
     StepSeconds(0.1);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(level->indexCheck, before);
-    EXPECT_TRUE(h->gameObject()->GetComponent<Animator>()->IsTriggerSet("Victory"));
+    EXPECT_TRUE(h->entity()->GetComponent<Animator>()->IsTriggerSet("Victory"));
     // A later plain init of the same sensor must not run the old callback again.
     sensor->transform().set_position(h->transform().position());
     sensor->InitDataCheck(h, nullptr, nullptr, TypeCheckHuman::MoveEnd);

@@ -59,7 +59,7 @@ protected:
         return doors[0];
     }
     EventRecorder* AddRecorder() {
-        GameObject* go = rt->scene().CreateInactive("Events");
+        Entity* go = rt->scene().CreateInactive("Events");
         go->AddComponent<Tarn::EventController>();
         auto* rec = rt->scene().CreateObject("Recorder", go)->AddComponent<EventRecorder>();
         go->SetActive(true);
@@ -78,7 +78,7 @@ TEST_F(ActorsPlug, SetUpRegistersTheBarAndItBlocksItsPassageUntilOpened) {
     EXPECT_LT(Dist(door->m_PositionMax02, door->transform().position()), 1e-4f);
     EXPECT_LT(Dist(door->m_PositionMax01, door->m_PositionMax02 + Vector3{1, 0, 0}), 1e-4f);
     EXPECT_FLOAT_EQ(door->transform().GetChild(0)->localPosition().y, 0.636f);
-    EXPECT_FLOAT_EQ(door->gameObject()->GetComponent<BoxCollider>()->size.z, 1.89f);
+    EXPECT_FLOAT_EQ(door->entity()->GetComponent<BoxCollider>()->size.z, 1.89f);
     EXPECT_EQ(door->meshPin.at(0)->sharedMaterial(), AssetLibrary::Instance().FindMaterial("PinYellow"));
 
     Vector3 red = Runner(1)->transform().position();
@@ -111,7 +111,7 @@ TEST_F(ActorsPlug, LargerPullWidensTheTouchBox) {
     GameData().isLargerPull = true;
     PlugDoor* door = SpawnBar();
     ASSERT_NE(door, nullptr);
-    EXPECT_FLOAT_EQ(door->gameObject()->GetComponent<BoxCollider>()->size.z, 2.5f);
+    EXPECT_FLOAT_EQ(door->entity()->GetComponent<BoxCollider>()->size.z, 2.5f);
 }
 
 TEST_F(ActorsPlug, LockedBarGetsAFollowingLockAndGreyMaterials) {
@@ -122,7 +122,7 @@ TEST_F(ActorsPlug, LockedBarGetsAFollowingLockAndGreyMaterials) {
     EXPECT_EQ(lock.parent(), door->transform().parent());
     EXPECT_LT(Dist(lock.position(), door->transform().position() + Vector3{0, 1, -0.3f}), 1e-4f);
     EXPECT_LT(Dist(lock.lossyScale(), Vector3::One()), 1e-4f);
-    EXPECT_TRUE(door->gameObject()->GetComponent<Rigidbody>()->isKinematic);
+    EXPECT_TRUE(door->entity()->GetComponent<Rigidbody>()->isKinematic);
     EXPECT_EQ(door->meshPin.at(0)->sharedMaterial(), AssetLibrary::Instance().FindMaterial("PinGray"));
     EXPECT_EQ(door->meshWall.at(0)->sharedMaterial(), AssetLibrary::Instance().FindMaterial("WallGray"));
 
@@ -231,7 +231,7 @@ TEST_F(ActorsPlug, DestroyedBarNeverCallsBack) {
     ASSERT_NE(door, nullptr);
     int calls = 0;
     door->TogPlugDoor([&] { ++calls; });
-    rt->scene().Destroy(door->gameObject());
+    rt->scene().Destroy(door->entity());
     StepSeconds(0.3);
     EXPECT_EQ(calls, 0);
 }
@@ -264,7 +264,7 @@ TEST_F(ActorsPlug, SwipeDriftsTheBarWithinItsBoundsAndSnapsOnRelease) {
     EXPECT_FLOAT_EQ(door->Left, door->m_PositionMax02.x);
     EXPECT_FLOAT_EQ(door->Right, door->m_PositionMax01.x);
 
-    Vector3 onBar = mapCamera->WorldToScreenPoint(door->gameObject()->GetComponent<Collider>()->worldCenter());
+    Vector3 onBar = mapCamera->WorldToScreenPoint(door->entity()->GetComponent<Collider>()->worldCenter());
     Gesture g;
     g.startPosition = g.position = {onBar.x, onBar.y};
     g.swipe = SwipeDirection::Right;
@@ -308,7 +308,7 @@ TEST_F(ActorsPlug, SwipeGesturesFromTheInputDriveTheBar) {
     ASSERT_NE(door, nullptr);
     auto script = std::make_shared<ScriptedInput>();
     rt->Service<InputSystem>().AddSource(script);
-    Vector3 onBar = mapCamera->WorldToScreenPoint(door->gameObject()->GetComponent<Collider>()->worldCenter());
+    Vector3 onBar = mapCamera->WorldToScreenPoint(door->entity()->GetComponent<Collider>()->worldCenter());
     const Vector2 from{onBar.x, onBar.y};
     const Vector2 to{onBar.x + 150, onBar.y};
 
@@ -329,7 +329,7 @@ TEST_F(ActorsPlug, DragHandlerDriftsAThirtiethOfTheOffsetEachFrame) {
     touchPlug->isDragEnabled = true;
     auto script = std::make_shared<ScriptedInput>();
     rt->Service<InputSystem>().AddSource(script);
-    Vector3 onBar = mapCamera->WorldToScreenPoint(door->gameObject()->GetComponent<Collider>()->worldCenter());
+    Vector3 onBar = mapCamera->WorldToScreenPoint(door->entity()->GetComponent<Collider>()->worldCenter());
     const float unitPx = Screen::height() / (2 * uiCamera->orthographicSize);
     const Vector2 down{onBar.x, onBar.y};
     const Vector2 held{onBar.x + 0.5f * unitPx, onBar.y};  // 0.5 units right of the start
@@ -364,7 +364,7 @@ TEST_F(ActorsPlug, TwoFingersNeitherStartNorEndADrag) {
     touchPlug->isDragEnabled = true;
     auto script = std::make_shared<ScriptedInput>();
     rt->Service<InputSystem>().AddSource(script);
-    Vector3 onBar = mapCamera->WorldToScreenPoint(door->gameObject()->GetComponent<Collider>()->worldCenter());
+    Vector3 onBar = mapCamera->WorldToScreenPoint(door->entity()->GetComponent<Collider>()->worldCenter());
     script->AtFrame(rt->frameCount + 1).TouchDown({onBar.x, onBar.y}, 0).TouchDown({onBar.x, onBar.y}, 1);
     Step(3);
     EXPECT_EQ(touchPlug->plugDoorCurent, nullptr);
@@ -380,7 +380,7 @@ TEST_F(ActorsPlug, ArrowsShowTheNextMoveAndTurnAfterEachTap) {
     EXPECT_EQ(door->gameObjecArrow->parent(), &door->transform());
     for (Transform* t : door->listArrow) {
         EXPECT_EQ(t->localScale().x, 1.0f);
-        EXPECT_EQ(t->gameObject()->GetComponent<SpriteRenderer>()->sprite, door->spriteDirection[0]);
+        EXPECT_EQ(t->entity()->GetComponent<SpriteRenderer>()->sprite, door->spriteDirection[0]);
     }
     EXPECT_NEAR(door->path[0].x, -0.5f - 0.7f, 1e-4f);
     EXPECT_NEAR(door->path[1].x, 0.5f, 1e-4f);
@@ -392,7 +392,7 @@ TEST_F(ActorsPlug, ArrowsShowTheNextMoveAndTurnAfterEachTap) {
     StepSeconds(0.22);
     for (Transform* t : door->listArrow) {
         EXPECT_EQ(t->localScale().x, -1.0f);
-        EXPECT_EQ(t->gameObject()->GetComponent<SpriteRenderer>()->sprite, door->spriteDirection[1]);
+        EXPECT_EQ(t->entity()->GetComponent<SpriteRenderer>()->sprite, door->spriteDirection[1]);
     }
     EXPECT_NEAR(door->path[0].x, 0.5f, 1e-4f);
     EXPECT_NEAR(door->path[1].x, -1.2f, 1e-4f);

@@ -94,7 +94,7 @@ protected:
         config->listDataLevels = list;
     }
     std::string CurrentName() const {
-        return gamePlay->levelCurrent ? gamePlay->levelCurrent->gameObject()->name() : std::string("none");
+        return gamePlay->levelCurrent ? gamePlay->levelCurrent->entity()->name() : std::string("none");
     }
     float CameraZ() const { return mapCamera->transform().localPosition().z; }
 };
@@ -117,7 +117,7 @@ TEST_F(FlowGenerate, ClosesInputUntilTheCameraMoveEndsThenOpensIt) {
     EXPECT_TRUE(gamePlay->isOneCollapse);
     EXPECT_FLOAT_EQ(rt->timeScale, 1.0f);
     EXPECT_EQ(ui->screenInGame->txtLevel->text, "Level 7");
-    EXPECT_FALSE(ui->numberBegin->gameObject()->activeSelf());
+    EXPECT_FALSE(ui->numberBegin->entity()->activeSelf());
     EXPECT_TRUE(gamePlay->tween.IsActive());
 
     StepSeconds(0.2);
@@ -152,7 +152,7 @@ TEST_F(FlowGenerate, SwipeHolderIsActiveExactlyWithSlidingPlugs) {
     for (bool sliding : {true, false}) {
         GameData().isSlidingPlug = sliding;
         gamePlay->GenerateLevel();
-        EXPECT_EQ(gamePlay->easytouch->activeSelf(), sliding);
+        EXPECT_EQ(gamePlay->swipeInput->activeSelf(), sliding);
         StepSeconds(0.4);
     }
 }
@@ -198,7 +198,7 @@ TEST_F(FlowGenerate, GenerationDuringTheCameraMoveFinishesThePreviousMoveFirst) 
     Player().level = 3;
     gamePlay->GenerateLevel();
     LevelControl* first = gamePlay->levelCurrent;
-    engine::Ref<engine::GameObject> firstObject(first->gameObject());
+    engine::Ref<engine::Entity> firstObject(first->entity());
     engine::TweenHandle firstMove = gamePlay->tween;
     StepSeconds(0.1);
     ASSERT_TRUE(firstMove.IsActive());
@@ -266,7 +266,7 @@ TEST_F(FlowGenerate, CrowdRecordWithMoreSlotEntriesThanTheTemplateHas) {
 
 TEST_F(FlowGenerate, ProceduralNumbersRecolourCrowdsFromLevelEleven) {
     GameData().isUseLevelProcedural = true;
-    engine::GameObject* procGo = rt->scene().CreateObject("Procedural_FlowSmall");
+    engine::Entity* procGo = rt->scene().CreateObject("Procedural_FlowSmall");
     auto* proc = procGo->AddComponent<Tarn::ProceduralLevel>();
     proc->listProcedural = {"[-4,0]*3"};
     Tarn::Pool::Get<Tarn::ListLevelRandomConfig>()->dataLevels = {proc};
@@ -301,12 +301,12 @@ TEST_F(FlowGenerate, NumberLabelsGrowOverHalfASecondThenHideAndCallBack) {
     InfoCrowd end{3, &level->crowds[1]->transform(), InfoCrowd::LabelColor(ColorHuman::Red)};
     gamePlay->ShowNumberHuman(begin, end, [&] { ++calls; });
     engine::Text* b = ui->numberBegin;
-    EXPECT_TRUE(b->gameObject()->activeSelf());
+    EXPECT_TRUE(b->entity()->activeSelf());
     EXPECT_EQ(b->text, "5");
     EXPECT_EQ(ui->numberEnd->text, "3");
     EXPECT_FLOAT_EQ(b->transform().localScale().x, 0.5f);
     // The begin crowd stands north of the end crowd: its label sits higher on the screen.
-    EXPECT_GT(b->rectTransform()->anchoredPosition.y, ui->numberEnd->rectTransform()->anchoredPosition.y);
+    EXPECT_GT(b->uiRect()->anchoredPosition.y, ui->numberEnd->uiRect()->anchoredPosition.y);
     StepSeconds(0.25);
     EXPECT_NEAR(b->transform().localScale().x, 0.75f, 0.03f);  // linear
     // A second display finishes the first at once (its callback runs).
@@ -314,13 +314,13 @@ TEST_F(FlowGenerate, NumberLabelsGrowOverHalfASecondThenHideAndCallBack) {
     EXPECT_EQ(calls, 1);
     StepSeconds(0.55);
     EXPECT_EQ(calls, 11);
-    EXPECT_FALSE(b->gameObject()->activeSelf());
-    EXPECT_FALSE(ui->numberEnd->gameObject()->activeSelf());
+    EXPECT_FALSE(b->entity()->activeSelf());
+    EXPECT_FALSE(ui->numberEnd->entity()->activeSelf());
 
     GameData().isHidenNumberHuman = true;
     gamePlay->ShowNumberHuman(begin, end, [&] { calls += 100; });
     EXPECT_EQ(calls, 111);
-    EXPECT_FALSE(b->gameObject()->activeSelf());
+    EXPECT_FALSE(b->entity()->activeSelf());
 }
 
 TEST_F(FlowGenerate, MoveSpeedAndCollapseHelpers) {
@@ -343,10 +343,10 @@ TEST_F(FlowGenerate, MoveSpeedAndCollapseHelpers) {
 TEST_F(FlowGenerate, DoorCameraTakesTheUiCamerasDepth) {
     uiCamera->depth = 7;
     gamePlay->SetActiveCameraDoor(true);
-    EXPECT_TRUE(doorCamera->gameObject()->activeSelf());
+    EXPECT_TRUE(doorCamera->entity()->activeSelf());
     EXPECT_FLOAT_EQ(doorCamera->depth, 7);
     gamePlay->SetActiveCameraDoor(false);
-    EXPECT_FALSE(doorCamera->gameObject()->activeSelf());
+    EXPECT_FALSE(doorCamera->entity()->activeSelf());
 }
 
 TEST_F(FlowGenerate, MapCameraFramesEveryShippedLevelAfterTheMove) {
@@ -360,13 +360,13 @@ TEST_F(FlowGenerate, MapCameraFramesEveryShippedLevelAfterTheMove) {
         gamePlay->GenerateLevel();
         StepSeconds(0.4);
         std::vector<engine::MeshRenderer*> meshes;
-        gamePlay->levelCurrent->gameObject()->GetComponentsInChildren<engine::MeshRenderer>(meshes);
+        gamePlay->levelCurrent->entity()->GetComponentsInChildren<engine::MeshRenderer>(meshes);
         int walls = 0;
         for (auto* m : meshes) {
-            if (m->gameObject()->name().rfind("wall", 0) != 0) continue;
+            if (m->entity()->name().rfind("wall", 0) != 0) continue;
             ++walls;
             engine::Vector3 v = mapCamera->WorldToViewportPoint(m->transform().position());
-            EXPECT_TRUE(v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1 && v.z > 0) << m->gameObject()->name();
+            EXPECT_TRUE(v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1 && v.z > 0) << m->entity()->name();
         }
         EXPECT_GT(walls, 0);
     }
@@ -392,9 +392,9 @@ TEST_F(FlowGenerate, RecordsSyncOntoTemplateChildrenAndGetTheirMeshes) {
     LevelControl* level = SpawnLevel(data);
     ASSERT_EQ(Doors().size(), 1u);
     PlugDoor* door = Doors()[0];
-    EXPECT_EQ(door->transform().parent()->gameObject()->name(), "Pins");
+    EXPECT_EQ(door->transform().parent()->entity()->name(), "Pins");
     EXPECT_EQ(door->transform().localPosition(), record.transData.position);
-    auto* box = door->gameObject()->GetComponent<engine::BoxCollider>();
+    auto* box = door->entity()->GetComponent<engine::BoxCollider>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->center, record.plugDoorData.boxCenter);
     EXPECT_EQ(box->size, record.plugDoorData.boxSize);
@@ -402,17 +402,17 @@ TEST_F(FlowGenerate, RecordsSyncOntoTemplateChildrenAndGetTheirMeshes) {
     for (int i : {1, 2}) {
         const auto& child = (*record.childs)[static_cast<std::size_t>(i)];
         engine::Transform* node = door->transform().GetChild(i);
-        EXPECT_EQ(node->gameObject()->name(), child.name);
+        EXPECT_EQ(node->entity()->name(), child.name);
         EXPECT_EQ(node->localPosition(), child.transData.position) << child.name;
     }
     EXPECT_EQ(door->pointMax01, door->transform().GetChild(1));
 
     // Walls are made from their records with the named mesh and material.
     engine::Transform* house = level->transform().GetChild(0);
-    ASSERT_EQ(house->gameObject()->name(), "House");
+    ASSERT_EQ(house->entity()->name(), "House");
     int walls = 0;
     for (int i = 0; i < house->childCount(); ++i) {
-        engine::GameObject* go = house->GetChild(i)->gameObject();
+        engine::Entity* go = house->GetChild(i)->entity();
         if (go->name().rfind("wall", 0) != 0) continue;
         ++walls;
         auto* filter = go->GetComponent<engine::MeshFilter>();

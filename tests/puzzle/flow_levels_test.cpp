@@ -16,7 +16,7 @@ TEST_F(FlowShippedLevels, SpawnRegistersCrowdsAndPlugDoorsInDataOrder) {
         ASSERT_TRUE(data);
         LevelControl* level = SpawnLevel(*data);
         ASSERT_NE(level, nullptr);
-        EXPECT_EQ(level->gameObject()->name(), parsed.name);
+        EXPECT_EQ(level->entity()->name(), parsed.name);
 
         ASSERT_EQ(level->crowds.size(), parsed.crowds.size());
         for (std::size_t i = 0; i < parsed.crowds.size(); ++i) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -36,8 +36,8 @@ protected:
         Tarn::Pool::ClearAll();
         game = std::make_shared<Tarn::Game>();
         Tarn::Pool::Set(game);
-        Tarn::TemplateLibrary::Instance().Register(kSensorTemplate, [](Scene& scene, GameObject* parent) {
-            GameObject* go = scene.CreateObject("Sensor", parent);
+        Tarn::TemplateLibrary::Instance().Register(kSensorTemplate, [](Scene& scene, Entity* parent) {
+            Entity* go = scene.CreateObject("Sensor", parent);
             go->AddComponent<CheckHumanAttacked>();
             return go;
         });
@@ -50,8 +50,8 @@ protected:
     }
     void TearDown() override { Tarn::Pool::ClearAll(); }
 
-    Crowd* AddCrowd(ColorHuman color, int count, int nodeID = 0, GameObject* parent = nullptr) {
-        GameObject* go = rt.scene().CreateObject("Crowd", parent ? parent : crowdHolder);
+    Crowd* AddCrowd(ColorHuman color, int count, int nodeID = 0, Entity* parent = nullptr) {
+        Entity* go = rt.scene().CreateObject("Crowd", parent ? parent : crowdHolder);
         auto* c = go->AddComponent<Crowd>();
         c->colorHumanGroup = color;
         c->nodeID = nodeID;
@@ -59,7 +59,7 @@ protected:
         return c;
     }
     Human* AddHuman(Crowd* c, ColorHuman color) {
-        auto* h = rt.scene().CreateObject("Human", c->gameObject())->AddComponent<Human>();
+        auto* h = rt.scene().CreateObject("Human", c->entity())->AddComponent<Human>();
         h->colorHuman = h->oldColorHuman = color;
         c->listHuman.push_back(h);
         return h;
@@ -72,10 +72,10 @@ protected:
 
     Runtime rt{std::make_unique<ManualClock>()};
     std::shared_ptr<Tarn::Game> game;
-    GameObject* root = nullptr;
-    GameObject* house = nullptr;
-    GameObject* crowdHolder = nullptr;
-    GameObject* pins = nullptr;
+    Entity* root = nullptr;
+    Entity* house = nullptr;
+    Entity* crowdHolder = nullptr;
+    Entity* pins = nullptr;
     LevelControl* level = nullptr;
 };
 
@@ -91,9 +91,9 @@ TEST_F(RulesLevel, CollectsCrowdsFromChildOneInChildOrder) {
 
 TEST_F(RulesLevel, CollectsCrowdsFromChildZeroWhenChildOneStartsWithoutCrowd) {
     // Child 0 holds the crowds; child 1's first child has none.
-    GameObject* root2 = rt.scene().CreateObject("Level2");
-    GameObject* holder = rt.scene().CreateInactive("Crowds", root2);
-    GameObject* other = rt.scene().CreateObject("House", root2);
+    Entity* root2 = rt.scene().CreateObject("Level2");
+    Entity* holder = rt.scene().CreateInactive("Crowds", root2);
+    Entity* other = rt.scene().CreateObject("House", root2);
     rt.scene().CreateObject("wall_0", other);
     Crowd* a = AddCrowd(ColorHuman::Green, 2, 0, holder);
     Crowd* b = AddCrowd(ColorHuman::Red, 1, 0, holder);
@@ -111,7 +111,7 @@ TEST_F(RulesLevel, LevelStartCountsHumansAndMakesOneInactiveSensorEach) {
     EXPECT_EQ(level->numberHuman, 12);
     ASSERT_EQ(level->checkHumanAttackeds.size(), 12u);
     for (int i = 0; i < 12; ++i) {
-        GameObject* go = level->checkHumanAttackeds[i]->gameObject();
+        Entity* go = level->checkHumanAttackeds[i]->entity();
         EXPECT_EQ(go->name(), "CheckHuman " + std::to_string(i));
         EXPECT_FALSE(go->activeSelf());
         EXPECT_EQ(go->transform().parent(), &root->transform());
@@ -122,27 +122,27 @@ TEST_F(RulesLevel, LevelStartCountsHumansAndMakesOneInactiveSensorEach) {
 
 TEST_F(RulesLevel, WallsOfTheFirstHouseGetCarvingObstaclesSizedByTheirMesh) {
     MeshRef cube = std::make_shared<Mesh>(Mesh{"Cube", {{0, 0, 0}, {0.5f, 0.5f, 0.5f}}});
-    auto wall = [&](const char* name, GameObject* parent, Vector3 scale) {
-        GameObject* go = rt.scene().CreateObject(name, parent);
+    auto wall = [&](const char* name, Entity* parent, Vector3 scale) {
+        Entity* go = rt.scene().CreateObject(name, parent);
         go->AddComponent<MeshFilter>()->sharedMesh = cube;
         go->transform().set_localScale(scale);
         return go;
     };
-    GameObject* w0 = wall("wall_0", house, {4, 1, 1});
-    GameObject* hidden = wall("wall_1", house, {1, 1, 1});
+    Entity* w0 = wall("wall_0", house, {4, 1, 1});
+    Entity* hidden = wall("wall_1", house, {1, 1, 1});
     hidden->SetActive(false);
-    GameObject* floor = wall("Floor", house, {10, 1, 10});
-    GameObject* had = wall("wall_2", house, {1, 1, 1});
-    auto* existing = had->AddComponent<NavMeshObstacle>();
+    Entity* floor = wall("Floor", house, {10, 1, 10});
+    Entity* had = wall("wall_2", house, {1, 1, 1});
+    auto* existing = had->AddComponent<CarveObstacle>();
     existing->size = {7, 7, 7};
-    GameObject* house2 = rt.scene().CreateObject("House", root);
-    GameObject* later = wall("wall_9", house2, {1, 1, 1});
+    Entity* house2 = rt.scene().CreateObject("House", root);
+    Entity* later = wall("wall_9", house2, {1, 1, 1});
 
     level->GetAllCrow();
     level->InitLLevel();
 
     // A 4-unit wall goes in as one carving box that covers it (the navigation splits long boxes).
-    std::vector<NavMeshObstacle*> pieces;
+    std::vector<CarveObstacle*> pieces;
     w0->GetComponents(pieces);
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_TRUE(pieces[0]->carving);
@@ -150,13 +150,13 @@ TEST_F(RulesLevel, WallsOfTheFirstHouseGetCarvingObstaclesSizedByTheirMesh) {
     EXPECT_NEAR(box.center.x - box.halfExtents.x, -2.0f, 1e-4f);
     EXPECT_NEAR(box.center.x + box.halfExtents.x, 2.0f, 1e-4f);
     EXPECT_NEAR(box.halfExtents.z, 0.5f, 1e-4f);
-    EXPECT_EQ(hidden->GetComponent<NavMeshObstacle>(), nullptr);
-    EXPECT_EQ(floor->GetComponent<NavMeshObstacle>(), nullptr);
-    std::vector<NavMeshObstacle*> obstacles;
+    EXPECT_EQ(hidden->GetComponent<CarveObstacle>(), nullptr);
+    EXPECT_EQ(floor->GetComponent<CarveObstacle>(), nullptr);
+    std::vector<CarveObstacle*> obstacles;
     had->GetComponents(obstacles);
     ASSERT_EQ(obstacles.size(), 1u);
     EXPECT_EQ(obstacles[0]->size.x, 7.0f);
-    EXPECT_EQ(later->GetComponent<NavMeshObstacle>(), nullptr);
+    EXPECT_EQ(later->GetComponent<CarveObstacle>(), nullptr);
 }
 
 TEST_F(RulesLevel, NoDecorKeepsOnlyFloorMeshesOfTheFurniture) {
@@ -164,10 +164,10 @@ TEST_F(RulesLevel, NoDecorKeepsOnlyFloorMeshesOfTheFurniture) {
     config->listFloorMesh = {"Floor"};
     Tarn::Pool::Set(config);
     game->isLevelNoDecor = true;
-    GameObject* furniture = rt.scene().CreateObject("Furniture", house);
-    GameObject* floor = rt.scene().CreateObject("Floor", furniture);
+    Entity* furniture = rt.scene().CreateObject("Furniture", house);
+    Entity* floor = rt.scene().CreateObject("Floor", furniture);
     floor->AddComponent<MeshFilter>()->sharedMesh = std::make_shared<Mesh>(Mesh{"Floor", {}});
-    GameObject* chair = rt.scene().CreateObject("Chair", floor);
+    Entity* chair = rt.scene().CreateObject("Chair", floor);
     chair->AddComponent<MeshFilter>()->sharedMesh = std::make_shared<Mesh>(Mesh{"Chair", {}});
     level->GetAllCrow();
     level->InitLLevel();

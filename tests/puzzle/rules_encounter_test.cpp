@@ -296,7 +296,7 @@ TEST_F(RulesEncounter, KillingTheLastEnemyWinsOnlyWithExactlyOneGreenCrowd) {
         ASSERT_NE(lc, nullptr);
         Human* victim = lc->crowds[1]->listHuman[0];
         lc->KillRandomEnemy(1);
-        EXPECT_FALSE(victim->gameObject()->activeSelf());
+        EXPECT_FALSE(victim->entity()->activeSelf());
         EXPECT_EQ(lc->numberHuman, 2);
         EXPECT_EQ(lc->stateLevel, StateLevel::Win);
         EXPECT_EQ(lc->indexCrowdEnd, 0);

@@ -60,7 +60,7 @@ protected:
     void SetUp() override {
         PuzzleFixture::SetUp();
         if (HasFatalFailure()) return;
-        engine::GameObject* go = rt->scene().CreateInactive("Events");
+        engine::Entity* go = rt->scene().CreateInactive("Events");
         go->AddComponent<Tarn::EventController>();
         events = rt->scene().CreateObject("EventLog", go)->AddComponent<rulestest::EventLog>();
         go->SetActive(true);
@@ -106,12 +106,12 @@ protected:
 
     std::vector<Human*> AllHumans() const {
         std::vector<Human*> out;
-        level()->gameObject()->GetComponentsInChildren<Human>(out, true);
+        level()->entity()->GetComponentsInChildren<Human>(out, true);
         return out;
     }
     int ActiveHumans() const {
         int n = 0;
-        for (Human* h : AllHumans()) n += h->gameObject()->activeSelf() ? 1 : 0;
+        for (Human* h : AllHumans()) n += h->entity()->activeSelf() ? 1 : 0;
         return n;
     }
     // Every settled level: each active human in exactly one crowd, none listed twice, and
@@ -123,7 +123,7 @@ protected:
             for (Human* h : c->listHuman) {
                 ++total;
                 EXPECT_TRUE(listed.insert(h).second) << where << ": listed twice";
-                EXPECT_TRUE(h->gameObject()->activeSelf()) << where << ": an inactive human is listed";
+                EXPECT_TRUE(h->entity()->activeSelf()) << where << ": an inactive human is listed";
             }
         EXPECT_EQ(total, level()->numberHuman) << where;
         EXPECT_EQ(ActiveHumans(), total) << where << ": active humans outside every crowd";

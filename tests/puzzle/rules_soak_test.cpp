@@ -22,8 +22,8 @@ protected:
         events->events.clear();
         LevelControl* lc = SpawnData(*data);
         ASSERT_NE(lc, nullptr);
-        std::vector<engine::NavMeshObstacle*> obstacles;
-        lc->gameObject()->GetComponentsInChildren<engine::NavMeshObstacle>(obstacles, true);
+        std::vector<engine::CarveObstacle*> obstacles;
+        lc->entity()->GetComponentsInChildren<engine::CarveObstacle>(obstacles, true);
         EXPECT_LT(obstacles.size(), 200u) << "walls and bars must fit the navigation's obstacle budget";
         for (int bar : src.solution) {
             ASSERT_FALSE(Ended()) << "ended before bar " << bar << (events->Has(rulestest::kWin) ? " (won)" : " (lost)");

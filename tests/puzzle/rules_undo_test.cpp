@@ -47,11 +47,11 @@ protected:
             for (size_t i = 0; i < c->listHuman.size(); ++i) {
                 Human* h = c->listHuman[i];
                 EXPECT_LT(Flat(h->transform().position(), c->listPositionHuman[i]->position()), 1.0f)
-                    << where << ": member " << i << " of " << c->gameObject()->name();
+                    << where << ": member " << i << " of " << c->entity()->name();
                 if (h->humanTrans) {
                     EXPECT_GT(h->humanTrans->localScale().y, 0) << where;
                 }
-                EXPECT_TRUE(h->gameObject()->activeSelf()) << where;
+                EXPECT_TRUE(h->entity()->activeSelf()) << where;
             }
     }
     bool Flipped(Human* h) const { return h->humanTrans && h->humanTrans->localScale().y < 0; }

@@ -52,7 +52,7 @@ TEST_F(ServicesBinding, FirstAccessorBindsOnceAndRemoteIsThePlainStore) {
     EXPECT_NE(dynamic_cast<Tarn::SecurePrefsStoreModule*>(secure), nullptr);
     EXPECT_NE(dynamic_cast<Tarn::PrefsStoreModule*>(s->DataNormal()), nullptr);
     EXPECT_EQ(s->DataRemote(), s->DataNormal());
-    EXPECT_NE(dynamic_cast<Tarn::JsonDotNetModule*>(s->Json()), nullptr);
+    EXPECT_NE(dynamic_cast<Tarn::LibraryJsonModule*>(s->Json()), nullptr);
     // Never bound again: the same objects every time, and the stores share the JSON service.
     EXPECT_EQ(s->DataSecure(), secure);
     EXPECT_EQ(secure->jsonService.get(), s->Json());
@@ -67,7 +67,7 @@ TEST_F(ServicesBinding, EditorBindsTheEditorSecureStore) {
 }
 
 TEST_F(ServicesBinding, RegistersUnderTheDispatcherAndBindsAtCreation) {
-    engine::GameObject* root = rt->scene().CreateInactive("Events");
+    engine::Entity* root = rt->scene().CreateInactive("Events");
     root->AddComponent<Tarn::EventController>();
     auto* s = rt->scene().CreateObject("Services", root)->AddComponent<ServicesController>();
     root->SetActive(true);

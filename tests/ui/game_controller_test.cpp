@@ -55,7 +55,7 @@ protected:
     std::unique_ptr<engine::Runtime> rt;
     Tarn::ServicesController* services = nullptr;
     Tarn::GamePlayGroup* gamePlay = nullptr;
-    engine::NavMeshSurface* surface = nullptr;
+    engine::WalkSurface* surface = nullptr;
     std::shared_ptr<Tarn::GameConfig> config;
 
     void SetUp() override {
@@ -95,12 +95,12 @@ protected:
     // Dispatcher with data, services, the play field and the game controller, in scene order.
     void Build(int playerLevel = 1, int levelFirstTime = 0) {
         engine::Scene& scene = rt->scene();
-        engine::GameObject* root = scene.CreateInactive("EventController");
+        engine::Entity* root = scene.CreateInactive("EventController");
         scene.CreateObject("DataController", root)->AddComponent<Tarn::DataController>()->SetGameConfig(config.get());
         services = scene.CreateObject("ServicesController", root)->AddComponent<Tarn::ServicesController>();
-        engine::GameObject* playGo = scene.CreateObject("GamePlayGroup", root);
+        engine::Entity* playGo = scene.CreateObject("GamePlayGroup", root);
         gamePlay = playGo->AddComponent<Tarn::GamePlayGroup>();
-        surface = scene.CreateObject("NavMeshSurface", playGo)->AddComponent<engine::NavMeshSurface>();
+        surface = scene.CreateObject("WalkSurface", playGo)->AddComponent<engine::WalkSurface>();
         gamePlay->surfaces = surface;
         gamePlay->touchPlug = scene.CreateObject("TouchPlugDoor", playGo)->AddComponent<TouchPlugDoor>();
         gamePlay->effectWin = scene.CreateObject("EffectWin", playGo);
@@ -137,7 +137,7 @@ TEST_F(GameFlow, FirstStartBuildsLevelOneAndReportsItsFirstPlay) {
     EXPECT_EQ(Player().levelTracking, 1);
     EXPECT_EQ(Player().levelFirstTime, 1);
     ASSERT_NE(gamePlay->levelCurrent, nullptr);
-    EXPECT_EQ(gamePlay->levelCurrent->gameObject()->name(), "GcLevel");
+    EXPECT_EQ(gamePlay->levelCurrent->entity()->name(), "GcLevel");
     EXPECT_EQ(EventNames(), (std::vector<std::string>{"play_level", "play_level_first_time", "play_level_1"}));
     EXPECT_EQ(Find("play_level")->params, (engine::Json{{"level", 1}, {"count", 1}}));
     EXPECT_EQ(Find("play_level_first_time")->params["level"], 1);

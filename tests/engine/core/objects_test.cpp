@@ -67,7 +67,7 @@ TEST_F(CoreTest, DestroyTakesEffectAtEndOfFrameAndRefsTurnFalse) {
     auto* parent = scene.CreateObject("p");
     auto* child = scene.CreateObject("c", parent);
     auto* probe = child->AddComponent<Probe>("c");
-    Ref<GameObject> refParent(parent);
+    Ref<Entity> refParent(parent);
     Ref<Probe> refProbe(probe);
     scene.Destroy(parent);
     EXPECT_TRUE(refParent);  // still there until the frame ends
@@ -82,8 +82,8 @@ TEST_F(CoreTest, SceneLoadKeepsObjectsMarkedToSurvive) {
     auto* kept = scene.CreateObject("kept");
     auto* keptChild = scene.CreateObject("kc", kept);
     scene.CreateObject("gone");
-    scene.DontDestroyOnLoad(keptChild);
-    Ref<GameObject> k(kept);
+    scene.KeepAcrossLoads(keptChild);
+    Ref<Entity> k(kept);
     scene.Load([](Scene& s) { s.CreateObject("new"); });
     ASSERT_EQ(scene.roots().size(), 2u);
     EXPECT_TRUE(k);

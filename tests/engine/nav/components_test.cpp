@@ -10,36 +10,36 @@ namespace {
 // A 10 x 10 floor split along z = 0 by a wall with a one-unit gap at x = 0, closed by a bar.
 struct NavSceneTest : ::testing::Test {
     Runtime rt{std::make_unique<ManualClock>()};
-    NavMeshSurface* surface = nullptr;
-    GameObject* bar = nullptr;
+    WalkSurface* surface = nullptr;
+    Entity* bar = nullptr;
 
     void SetUp() override {
         auto* ground = rt.scene().CreateObject("Ground");
-        surface = ground->AddComponent<NavMeshSurface>();
+        surface = ground->AddComponent<WalkSurface>();
         surface->size = {10, 10};
         ASSERT_TRUE(surface->BuildNavMesh());
         for (float x : {-3.0f, 3.0f}) {
             auto* wall = rt.scene().CreateObject("wall");
             wall->transform().set_position({x, 0.5f, 0});
-            auto* o = wall->AddComponent<NavMeshObstacle>();
+            auto* o = wall->AddComponent<CarveObstacle>();
             o->size = {5, 1, 0.4f};
         }
         bar = rt.scene().CreateObject("bar");
         bar->transform().set_position({0, 0.5f, 0});
-        bar->AddComponent<NavMeshObstacle>()->size = {1, 1, 0.4f};
+        bar->AddComponent<CarveObstacle>()->size = {1, 1, 0.4f};
     }
 
-    NavMeshAgent* MakeAgent(Vector3 at) {
+    PathAgent* MakeAgent(Vector3 at) {
         auto* go = rt.scene().CreateObject("human");
         go->transform().set_position(at);
-        return go->AddComponent<NavMeshAgent>();
+        return go->AddComponent<PathAgent>();
     }
 };
 
 }  // namespace
 
 TEST_F(NavSceneTest, QueryRightAfterTheBarMovesSeesTheOpening) {
-    NavMeshAgent* a = MakeAgent({0, 0, -3});
+    PathAgent* a = MakeAgent({0, 0, -3});
     NavPath path;
     EXPECT_FALSE(a->CalculatePath({0, 0, 3}, path));
     bar->transform().set_position({1.2f, 0.5f, 0.8f});  // slid aside, no frame in between
@@ -50,7 +50,7 @@ TEST_F(NavSceneTest, QueryRightAfterTheBarMovesSeesTheOpening) {
 
 TEST_F(NavSceneTest, AgentWalksItsObjectToTheTarget) {
     bar->SetActive(false);  // removes the obstacle
-    NavMeshAgent* a = MakeAgent({0, 0, -3});
+    PathAgent* a = MakeAgent({0, 0, -3});
     ASSERT_TRUE(a->SetDestination({0, 0, 3}));
     // The surface height is quantised to the voxel grid (a few cm), so compare in x/z.
     auto flatDistance = [&] {
@@ -63,7 +63,7 @@ TEST_F(NavSceneTest, AgentWalksItsObjectToTheTarget) {
 
 TEST_F(NavSceneTest, RemovedDataStopsQueriesUntilAddedBack) {
     bar->SetActive(false);
-    NavMeshAgent* a = MakeAgent({0, 0, -3});
+    PathAgent* a = MakeAgent({0, 0, -3});
     NavPath path;
     surface->RemoveData();
     EXPECT_FALSE(a->CalculatePath({0, 0, 3}, path));

@@ -136,7 +136,7 @@ TEST_F(TaskTest, DestroyedOwnerEndsItsTasksWithoutResumingThem) {
     };
     auto mine = StartTask(owner, body(&freed, resumedMine));
     auto theirs = StartTask(other, body(&freed, resumedOther));
-    rt.scene().Destroy(owner->gameObject());
+    rt.scene().Destroy(owner->entity());
     rt.Step(0.1);
     EXPECT_FALSE(mine.IsRunning());
     Steps(5, 0.1);

@@ -16,7 +16,7 @@ struct Body : Component {};
 
 struct TweenTest : ::testing::Test {
     Runtime rt{std::make_unique<ManualClock>()};
-    GameObject* go = rt.scene().CreateObject("go");
+    Entity* go = rt.scene().CreateObject("go");
     Transform& tr = go->transform();
     void SetUp() override { rt.Step(0); }
     void Steps(int n, double dt = 0.1) {
@@ -443,7 +443,7 @@ TEST_F(TweenTest, FieldTweensStopWritingWhenTheirOwnerDies) {
     Steps(5);
     EXPECT_NEAR(g->alpha, 0.5f, 1e-4f);
     EXPECT_NEAR(g->color.a, 0.5f, 1e-4f);
-    g->gameObject()->RemoveComponent(g);  // frees the fields at once
+    g->entity()->RemoveComponent(g);  // frees the fields at once
     EXPECT_FALSE(a.IsActive());
     EXPECT_FALSE(c.IsActive());
     Steps(5);  // would write freed memory if the tweens went on

@@ -9,7 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRect.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
 
@@ -26,17 +26,17 @@ struct UiTest : ::testing::Test {
     void SetUp() override { Screen::SetResolution(1080, 1920); }
     void TearDown() override { Screen::SetResolution(1080, 1920); }
 
-    GameObject* MakeCanvas(const std::string& name, int sortingOrder = 0) {
+    Entity* MakeCanvas(const std::string& name, int sortingOrder = 0) {
         auto* go = scene.CreateObject(name);
         go->AddComponent<Canvas>()->sortingOrder = sortingOrder;
         auto* scaler = go->AddComponent<CanvasScaler>();
         scaler->referenceResolution = {1080, 1920};
         return go;
     }
-    static RectTransform* Place(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 pos,
+    static UiRect* Place(Entity* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 pos,
                                 Vector2 size) {
-        auto* rt = go->GetComponent<RectTransform>();
-        if (!rt) rt = go->AddComponent<RectTransform>();
+        auto* rt = go->GetComponent<UiRect>();
+        if (!rt) rt = go->AddComponent<UiRect>();
         rt->anchorMin = anchorMin;
         rt->anchorMax = anchorMax;
         rt->pivot = pivot;
@@ -45,16 +45,16 @@ struct UiTest : ::testing::Test {
         return rt;
     }
     // A rectangle with a centre-anchored, centre-pivoted placement.
-    RectTransform* MakeRect(const std::string& name, GameObject* parent, Vector2 pos = {0, 0}, Vector2 size = {100, 100}) {
+    UiRect* MakeRect(const std::string& name, Entity* parent, Vector2 pos = {0, 0}, Vector2 size = {100, 100}) {
         return Place(scene.CreateObject(name, parent), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
     }
-    Image* MakeImage(const std::string& name, GameObject* parent, Vector2 pos = {0, 0}, Vector2 size = {100, 100}) {
+    Image* MakeImage(const std::string& name, Entity* parent, Vector2 pos = {0, 0}, Vector2 size = {100, 100}) {
         auto* rt = MakeRect(name, parent, pos, size);
-        return rt->gameObject()->AddComponent<Image>();
+        return rt->entity()->AddComponent<Image>();
     }
-    Image* MakeFullScreenBlocker(const std::string& name, GameObject* parent) {
+    Image* MakeFullScreenBlocker(const std::string& name, Entity* parent) {
         auto* img = MakeImage(name, parent);
-        img->rectTransform()->Stretch();
+        img->uiRect()->Stretch();
         img->color = Color::Clear();  // invisible, still blocks
         return img;
     }
@@ -62,14 +62,14 @@ struct UiTest : ::testing::Test {
         Button* button;
         std::shared_ptr<int> clicks;
     };
-    Clickable MakeButton(const std::string& name, GameObject* parent, Vector2 pos = {0, 0}, Vector2 size = {200, 100}) {
+    Clickable MakeButton(const std::string& name, Entity* parent, Vector2 pos = {0, 0}, Vector2 size = {200, 100}) {
         auto* img = MakeImage(name, parent, pos, size);
-        auto* b = img->gameObject()->AddComponent<Button>();
+        auto* b = img->entity()->AddComponent<Button>();
         auto clicks = std::make_shared<int>(0);
         b->onClick.AddListener([clicks] { ++*clicks; });
         return {b, clicks};
     }
-    static Vector2 Centre(const RectTransform& rt) {
+    static Vector2 Centre(const UiRect& rt) {
         Rect r = rt.screenRect();
         return {r.x + r.width / 2, r.y + r.height / 2};
     }

@@ -18,9 +18,9 @@ TEST_F(UiTest, DrawListIsInDrawingOrderAcrossCanvases) {
     auto* bottom = MakeCanvas("Bottom", 0);
     MakeImage("Popup", top);
     auto* panel = MakeImage("Panel", bottom);
-    MakeImage("Icon", panel->gameObject());
+    MakeImage("Icon", panel->entity());
     MakeImage("Later", bottom);
-    MakeImage("Hidden", bottom)->gameObject()->SetActive(false);
+    MakeImage("Hidden", bottom)->entity()->SetActive(false);
     MakeImage("Off", bottom)->set_enabled(false);
     EXPECT_EQ(Names(CollectDrawItems(scene)), (std::vector<std::string>{"Panel", "Icon", "Later", "Popup"}));
     EXPECT_EQ(Names(CollectDrawItems(*top->GetComponent<Canvas>())), (std::vector<std::string>{"Popup"}));
@@ -28,14 +28,14 @@ TEST_F(UiTest, DrawListIsInDrawingOrderAcrossCanvases) {
 
 TEST_F(UiTest, CanvasGroupAlphaMultipliesDownTheTree) {
     auto* canvas = MakeCanvas("Canvas");
-    auto* outer = MakeRect("Outer", canvas)->gameObject();
+    auto* outer = MakeRect("Outer", canvas)->entity();
     outer->AddComponent<CanvasGroup>()->alpha = 0.5f;
-    auto* inner = MakeRect("Inner", outer)->gameObject();
+    auto* inner = MakeRect("Inner", outer)->entity();
     auto* innerGroup = inner->AddComponent<CanvasGroup>();
     innerGroup->alpha = 0.5f;
     auto* img = MakeImage("Img", inner);
     img->color = {1, 0, 0, 0.8f};
-    auto* txt = MakeRect("Txt", inner)->gameObject()->AddComponent<Text>();
+    auto* txt = MakeRect("Txt", inner)->entity()->AddComponent<Text>();
     txt->text = "a<color=#00ff0080>b</color>";
 
     auto items = CollectDrawItems(scene);
@@ -59,7 +59,7 @@ TEST_F(UiTest, DrawItemsCarryScreenRectanglesSpritesAndText) {
     img->sprite = "progress";
     img->type = Image::Type::Filled;
     img->fillAmount = 0.25f;
-    auto* txt = MakeRect("Title", canvas, {0, 200}, {600, 100})->gameObject()->AddComponent<Text>();
+    auto* txt = MakeRect("Title", canvas, {0, 200}, {600, 100})->entity()->AddComponent<Text>();
     txt->text = "<b>Level</b> 3";
     txt->fontSize = 60;
     txt->alignment = TextAnchor::MiddleCenter;

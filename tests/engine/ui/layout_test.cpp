@@ -31,23 +31,23 @@ TEST_F(UiTest, AnchorsAndPivotPlaceRectanglesInTheCanvas) {
 TEST_F(UiTest, NestedRectanglesFollowTheirParents) {
     auto* canvas = MakeCanvas("Canvas");
     auto* panel = Place(scene.CreateObject("Panel", canvas), {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {200, 100});
-    auto* inner = scene.CreateObject("Inner", panel->gameObject())->AddComponent<RectTransform>();
+    auto* inner = scene.CreateObject("Inner", panel->entity())->AddComponent<UiRect>();
     inner->Stretch(5, 5, 5, 5);
-    auto* dot = Place(scene.CreateObject("Dot", inner->gameObject()), {0, 0}, {0, 0}, {0, 0}, {10, 10}, {20, 20});
+    auto* dot = Place(scene.CreateObject("Dot", inner->entity()), {0, 0}, {0, 0}, {0, 0}, {10, 10}, {20, 20});
     ExpectRect(inner->screenRect(), 865, 1795, 190, 90, "inner");
     ExpectRect(dot->screenRect(), 875, 1805, 20, 20, "dot");
     ExpectRect(dot->rectInParentSpace(), -85, -35, 20, 20, "dot in inner's space");
 
     // Moving the panel moves everything below it; resizing it stretches the inner rectangle.
     panel->anchoredPosition = {-120, -30};
-    panel->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, 300);
+    panel->SetSizeWithCurrentAnchors(UiRect::Axis::Horizontal, 300);
     ExpectRect(inner->screenRect(), 665, 1795, 290, 90, "inner after resize");
     ExpectRect(dot->screenRect(), 675, 1805, 20, 20, "dot after resize");
 }
 
 TEST_F(UiTest, OffsetsAndEdgeInsetsAgreeWithAnchoredPositionAndSize) {
     auto* canvas = MakeCanvas("Canvas");
-    auto* rt = scene.CreateObject("Bar", canvas)->AddComponent<RectTransform>();
+    auto* rt = scene.CreateObject("Bar", canvas)->AddComponent<UiRect>();
     rt->pivot = {0.25f, 0.75f};
     rt->Stretch(10, 20, 30, 40);
     ExpectRect(rt->screenRect(), 10, 20, 1040, 1860, "stretch with pivot");
@@ -55,8 +55,8 @@ TEST_F(UiTest, OffsetsAndEdgeInsetsAgreeWithAnchoredPositionAndSize) {
     rt->set_offsetMax({-300, -400});
     ExpectRect(rt->screenRect(), 100, 200, 680, 1320, "offsets");
 
-    rt->SetInsetAndSizeFromParentEdge(RectTransform::Edge::Right, 20, 200);
-    rt->SetInsetAndSizeFromParentEdge(RectTransform::Edge::Top, 30, 100);
+    rt->SetInsetAndSizeFromParentEdge(UiRect::Edge::Right, 20, 200);
+    rt->SetInsetAndSizeFromParentEdge(UiRect::Edge::Top, 30, 100);
     ExpectRect(rt->screenRect(), 860, 1790, 200, 100, "from the top-right edges");
 }
 
@@ -94,43 +94,43 @@ TEST_F(UiTest, ScreenPointsConvertToRectangleLocalPoints) {
     auto* canvas = MakeCanvas("Canvas");
     auto* rt = MakeRect("Box", canvas, {10, 20}, {200, 100});  // centre at (550, 980) on screen
     Vector2 local;
-    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, {560, 1000}, local));
+    ASSERT_TRUE(UiRect::ScreenToLocal(*rt, {560, 1000}, local));
     EXPECT_NEAR(local.x, 10, 1e-3f);
     EXPECT_NEAR(local.y, 20, 1e-3f);
 
     Screen::SetResolution(540, 960);  // a canvas unit is now half a pixel
-    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, {280, 500}, local));
+    ASSERT_TRUE(UiRect::ScreenToLocal(*rt, {280, 500}, local));
     EXPECT_NEAR(local.x, 10, 1e-3f);
     EXPECT_NEAR(local.y, 20, 1e-3f);
-    Vector2 cp = RectTransformUtility::ScreenToCanvasPoint(*canvas->GetComponent<Canvas>(), {280, 500});
+    Vector2 cp = UiRect::ScreenToCanvasPoint(*canvas->GetComponent<Canvas>(), {280, 500});
     EXPECT_NEAR(cp.x, 20, 1e-3f);
     EXPECT_NEAR(cp.y, 40, 1e-3f);
     Screen::SetResolution(1080, 1920);
 
     // Rotation turns the local axes; containment follows the rotated rectangle.
     rt->transform().set_localEulerAngles({0, 0, 90});
-    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, {550, 990}, local));
+    ASSERT_TRUE(UiRect::ScreenToLocal(*rt, {550, 990}, local));
     EXPECT_NEAR(local.x, 10, 1e-3f);
     EXPECT_NEAR(local.y, 0, 1e-3f);
-    EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(*rt, {550, 980 + 90}));
-    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(*rt, {550 + 90, 980}));
+    EXPECT_TRUE(UiRect::ContainsScreenPoint(*rt, {550, 980 + 90}));
+    EXPECT_FALSE(UiRect::ContainsScreenPoint(*rt, {550 + 90, 980}));
 
     // A collapsed rectangle maps no point and contains none.
     rt->transform().set_localScale({0, 0, 1});
-    EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, {550, 980}, local));
-    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(*rt, {550, 980}));
+    EXPECT_FALSE(UiRect::ScreenToLocal(*rt, {550, 980}, local));
+    EXPECT_FALSE(UiRect::ContainsScreenPoint(*rt, {550, 980}));
 }
 
 TEST_F(UiTest, LabelsArePlacedOverScreenPointsWithOffsetsInCanvasUnits) {
     auto* canvas = MakeCanvas("Canvas");
     auto* panel = Place(scene.CreateObject("Panel", canvas), {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {200, 100});
-    auto* label = MakeRect("Label", panel->gameObject());
-    RectTransformUtility::PlaceAtScreenPoint(*label, {300, 400}, {0, 20});
+    auto* label = MakeRect("Label", panel->entity());
+    UiRect::PlaceAtScreenPoint(*label, {300, 400}, {0, 20});
     EXPECT_NEAR(label->position().x, 300, 1e-3f);
     EXPECT_NEAR(label->position().y, 420, 1e-3f);
 
     Screen::SetResolution(540, 960);  // 20 canvas units are 10 pixels here
-    RectTransformUtility::PlaceAtScreenPoint(*label, {300, 400}, {0, 20});
+    UiRect::PlaceAtScreenPoint(*label, {300, 400}, {0, 20});
     EXPECT_NEAR(label->position().x, 300, 1e-3f);
     EXPECT_NEAR(label->position().y, 410, 1e-3f);
 }
@@ -138,7 +138,7 @@ TEST_F(UiTest, LabelsArePlacedOverScreenPointsWithOffsetsInCanvasUnits) {
 TEST_F(UiTest, TransformsFollowTheLayoutEveryFrame) {
     auto* canvas = MakeCanvas("Canvas");
     auto* panel = Place(scene.CreateObject("Panel", canvas), {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {200, 100});
-    auto* label = MakeRect("Label", panel->gameObject(), {-50, -10});
+    auto* label = MakeRect("Label", panel->entity(), {-50, -10});
     rt.Step(1.0 / 60);
     Vector3 viaTransform = label->transform().position(), viaRect = label->position();
     EXPECT_NEAR(viaTransform.x, viaRect.x, 1e-3f);

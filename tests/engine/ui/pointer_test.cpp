@@ -6,18 +6,18 @@ TEST_F(UiTest, AButtonUnderAFullScreenBlockerIsNotHitButAnUncoveredOneIs) {
     auto* canvas = MakeCanvas("Canvas");
     auto covered = MakeButton("Covered", canvas, {0, -300});
     auto* popup = scene.CreateObject("Popup", canvas);
-    popup->AddComponent<RectTransform>()->Stretch();
+    popup->AddComponent<UiRect>()->Stretch();
     auto* blocker = MakeFullScreenBlocker("Blur", popup);
     auto open = MakeButton("Open", popup, {0, 300});
 
     EXPECT_FALSE(ui.ClickButton(*covered.button));
-    EXPECT_FALSE(ui.Click(Centre(*covered.button->gameObject()->GetComponent<RectTransform>())));
+    EXPECT_FALSE(ui.Click(Centre(*covered.button->entity()->GetComponent<UiRect>())));
     EXPECT_EQ(*covered.clicks, 0);
     EXPECT_EQ(ui.ButtonAt({540, 660}), nullptr);
     EXPECT_EQ(ui.Raycast({540, 660}).graphic, blocker);  // transparent, yet on top
     EXPECT_TRUE(ui.ClickButtonByName("Open"));
     EXPECT_EQ(*open.clicks, 1);
-    EXPECT_EQ(ui.lastClicked.get(), open.button->gameObject());
+    EXPECT_EQ(ui.lastClicked.get(), open.button->entity());
 
     // Once the popup goes away the button underneath answers again.
     popup->SetActive(false);
@@ -29,7 +29,7 @@ TEST_F(UiTest, BlockersLetPointersThroughOnlyWhenTheirFlagsSaySo) {
     auto* canvas = MakeCanvas("Canvas");
     auto below = MakeButton("Below", canvas);
     auto* group = scene.CreateObject("Overlay", canvas);
-    group->AddComponent<RectTransform>()->Stretch();
+    group->AddComponent<UiRect>()->Stretch();
     auto* blocker = MakeFullScreenBlocker("Shade", group);
 
     struct Case { const char* what; bool raycastTarget, groupBlocks, graphicEnabled; float groupAlpha; bool clicks; };
@@ -73,7 +73,7 @@ TEST_F(UiTest, HigherCanvasesAndLaterSiblingsAreOnTop) {
 
     // A nested canvas with its own sorting jumps over a higher root canvas.
     auto* nested = scene.CreateObject("NestedCanvas", bottom);
-    nested->AddComponent<RectTransform>()->Stretch();
+    nested->AddComponent<UiRect>()->Stretch();
     auto* nc = nested->AddComponent<Canvas>();
     nc->overrideSorting = true;
     nc->sortingOrder = 20;
@@ -97,7 +97,7 @@ TEST_F(UiTest, OnlyActiveInteractableButtonsAreClicked) {
         {"group not interactable", true, true, true, false, false},
     };
     for (auto& c : cases) {
-        b.button->gameObject()->SetActive(c.active);
+        b.button->entity()->SetActive(c.active);
         b.button->interactable = c.interactable;
         b.button->set_enabled(c.componentEnabled);
         group->interactable = c.groupInteractable;
@@ -121,10 +121,10 @@ TEST_F(UiTest, EventSystemSwitchStopsAllUiClicks) {
     EXPECT_TRUE(ui.Click({540, 960}));
     EXPECT_EQ(*b.clicks, 1);
 
-    es->gameObject()->SetActive(false);
+    es->entity()->SetActive(false);
     EXPECT_FALSE(ui.Click({540, 960}));
     EXPECT_EQ(EventSystem::current(), es);  // still found, so it can be switched back on
-    es->gameObject()->SetActive(true);
+    es->entity()->SetActive(true);
 
     ui.enabled = false;
     EXPECT_FALSE(ui.Click({540, 960}));
@@ -136,7 +136,7 @@ TEST_F(UiTest, AClickNeedsPressAndReleaseOnTheSameButton) {
     auto a = MakeButton("A", canvas, {0, 200});
     auto b = MakeButton("B", canvas, {0, -200});
     // A label inside a button belongs to it.
-    auto* label = MakeRect("Label", a.button->gameObject(), {0, 0}, {150, 50})->gameObject()->AddComponent<Text>();
+    auto* label = MakeRect("Label", a.button->entity(), {0, 0}, {150, 50})->entity()->AddComponent<Text>();
     label->text = "Play";
 
     EXPECT_TRUE(ui.PointerDown({540, 1160}));

@@ -18,7 +18,7 @@ struct CameraFixture : ::testing::Test {
     Camera* cam = nullptr;
     void SetUp() override {
         Screen::SetResolution(1080, 1920);
-        GameObject* go = rt.scene().CreateObject("cam");
+        Entity* go = rt.scene().CreateObject("cam");
         go->tag = "MainCamera";
         // Looking down at the level from above and behind, as the map camera does.
         go->transform().set_position({0, 10, -6.46f});
@@ -71,19 +71,19 @@ TEST_F(CameraFixture, MatricesProjectLikeTheScreenFunctions) {
 }
 
 TEST_F(CameraFixture, ScreenPointRayHitsWhatIsDrawnUnderThePoint) {
-    GameObject* a = rt.scene().CreateObject("a");
+    Entity* a = rt.scene().CreateObject("a");
     a->transform().set_position({-2, 0, 1});
     a->AddComponent<BoxCollider>()->size = {0.6f, 0.6f, 0.6f};
-    GameObject* b = rt.scene().CreateObject("b");
+    Entity* b = rt.scene().CreateObject("b");
     b->transform().set_position({2, 0, 3});
     b->AddComponent<SphereCollider>()->radius = 0.4f;
     for (bool ortho : {false, true}) {
         cam->orthographic = ortho;
-        for (GameObject* target : {a, b}) {
+        for (Entity* target : {a, b}) {
             Vector3 s = cam->WorldToScreenPoint(target->transform().position());
             RaycastHit hit;
             ASSERT_TRUE(Physics::Raycast(cam->ScreenPointToRay(s), hit, 100)) << target->name() << ortho;
-            EXPECT_EQ(hit.gameObject(), target);
+            EXPECT_EQ(hit.entity(), target);
         }
         RaycastHit hit;
         EXPECT_FALSE(Physics::Raycast(cam->ScreenPointToRay({540, 1900, 0}), hit, 100));
@@ -100,7 +100,7 @@ TEST_F(CameraFixture, PixelRectAndMainCamera) {
     ExpectNear(cam->WorldToScreenPoint(ahead), {810, 480, 5});
 
     EXPECT_EQ(Camera::main(), cam);
-    GameObject* ui = rt.scene().CreateObject("ui");
+    Entity* ui = rt.scene().CreateObject("ui");
     auto* uiCam = ui->AddComponent<Camera>();
     uiCam->depth = -1;
     EXPECT_EQ(Camera::main(), cam) << "untagged camera is not main";

@@ -144,7 +144,7 @@ struct PointerLog : Component {
     std::vector<std::string>* log;
     explicit PointerLog(std::vector<std::string>* l) : log(l) {}
     void OnPointerDown(const PointerEventData& d) override {
-        log->push_back(gameObject()->name() + "@" + std::to_string(int(d.position.x)) + "," +
+        log->push_back(entity()->name() + "@" + std::to_string(int(d.position.x)) + "," +
                        std::to_string(int(d.position.y)) + (d.hit.collider ? "" : "?"));
     }
 };
@@ -154,14 +154,14 @@ struct PointerFixture : InputFixture {
     std::vector<std::string> log;
     PointerFixture() {
         rt.Service<PointerEventSystem>();
-        GameObject* c = rt.scene().CreateObject("cam");
+        Entity* c = rt.scene().CreateObject("cam");
         c->tag = "MainCamera";
         c->transform().set_position({0, 12, -6.46f});
         c->transform().set_eulerAngles({62, 0, 0});
         cam = c->AddComponent<Camera>();
     }
-    GameObject* Plug(const std::string& name, Vector3 pos, int layer = 0) {
-        GameObject* g = rt.scene().CreateObject(name);
+    Entity* Plug(const std::string& name, Vector3 pos, int layer = 0) {
+        Entity* g = rt.scene().CreateObject(name);
         g->transform().set_position(pos);
         g->layer = layer;
         auto* box = g->AddComponent<BoxCollider>();
@@ -170,33 +170,33 @@ struct PointerFixture : InputFixture {
         g->AddComponent<PointerLog>(&log);
         return g;
     }
-    Vector2 ScreenOf(GameObject* g) {
+    Vector2 ScreenOf(Entity* g) {
         Vector3 s = cam->WorldToScreenPoint(g->transform().position());
         return {s.x, s.y};
     }
 };
 
 TEST_F(PointerFixture, ScriptedTapReachesTheColliderUnderIt) {
-    GameObject* left = Plug("left", {-2, 0, 0});
-    GameObject* right = Plug("right", {2, 0, 1});
+    Entity* left = Plug("left", {-2, 0, 0});
+    Entity* right = Plug("right", {2, 0, 1});
     Vector2 p = ScreenOf(right);
     script->AtFrame(2).Tap(p).Wait(3).Tap(ScreenOf(left)).Wait(3).Tap({540, 1900});
     for (int i = 0; i < 10; ++i) Frame();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], "right@" + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
     EXPECT_EQ(log[1].substr(0, 5), "left@");
-    EXPECT_EQ(rt.Service<PointerEventSystem>().lastPress().hit.gameObject(), left);
+    EXPECT_EQ(rt.Service<PointerEventSystem>().lastPress().hit.entity(), left);
 }
 
 TEST_F(PointerFixture, MaskCameraAndSwitchDecideWhoHears) {
-    GameObject* plug = Plug("plug", {0, 0, 0}, 8);
-    GameObject* wall = Plug("wall", {0, 2.5f, -1.5f}, 0);  // in front of the plug as seen from the camera
+    Entity* plug = Plug("plug", {0, 0, 0}, 8);
+    Entity* wall = Plug("wall", {0, 2.5f, -1.5f}, 0);  // in front of the plug as seen from the camera
     wall->GetComponent<BoxCollider>()->size = {4, 2, 0.2f};
     auto& pes = rt.Service<PointerEventSystem>();
     Vector2 p = ScreenOf(plug);
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(cam->ScreenPointToRay({p.x, p.y, 0}), hit, 100));
-    ASSERT_EQ(hit.gameObject(), wall) << "fixture: the wall hides the plug";
+    ASSERT_EQ(hit.entity(), wall) << "fixture: the wall hides the plug";
 
     script->AtFrame(2).Tap(p);
     Frame();
@@ -230,7 +230,7 @@ TEST_F(PointerFixture, MaskCameraAndSwitchDecideWhoHears) {
 
     // Another camera that does not see layer 8.
     log.clear();
-    GameObject* ui = rt.scene().CreateObject("uiCam");
+    Entity* ui = rt.scene().CreateObject("uiCam");
     auto* uiCam = ui->AddComponent<Camera>();
     uiCam->cullingMask = LayerMask::Of(5);
     pes.camera = uiCam;

@@ -15,8 +15,8 @@ namespace {
 struct TriggerLog : Component, ITriggerExitHandler {
     std::vector<std::string>* log = nullptr;
     explicit TriggerLog(std::vector<std::string>* l) : log(l) {}
-    void OnTriggerEnter(Collider& other) override { log->push_back(gameObject()->name() + "+" + other.gameObject()->name()); }
-    void OnTriggerExit(Collider& other) override { log->push_back(gameObject()->name() + "-" + other.gameObject()->name()); }
+    void OnTriggerEnter(Collider& other) override { log->push_back(entity()->name() + "+" + other.entity()->name()); }
+    void OnTriggerExit(Collider& other) override { log->push_back(entity()->name() + "-" + other.entity()->name()); }
 };
 
 struct PhysicsFixture : ::testing::Test {
@@ -30,7 +30,7 @@ struct PhysicsFixture : ::testing::Test {
     }
     template <class C>
     C* Make(const std::string& name, Vector3 pos, bool trigger = false, bool body = false, bool active = true) {
-        GameObject* go = active ? scene.CreateObject(name) : scene.CreateInactive(name);
+        Entity* go = active ? scene.CreateObject(name) : scene.CreateInactive(name);
         go->transform().set_position(pos);
         auto* c = go->AddComponent<C>();
         c->isTrigger = trigger;
@@ -46,7 +46,7 @@ TEST_F(PhysicsFixture, TriggerActivatedOnTopOfColliderFiresOnceAndAgainAfterReen
     Steps(3);
     EXPECT_TRUE(log.empty());
 
-    sensor->gameObject()->SetActive(true);
+    sensor->entity()->SetActive(true);
     Steps(5);
     // Both sides hear it, the trigger's object first, exactly once while the overlap lasts.
     EXPECT_EQ(log, (std::vector<std::string>{"sensor+human", "human+sensor"}));
@@ -66,7 +66,7 @@ TEST_F(PhysicsFixture, ColliderActivatedInsideTriggerFires) {
     Make<SphereCollider>("sensor", {0, 0, 0}, true, true);
     auto* key = Make<BoxCollider>("key", {0, 0, 0}, false, false, false);
     Steps();
-    key->gameObject()->SetActive(true);
+    key->entity()->SetActive(true);
     Steps();
     EXPECT_EQ(log, (std::vector<std::string>{"sensor+key", "key+sensor"}));
 }
@@ -88,7 +88,7 @@ TEST_F(PhysicsFixture, DestroyedPartnerEndsThePairWithoutCallingIntoIt) {
     auto* other = Make<SphereCollider>("other", {0.5f, 0, 0});
     Steps();
     log.clear();
-    scene.Destroy(other->gameObject());
+    scene.Destroy(other->entity());
     Steps(2);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(rt.Service<PhysicsWorld>().overlappingPairCount(), 0u);
@@ -101,7 +101,7 @@ TEST_F(PhysicsFixture, TriggerNeedsABodyAndRespectsLayerMatrix) {
     EXPECT_TRUE(log.empty()) << "no rigidbody on either object";
 
     auto* c = Make<BoxCollider>("c", {0.4f, 0, 0}, false, true);
-    c->gameObject()->layer = 9;
+    c->entity()->layer = 9;
     Physics::IgnoreLayerCollision(0, 9);
     Steps();
     EXPECT_TRUE(log.empty());
@@ -122,12 +122,12 @@ TEST_F(PhysicsFixture, CallbackThatDestroysItsOwnObjectIsSafe) {
         int hits = 0;
         void OnTriggerEnter(Collider&) override {
             ++hits;
-            gameObject()->scene()->DestroyImmediate(gameObject());
+            entity()->scene()->DestroyImmediate(entity());
         }
     };
     Make<SphereCollider>("sensor", {0, 0, 0}, true, true);
     auto* a = Make<SphereCollider>("a", {0.2f, 0, 0});
-    Ref<Killer> k = a->gameObject()->AddComponent<Killer>();
+    Ref<Killer> k = a->entity()->AddComponent<Killer>();
     Steps(3);
     EXPECT_FALSE(k);
     EXPECT_EQ(rt.Service<PhysicsWorld>().overlappingPairCount(), 0u);
@@ -138,7 +138,7 @@ TEST_F(PhysicsFixture, CallbackThatDestroysItsOwnObjectIsSafe) {
 TEST_F(PhysicsFixture, RaycastReturnsNearestWithinMaskAndDistance) {
     auto* near = Make<BoxCollider>("near", {0, 0, 5});
     auto* far = Make<SphereCollider>("far", {0, 0, 10});
-    far->gameObject()->layer = 8;
+    far->entity()->layer = 8;
     auto* trig = Make<BoxCollider>("trig", {0, 0, 2}, true);
 
     Ray ray({0, 0, 0}, {0, 0, 1});
@@ -166,14 +166,14 @@ TEST_F(PhysicsFixture, RaycastReturnsNearestWithinMaskAndDistance) {
     EXPECT_EQ(all[1].collider.get(), near);
     EXPECT_EQ(all[2].collider.get(), far);
 
-    near->gameObject()->SetActive(false);
+    near->entity()->SetActive(false);
     ASSERT_TRUE(Physics::Raycast(ray, hit, 100, LayerMask::kEverything, QueryTriggerInteraction::Ignore));
     EXPECT_EQ(hit.collider.get(), far);
 }
 
 TEST_F(PhysicsFixture, DefaultRaycastLayersSkipIgnoreRaycast) {
     auto* b = Make<BoxCollider>("b", {0, 0, 5});
-    b->gameObject()->layer = LayerMask::NameToLayer("Ignore Raycast");
+    b->entity()->layer = LayerMask::NameToLayer("Ignore Raycast");
     RaycastHit hit;
     EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit));
     EXPECT_TRUE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit, kInfinity, Physics::kAllLayers));
@@ -181,10 +181,10 @@ TEST_F(PhysicsFixture, DefaultRaycastLayersSkipIgnoreRaycast) {
 
 TEST_F(PhysicsFixture, RotatedScaledAndParentedBoxIsHitOnItsTrueSurface) {
     // A 1×1×1 box scaled 4 along its local x, turned 90° about y: it now spans 4 along world z.
-    GameObject* parent = scene.CreateObject("parent");
+    Entity* parent = scene.CreateObject("parent");
     parent->transform().set_position({10, 0, 0});
     parent->transform().set_localScale({2, 2, 2});
-    GameObject* go = scene.CreateObject("box", parent);
+    Entity* go = scene.CreateObject("box", parent);
     go->transform().set_localScale({2, 0.5f, 0.5f});
     go->transform().set_localEulerAngles({0, 90, 0});
     auto* box = go->AddComponent<BoxCollider>();
@@ -207,7 +207,7 @@ TEST_F(PhysicsFixture, RotatedScaledAndParentedBoxIsHitOnItsTrueSurface) {
     EXPECT_NEAR(b.extents.x, 0.5f, 1e-3f);
 
     // A 45° turn: the corner faces the ray.
-    GameObject* d = scene.CreateObject("diamond");
+    Entity* d = scene.CreateObject("diamond");
     d->transform().set_position({0, 0, 20});
     d->transform().set_eulerAngles({0, 45, 0});
     d->AddComponent<BoxCollider>()->size = {2, 2, 2};
@@ -289,7 +289,7 @@ TEST_F(PhysicsFixture, ShapeOverlapMatchesAnalyticDistances) {
 TEST_F(PhysicsFixture, OverlapQueriesFilterByLayerAndTrigger) {
     auto* a = Make<SphereCollider>("a", {0, 0, 0});
     auto* b = Make<BoxCollider>("b", {3, 0, 0}, true);
-    b->gameObject()->layer = 4;
+    b->entity()->layer = 4;
     auto got = Physics::OverlapSphere({1.5f, 0, 0}, 1.2f);
     EXPECT_EQ(got, (std::vector<Collider*>{a, b}));
     got = Physics::OverlapSphere({1.5f, 0, 0}, 0.9f);
@@ -305,9 +305,9 @@ TEST_F(PhysicsFixture, OverlapQueriesFilterByLayerAndTrigger) {
 // ---- bodies and joints ----
 
 TEST_F(PhysicsFixture, FixedJointKeepsTheConnectedBodyAtItsRelativePose) {
-    GameObject* bar = scene.CreateObject("bar");
+    Entity* bar = scene.CreateObject("bar");
     bar->transform().set_position({1, 0, 0});
-    GameObject* lock = scene.CreateObject("lock");
+    Entity* lock = scene.CreateObject("lock");
     lock->transform().set_position({1, 1, -0.3f});
     auto* lockBody = lock->AddComponent<Rigidbody>();
     auto* joint = bar->AddComponent<FixedJoint>();
@@ -458,10 +458,10 @@ TEST_F(ShapeOracle, TurnedCapsulesAgreeWithSampledDistances) {
 
 namespace {
 TEST_F(PhysicsFixture, ChildColliderAlsoTellsItsBodysObject) {
-    GameObject* human = scene.CreateObject("human");
+    Entity* human = scene.CreateObject("human");
     human->AddComponent<Rigidbody>()->isKinematic = true;
     human->AddComponent<TriggerLog>(&log);
-    GameObject* model = scene.CreateObject("model", human);
+    Entity* model = scene.CreateObject("model", human);
     model->AddComponent<CapsuleCollider>();
     model->AddComponent<TriggerLog>(&log);
     Make<BoxCollider>("sensor", {0.2f, 0, 0}, true);

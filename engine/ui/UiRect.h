@@ -1,5 +1,5 @@
 #pragma once
-// Rectangles of the UI. A RectTransform places its object's rectangle inside the parent's by
+// Rectangles of the UI. A UiRect places its object's rectangle inside the parent's by
 // anchors (fractions of the parent rectangle), a pivot (fraction of its own rectangle), the pivot's
 // offset from the anchor point and the size beyond the anchors. The object's Transform supplies
 // rotation, scale and z; the position is derived here (write anchoredPosition, or set_position).
@@ -8,7 +8,7 @@
 // the bottom left and y up, the same as the cameras' screen points. A rectangle's local space has
 // its origin at its pivot; rect() is in that space.
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -16,7 +16,7 @@ namespace engine {
 class Canvas;
 class Camera;
 
-class RectTransform : public Component {
+class UiRect : public Component {
 public:
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
@@ -61,32 +61,32 @@ public:
     // Axis-aligned screen rectangle around the world corners (pixels, bottom-left origin).
     Rect screenRect() const;
 
-    // The parent's RectTransform, or null.
-    RectTransform* parentRectTransform() const;
+    // The parent's UiRect, or null.
+    UiRect* parentUiRect() const;
     // The nearest Canvas on this object or above, or null.
     Canvas* canvas() const;
     // Writes the derived position (and a root canvas's scale) into the Transform, so code reading
     // transform().position sees the layout. Canvas::ForceUpdateCanvases does it for every tree.
     void ApplyToTransform();
-};
 
-// Conversions between screen points and rectangles. Screen points are pixels, bottom-left origin.
-struct RectTransformUtility {
+    // Conversions between screen points and rectangles. Screen points are pixels, bottom-left origin.
     // The point in the rectangle's local space (pivot origin) under a screen point; false when the
     // rectangle is collapsed (scale 0) so no point maps into it.
-    static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint, Vector2& localPoint);
-    static bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screenPoint, Vector3& worldPoint);
+    static bool ScreenToLocal(const UiRect& rect, Vector2 screenPoint, Vector2& localPoint);
+    static bool ScreenToWorld(const UiRect& rect, Vector2 screenPoint, Vector3& worldPoint);
     // Whether the screen point lies inside the rectangle (edges included), rotation and scale honoured.
-    static bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint);
+    static bool ContainsScreenPoint(const UiRect& rect, Vector2 screenPoint);
     // A world point of a screen-space canvas is its screen point.
-    static Vector2 WorldToScreenPoint(const RectTransform& rect, Vector3 world);
+    static Vector2 WorldToScreen(const UiRect& rect, Vector3 world);
     // Screen point of a 3D world point through a camera (x, y; z dropped).
-    static Vector2 WorldToScreenPoint(const Camera& camera, Vector3 world);
+    static Vector2 WorldToScreen(const Camera& camera, Vector3 world);
     // Puts the rectangle's pivot over a screen point, plus an offset in the parent's units (e.g.
     // {0, 20} is 20 canvas units upwards). For labels that follow 3D objects.
-    static void PlaceAtScreenPoint(RectTransform& rect, Vector2 screenPoint, Vector2 offset = {0, 0});
+    static void PlaceAtScreenPoint(UiRect& rect, Vector2 screenPoint, Vector2 offset = {0, 0});
     // The screen point in the local space of a canvas's root rectangle (pivot at the centre).
     static Vector2 ScreenToCanvasPoint(const Canvas& canvas, Vector2 screenPoint);
 };
+
+
 
 }  // namespace engine

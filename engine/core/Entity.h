@@ -13,11 +13,11 @@
 namespace engine {
 
 class Scene;
-class GameObject;
+class Entity;
 
 class Transform {
 public:
-    GameObject* gameObject() const { return m_Owner; }
+    Entity* entity() const { return m_Owner; }
     Transform* parent() const;
     // Reparents; with worldPositionStays the world pose is kept, otherwise the local one.
     void SetParent(Transform* parent, bool worldPositionStays = true);
@@ -72,21 +72,21 @@ public:
     void LookAt(Vector3 worldTarget) { set_rotation(Quaternion::LookRotation(worldTarget - position())); }
 
 private:
-    friend class GameObject;
-    explicit Transform(GameObject* owner) : m_Owner(owner) {}
+    friend class Entity;
+    explicit Transform(Entity* owner) : m_Owner(owner) {}
     static void Changed() { ++s_ChangeCount; }
     static inline std::uint64_t s_ChangeCount = 0;
-    GameObject* m_Owner;
+    Entity* m_Owner;
     Vector3 m_LocalPosition;
     Quaternion m_LocalRotation;
     Vector3 m_LocalScale = Vector3::One();
 };
 
-class GameObject final : public Object {
+class Entity final : public Object {
 public:
     // Objects are made through Scene::CreateObject; the scene or the parent owns them.
-    explicit GameObject(std::string name, Scene* scene);
-    ~GameObject() override;
+    explicit Entity(std::string name, Scene* scene);
+    ~Entity() override;
 
     Transform& transform() { return m_Transform; }
     const Transform& transform() const { return m_Transform; }
@@ -134,7 +134,7 @@ public:
     }
     template <class T>
     T* GetComponentInParent() const {
-        for (const GameObject* g = this; g; g = g->m_Parent)
+        for (const Entity* g = this; g; g = g->m_Parent)
             if (auto* t = g->GetComponent<T>()) return t;
         return nullptr;
     }
@@ -142,11 +142,11 @@ public:
     // Removes a component at once (OnDisable, OnDestroy, then freed).
     void RemoveComponent(Component* c);
 
-    GameObject* parent() const { return m_Parent; }
-    const std::vector<std::unique_ptr<GameObject>>& children() const { return m_Children; }
+    Entity* parent() const { return m_Parent; }
+    const std::vector<std::unique_ptr<Entity>>& children() const { return m_Children; }
 
     bool isDestroyPending() const { return m_DestroyPending; }
-    bool dontDestroyOnLoad() const { return m_DontDestroyOnLoad; }
+    bool keptAcrossLoads() const { return m_KeepAcrossLoads; }
 
 private:
     friend class Transform;
@@ -158,12 +158,12 @@ private:
 
     Transform m_Transform{this};
     Scene* m_Scene;
-    GameObject* m_Parent = nullptr;
-    std::vector<std::unique_ptr<GameObject>> m_Children;
+    Entity* m_Parent = nullptr;
+    std::vector<std::unique_ptr<Entity>> m_Children;
     std::vector<std::unique_ptr<Component>> m_Components;
     bool m_ActiveSelf = true;
     bool m_DestroyPending = false;
-    bool m_DontDestroyOnLoad = false;
+    bool m_KeepAcrossLoads = false;
     bool m_Dead = false;
 };
 

@@ -1,4 +1,4 @@
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 #include <algorithm>
 
@@ -9,16 +9,16 @@ namespace engine {
 
 // ---- Component ----
 
-Transform& Component::transform() const { return m_GameObject->transform(); }
+Transform& Component::transform() const { return m_Entity->transform(); }
 
 bool Component::isActiveAndEnabled() const {
-    return m_Enabled && m_GameObject && m_GameObject->activeInHierarchy() && !m_GameObject->m_Dead;
+    return m_Enabled && m_Entity && m_Entity->activeInHierarchy() && !m_Entity->m_Dead;
 }
 
 void Component::set_enabled(bool e) {
     if (m_Enabled == e) return;
     m_Enabled = e;
-    if (!m_GameObject || !m_GameObject->activeInHierarchy()) return;
+    if (!m_Entity || !m_Entity->activeInHierarchy()) return;
     if (e) Activate();
     else Deactivate();
 }
@@ -28,9 +28,9 @@ void Component::Activate() {
         m_Awoken = true;
         Awake();
     }
-    if (m_Enabled && !m_Running && m_GameObject->activeInHierarchy()) {
+    if (m_Enabled && !m_Running && m_Entity->activeInHierarchy()) {
         m_Running = true;
-        if (auto* rt = m_GameObject->scene()->runtime()) rt->Register(this);
+        if (auto* rt = m_Entity->scene()->runtime()) rt->Register(this);
         OnEnable();
     }
 }
@@ -38,7 +38,7 @@ void Component::Activate() {
 void Component::Deactivate() {
     if (!m_Running) return;
     m_Running = false;
-    if (auto* rt = m_GameObject->scene()->runtime()) rt->Unregister(this);
+    if (auto* rt = m_Entity->scene()->runtime()) rt->Unregister(this);
     OnDisable();
 }
 
@@ -77,9 +77,9 @@ void Transform::SetSiblingIndex(int index) {
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
-    GameObject* np = newParent ? newParent->m_Owner : nullptr;
+    Entity* np = newParent ? newParent->m_Owner : nullptr;
     if (np == m_Owner->m_Parent) return;
-    for (GameObject* g = np; g; g = g->m_Parent)
+    for (Entity* g = np; g; g = g->m_Parent)
         if (g == m_Owner) return;  // would make a cycle
     Vector3 wp = position();
     Quaternion wr = rotation();
@@ -129,23 +129,23 @@ Vector3 Transform::lossyScale() const {
     return m_LocalScale;
 }
 
-// ---- GameObject ----
+// ---- Entity ----
 
-GameObject::GameObject(std::string name, Scene* scene) : Object(std::move(name)), m_Scene(scene) {}
+Entity::Entity(std::string name, Scene* scene) : Object(std::move(name)), m_Scene(scene) {}
 
-GameObject::~GameObject() {
+Entity::~Entity() {
     // Children and components go with their owner; DestroyTree already ran their callbacks.
     m_Children.clear();
     m_Components.clear();
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* g = this; g; g = g->m_Parent)
+bool Entity::activeInHierarchy() const {
+    for (const Entity* g = this; g; g = g->m_Parent)
         if (!g->m_ActiveSelf) return false;
     return true;
 }
 
-void GameObject::SetActive(bool active) {
+void Entity::SetActive(bool active) {
     if (m_ActiveSelf == active || m_Dead) return;
     bool before = activeInHierarchy();
     m_ActiveSelf = active;
@@ -153,7 +153,7 @@ void GameObject::SetActive(bool active) {
     if (before != after) OnHierarchyActiveChanged(after);
 }
 
-void GameObject::OnHierarchyActiveChanged(bool nowActive) {
+void Entity::OnHierarchyActiveChanged(bool nowActive) {
     // Components may add or remove components while reacting; walk by index and re-check.
     for (size_t i = 0; i < m_Components.size(); ++i) {
         Component* c = m_Components[i].get();
@@ -162,19 +162,19 @@ void GameObject::OnHierarchyActiveChanged(bool nowActive) {
         if (nowActive != activeInHierarchy()) return;  // a callback flipped us back
     }
     for (size_t i = 0; i < m_Children.size(); ++i) {
-        GameObject* ch = m_Children[i].get();
+        Entity* ch = m_Children[i].get();
         if (ch->m_ActiveSelf) ch->OnHierarchyActiveChanged(nowActive);
     }
 }
 
-void GameObject::AddComponentImpl(std::unique_ptr<Component> c) {
+void Entity::AddComponentImpl(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->AttachTo(this);
     m_Components.push_back(std::move(c));
     if (activeInHierarchy()) raw->Activate();
 }
 
-void GameObject::RemoveComponent(Component* c) {
+void Entity::RemoveComponent(Component* c) {
     auto it = std::find_if(m_Components.begin(), m_Components.end(), [c](auto& p) { return p.get() == c; });
     if (it == m_Components.end()) return;
     c->Deactivate();
@@ -184,7 +184,7 @@ void GameObject::RemoveComponent(Component* c) {
     m_Components.erase(it);
 }
 
-void GameObject::DestroyTree() {
+void Entity::DestroyTree() {
     if (m_Dead) return;
     for (auto& ch : m_Children) ch->DestroyTree();
     if (activeInHierarchy())

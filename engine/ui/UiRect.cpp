@@ -1,4 +1,4 @@
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,16 +10,16 @@
 namespace engine {
 namespace {
 
-Canvas* RootCanvasOn(const RectTransform& rt) {
-    auto* c = rt.gameObject()->GetComponent<Canvas>();
+Canvas* RootCanvasOn(const UiRect& rt) {
+    auto* c = rt.entity()->GetComponent<Canvas>();
     return (c && c->isRootCanvas()) ? c : nullptr;
 }
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-Matrix4x4 ParentMatrix(const RectTransform& rt) {
-    if (auto* p = rt.parentRectTransform()) return p->localToWorldMatrix();
-    if (auto* pg = rt.gameObject()->parent()) return pg->transform().localToWorldMatrix();
+Matrix4x4 ParentMatrix(const UiRect& rt) {
+    if (auto* p = rt.parentUiRect()) return p->localToWorldMatrix();
+    if (auto* pg = rt.entity()->parent()) return pg->transform().localToWorldMatrix();
     return {};
 }
 
@@ -39,31 +39,31 @@ bool ScreenToLocal(const Matrix4x4& m, Vector2 screen, Vector2& local) {
 
 }  // namespace ui_detail
 
-RectTransform* RectTransform::parentRectTransform() const {
-    auto* p = gameObject()->parent();
-    return p ? p->GetComponent<RectTransform>() : nullptr;
+UiRect* UiRect::parentUiRect() const {
+    auto* p = entity()->parent();
+    return p ? p->GetComponent<UiRect>() : nullptr;
 }
 
-Canvas* RectTransform::canvas() const { return gameObject()->GetComponentInParent<Canvas>(); }
+Canvas* UiRect::canvas() const { return entity()->GetComponentInParent<Canvas>(); }
 
-Rect RectTransform::parentRect() const {
-    auto* p = parentRectTransform();
+Rect UiRect::parentRect() const {
+    auto* p = parentUiRect();
     return p ? p->rect() : Rect{};
 }
 
-Vector2 RectTransform::size() const {
+Vector2 UiRect::size() const {
     if (auto* c = RootCanvasOn(*this)) return c->canvasSize();
     Rect p = parentRect();
     return {p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x, p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
 }
 
-Rect RectTransform::rect() const {
+Rect UiRect::rect() const {
     Vector2 s = size();
     Vector2 pv = RootCanvasOn(*this) ? Vector2{0.5f, 0.5f} : pivot;
     return {-pv.x * s.x, -pv.y * s.y, s.x, s.y};
 }
 
-Vector2 RectTransform::localPivotPosition() const {
+Vector2 UiRect::localPivotPosition() const {
     if (RootCanvasOn(*this)) {
         Vector2 screen = UIScreen::size();
         return screen * 0.5f;
@@ -74,31 +74,31 @@ Vector2 RectTransform::localPivotPosition() const {
     return ref + anchoredPosition;
 }
 
-Rect RectTransform::rectInParentSpace() const {
+Rect UiRect::rectInParentSpace() const {
     Vector2 pp = localPivotPosition();
     Rect r = rect();
     return {pp.x + r.x, pp.y + r.y, r.width, r.height};
 }
 
-void RectTransform::set_offsetMin(Vector2 v) {
+void UiRect::set_offsetMin(Vector2 v) {
     Vector2 d = v - offsetMin();
     sizeDelta -= d;
     anchoredPosition += Vector2{d.x * (1 - pivot.x), d.y * (1 - pivot.y)};
 }
 
-void RectTransform::set_offsetMax(Vector2 v) {
+void UiRect::set_offsetMax(Vector2 v) {
     Vector2 d = v - offsetMax();
     sizeDelta += d;
     anchoredPosition += Vector2{d.x * pivot.x, d.y * pivot.y};
 }
 
-void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float s) {
+void UiRect::SetSizeWithCurrentAnchors(Axis axis, float s) {
     Rect p = parentRect();
     if (axis == Axis::Horizontal) sizeDelta.x = s - p.width * (anchorMax.x - anchorMin.x);
     else sizeDelta.y = s - p.height * (anchorMax.y - anchorMin.y);
 }
 
-void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float s) {
+void UiRect::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float s) {
     bool horizontal = edge == Edge::Left || edge == Edge::Right;
     bool fromMax = edge == Edge::Right || edge == Edge::Top;
     float anchor = fromMax ? 1.0f : 0.0f;
@@ -113,14 +113,14 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
     }
 }
 
-void RectTransform::Stretch(float left, float bottom, float right, float top) {
+void UiRect::Stretch(float left, float bottom, float right, float top) {
     anchorMin = {0, 0};
     anchorMax = {1, 1};
     sizeDelta = {-(left + right), -(bottom + top)};
     anchoredPosition = {left - (left + right) * pivot.x, bottom - (bottom + top) * pivot.y};
 }
 
-Matrix4x4 RectTransform::localToWorldMatrix() const {
+Matrix4x4 UiRect::localToWorldMatrix() const {
     if (auto* c = RootCanvasOn(*this)) {
         float s = c->effectiveScaleFactor();
         Vector2 centre = UIScreen::size() * 0.5f;
@@ -131,9 +131,9 @@ Matrix4x4 RectTransform::localToWorldMatrix() const {
     return ParentMatrix(*this) * Matrix4x4::TRS({pp.x, pp.y, t.localPosition().z}, t.localRotation(), t.localScale());
 }
 
-Vector3 RectTransform::position() const { return localToWorldMatrix().MultiplyPoint({0, 0, 0}); }
+Vector3 UiRect::position() const { return localToWorldMatrix().MultiplyPoint({0, 0, 0}); }
 
-void RectTransform::set_position(Vector3 world) {
+void UiRect::set_position(Vector3 world) {
     if (RootCanvasOn(*this)) return;  // a root canvas covers the screen
     Vector2 local;
     if (!ui_detail::ScreenToLocal(ParentMatrix(*this), {world.x, world.y}, local)) return;
@@ -141,7 +141,7 @@ void RectTransform::set_position(Vector3 world) {
     anchoredPosition = local - ref;
 }
 
-void RectTransform::GetWorldCorners(Vector3 out[4]) const {
+void UiRect::GetWorldCorners(Vector3 out[4]) const {
     Matrix4x4 m = localToWorldMatrix();
     Rect r = rect();
     out[0] = m.MultiplyPoint({r.x, r.y, 0});
@@ -150,7 +150,7 @@ void RectTransform::GetWorldCorners(Vector3 out[4]) const {
     out[3] = m.MultiplyPoint({r.x + r.width, r.y, 0});
 }
 
-Rect RectTransform::screenRect() const {
+Rect UiRect::screenRect() const {
     Vector3 c[4];
     GetWorldCorners(c);
     float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
@@ -161,7 +161,7 @@ Rect RectTransform::screenRect() const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void RectTransform::ApplyToTransform() {
+void UiRect::ApplyToTransform() {
     Transform& t = transform();
     Vector2 pp = localPivotPosition();
     t.set_localPosition({pp.x, pp.y, t.localPosition().z});
@@ -172,15 +172,13 @@ void RectTransform::ApplyToTransform() {
     }
 }
 
-// ---- RectTransformUtility ----
+// ---- screen conversions ----
 
-bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint,
-                                                              Vector2& localPoint) {
+bool UiRect::ScreenToLocal(const UiRect& rect, Vector2 screenPoint, Vector2& localPoint) {
     return ui_detail::ScreenToLocal(rect.localToWorldMatrix(), screenPoint, localPoint);
 }
 
-bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screenPoint,
-                                                              Vector3& worldPoint) {
+bool UiRect::ScreenToWorld(const UiRect& rect, Vector2 screenPoint, Vector3& worldPoint) {
     Vector2 local;
     Matrix4x4 m = rect.localToWorldMatrix();
     if (!ui_detail::ScreenToLocal(m, screenPoint, local)) return false;
@@ -188,27 +186,27 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransfor
     return true;
 }
 
-bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint) {
+bool UiRect::ContainsScreenPoint(const UiRect& rect, Vector2 screenPoint) {
     Vector2 local;
-    if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, local)) return false;
+    if (!ScreenToLocal(rect, screenPoint, local)) return false;
     Rect r = rect.rect();
     if (r.width <= 0 || r.height <= 0) return false;
     return r.Contains(local);
 }
 
-Vector2 RectTransformUtility::WorldToScreenPoint(const RectTransform&, Vector3 world) { return {world.x, world.y}; }
+Vector2 UiRect::WorldToScreen(const UiRect&, Vector3 world) { return {world.x, world.y}; }
 
-Vector2 RectTransformUtility::WorldToScreenPoint(const Camera& camera, Vector3 world) {
+Vector2 UiRect::WorldToScreen(const Camera& camera, Vector3 world) {
     Vector3 s = camera.WorldToScreenPoint(world);
     return {s.x, s.y};
 }
 
-void RectTransformUtility::PlaceAtScreenPoint(RectTransform& rect, Vector2 screenPoint, Vector2 offset) {
+void UiRect::PlaceAtScreenPoint(UiRect& rect, Vector2 screenPoint, Vector2 offset) {
     rect.set_position({screenPoint.x, screenPoint.y, 0});
     rect.anchoredPosition += offset;
 }
 
-Vector2 RectTransformUtility::ScreenToCanvasPoint(const Canvas& canvas, Vector2 screenPoint) {
+Vector2 UiRect::ScreenToCanvasPoint(const Canvas& canvas, Vector2 screenPoint) {
     const Canvas* root = canvas.rootCanvas();
     float s = root->effectiveScaleFactor();
     Vector2 centre = UIScreen::size() * 0.5f;
