@@ -9,6 +9,7 @@
 #include "engine/nav/NavComponents.h"
 #include "engine/platform/Random.h"
 #include "engine/render/Render.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/UiRect.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Physics.h"
@@ -21,9 +22,9 @@
 #include "puzzle/Crowd.h"
 #include "puzzle/InfoCrowd.h"
 #include "puzzle/LevelControl.h"
+#include "puzzle/PlayFieldUi.h"
 #include "puzzle/PlugDoor.h"
 #include "puzzle/TouchPlugDoor.h"
-#include "ui/UIGroup.h"
 
 namespace Tarn {
 
@@ -83,15 +84,14 @@ void GamePlayGroup::GenerateLevel() {
 
     if (surfaces) surfaces->RemoveData();
 
-    UIGroup* ui = UI();
-    if (ui && ui->screenInGame && ui->screenInGame->txtLevel)
-        ui->screenInGame->txtLevel->text = "Level " + std::to_string(player->level);
+    IPlayFieldUi* ui = IPlayFieldUi::Get();
+    if (ui) ui->SetLevelTitle("Level " + std::to_string(player->level));
 
     if (creatFormDatas) {
         sequenceText.Kill(false);
         if (ui) {
-            if (ui->numberBegin) ui->numberBegin->entity()->SetActive(false);
-            if (ui->numberEnd) ui->numberEnd->entity()->SetActive(false);
+            for (int i = 0; i < 2; ++i)
+                if (engine::Text* label = ui->NumberLabel(i)) label->entity()->SetActive(false);
         }
 
         if (levelCurrent) {
@@ -332,10 +332,10 @@ void GamePlayGroup::ShowNumberHuman(const InfoCrowd& humanBegin, const InfoCrowd
         if (callBack) callBack();
         return;
     }
-    // Message bubbles are not built yet; with isMessageBubble the numbers show as labels.
-    UIGroup* ui = UI();
-    engine::Text* begin = ui ? ui->numberBegin : nullptr;
-    engine::Text* end = ui ? ui->numberEnd : nullptr;
+    IPlayFieldUi* ui = IPlayFieldUi::Get();
+    if (ui && Game()->isMessageBubble && ui->ShowMessageBubbles(humanBegin, humanEnd, callBack)) return;
+    engine::Text* begin = ui ? ui->NumberLabel(0) : nullptr;
+    engine::Text* end = ui ? ui->NumberLabel(1) : nullptr;
     if (!begin || !end) {
         if (callBack) callBack();
         return;
@@ -370,8 +370,8 @@ void GamePlayGroup::SetPosNumberCrowd(engine::Transform* node, engine::UiRect* l
 
 void GamePlayGroup::SetPosUIToObject(engine::Transform* node, engine::UiRect* label, engine::Vector2 delta) {
     if (!label) return;
-    UIGroup* ui = UI();
-    engine::UiRect* uiRect = ui ? ui->uiRect() : nullptr;
+    IPlayFieldUi* ui = IPlayFieldUi::Get();
+    engine::UiRect* uiRect = ui ? ui->LabelSpace() : nullptr;
     if (node && cameraViewMap && uiRect) {
         engine::Vector3 screen = cameraViewMap->WorldToScreenPoint(node->position());
         engine::Vector2 local;

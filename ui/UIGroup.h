@@ -1,7 +1,6 @@
 #pragma once
 // The user-interface group: the canvas, the in-game screen with its level title, and the two
-// crowd-number labels shown when two crowds meet. Everything here is inline so lower layers (the
-// level generator) may read the fields and look the group up without linking this library.
+// crowd-number labels shown when two crowds meet. The play field reaches it as IPlayFieldUi.
 #include "engine/core/Entity.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -9,6 +8,7 @@
 #include "framework/BaseBehaviourAccessors.h"
 #include "framework/Events.h"
 #include "framework/Pool.h"
+#include "puzzle/PlayFieldUi.h"
 
 namespace Tarn {
 
@@ -29,7 +29,7 @@ public:
     engine::Text* txtLevel = nullptr;  // level title, written at every level generation
 };
 
-class UIGroup : public _BaseBehaviour, public IGroup {
+class UIGroup : public _BaseBehaviour, public IGroup, public IPlayFieldUi {
 public:
     engine::Canvas* canvas = nullptr;
     engine::CanvasScaler* canvasScaler = nullptr;
@@ -37,13 +37,22 @@ public:
     engine::Text* numberBegin = nullptr;  // crowd-number labels
     engine::Text* numberEnd = nullptr;
 
-    void LocateGroup() override { Pool::Set<UIGroup>(this); }
+    void LocateGroup() override {
+        Pool::Set<UIGroup>(this);
+        Pool::Set(&typeid(IPlayFieldUi), AnyRef::Borrow<UIGroup>(this));
+    }
     bool IsActive() { return IsActiveSelf(); }
 
-    // The rectangle the labels are placed in (the canvas root).
-    engine::UiRect* uiRect() const {
+    // IPlayFieldUi
+    void SetLevelTitle(const std::string& text) override {
+        if (screenInGame && screenInGame->txtLevel) screenInGame->txtLevel->text = text;
+    }
+    engine::Text* NumberLabel(int index) const override { return index == 0 ? numberBegin : index == 1 ? numberEnd : nullptr; }
+    // The canvas root.
+    engine::UiRect* LabelSpace() const override {
         return entity() ? entity()->GetComponent<engine::UiRect>() : nullptr;
     }
+    bool ShowMessageBubbles(const InfoCrowd&, const InfoCrowd&, std::function<void()>) override { return false; }
 };
 
 // Builds the minimal UI tree as a new root canvas object named "UIGroup": a 1080x1920 portrait
