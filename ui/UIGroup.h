@@ -9,6 +9,7 @@
 #include "framework/Events.h"
 #include "framework/Pool.h"
 #include "puzzle/PlayFieldUi.h"
+#include "ui/CrowdNumberGroup.h"
 
 namespace Tarn {
 
@@ -36,6 +37,7 @@ public:
     ScreenInGame* screenInGame = nullptr;
     engine::Text* numberBegin = nullptr;  // crowd-number labels
     engine::Text* numberEnd = nullptr;
+    CrowdNumberGroup* crowdNumberGroup = nullptr;
 
     void LocateGroup() override {
         Pool::Set<UIGroup>(this);
@@ -52,12 +54,15 @@ public:
     engine::UiRect* LabelSpace() const override {
         return entity() ? entity()->GetComponent<engine::UiRect>() : nullptr;
     }
-    bool ShowMessageBubbles(const InfoCrowd&, const InfoCrowd&, std::function<void()>) override { return false; }
+    bool ShowMessageBubbles(const InfoCrowd& begin, const InfoCrowd& end, std::function<void()> done) override {
+        return crowdNumberGroup && crowdNumberGroup->ShowMessageBubbles(begin, end, std::move(done));
+    }
 };
 
 // Builds the minimal UI tree as a new root canvas object named "UIGroup": a 1080x1920 portrait
-// scaler, the in-game screen with its level title, and the two number labels (hidden). The group
-// is not registered; the dispatcher (or the caller) runs LocateGroup.
+// scaler, the in-game screen with its level title, the two number labels (hidden) and the
+// crowd-number group (off). The group is not registered; the dispatcher (or the caller) runs
+// LocateGroup.
 inline UIGroup* BuildUIGroup(engine::Scene& scene, engine::Entity* parent = nullptr) {
     using namespace engine;
     Entity* root = scene.CreateObject("UIGroup", parent);
@@ -106,6 +111,7 @@ inline UIGroup* BuildUIGroup(engine::Scene& scene, engine::Entity* parent = null
     };
     group->numberBegin = makeLabel("numberBegin");
     group->numberEnd = makeLabel("numberEnd");
+    group->crowdNumberGroup = BuildCrowdNumberGroup(scene, root);
     return group;
 }
 

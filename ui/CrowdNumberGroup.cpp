@@ -1,0 +1,258 @@
+#include "ui/CrowdNumberGroup.h"
+
+#include <string>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiRect.h"
+#include "framework/Game.h"
+#include "puzzle/Crowd.h"
+#include "puzzle/GamePlayGroup.h"
+#include "puzzle/LevelControl.h"
+
+namespace Tarn {
+
+namespace {
+
+constexpr int kUiLayer = 5;
+
+void CopyGraphic(const engine::Graphic& from, engine::Graphic& to) {
+    to.color = from.color;
+    to.raycastTarget = from.raycastTarget;
+    to.set_enabled(from.enabled());
+}
+
+// Copies a UI object (rectangle, transform pose, image, text, canvas) and its children under
+// parent. The copy keeps the source's own active flag.
+engine::Entity* CopyUiTree(engine::Scene& scene, const engine::Entity& from, engine::Entity* parent) {
+    engine::Entity* to = scene.CreateInactive(from.name(), parent);
+    to->layer = from.layer;
+    to->tag = from.tag;
+    to->transform().set_localRotation(from.transform().localRotation());
+    to->transform().set_localScale(from.transform().localScale());
+    if (auto* r = from.GetComponent<engine::UiRect>()) {
+        auto* c = to->AddComponent<engine::UiRect>();
+        c->anchorMin = r->anchorMin;
+        c->anchorMax = r->anchorMax;
+        c->pivot = r->pivot;
+        c->anchoredPosition = r->anchoredPosition;
+        c->sizeDelta = r->sizeDelta;
+    }
+    if (auto* canvas = from.GetComponent<engine::Canvas>()) {
+        auto* c = to->AddComponent<engine::Canvas>();
+        c->sortingOrder = canvas->sortingOrder;
+        c->overrideSorting = canvas->overrideSorting;
+        c->scaleFactor = canvas->scaleFactor;
+    }
+    if (auto* image = from.GetComponent<engine::Image>()) {
+        auto* c = to->AddComponent<engine::Image>();
+        CopyGraphic(*image, *c);
+        c->sprite = image->sprite;
+        c->type = image->type;
+        c->fillMethod = image->fillMethod;
+        c->fillAmount = image->fillAmount;
+        c->fillOrigin = image->fillOrigin;
+        c->preserveAspect = image->preserveAspect;
+    }
+    if (auto* text = from.GetComponent<engine::Text>()) {
+        auto* c = to->AddComponent<engine::Text>();
+        CopyGraphic(*text, *c);
+        c->text = text->text;
+        c->font = text->font;
+        c->fontSize = text->fontSize;
+        c->fontStyle = text->fontStyle;
+        c->alignment = text->alignment;
+        c->richText = text->richText;
+        c->lineSpacing = text->lineSpacing;
+    }
+    for (const auto& child : from.children()) CopyUiTree(scene, *child, to);
+    if (from.activeSelf()) to->SetActive(true);
+    return to;
+}
+
+// The object at the same place below copyRoot as `node` is below sourceRoot.
+engine::Entity* Counterpart(const engine::Entity* sourceRoot, const engine::Entity* node, engine::Entity* copyRoot) {
+    std::vector<int> path;
+    for (const engine::Entity* e = node; e && e != sourceRoot; e = e->parent()) {
+        if (!e->parent()) return nullptr;  // not below sourceRoot
+        path.insert(path.begin(), e->transform().GetSiblingIndex());
+    }
+    engine::Entity* e = copyRoot;
+    for (int i : path) {
+        if (i >= e->transform().childCount()) return nullptr;
+        e = e->transform().GetChild(i)->entity();
+    }
+    return e;
+}
+
+MessageBubble* CopyBubble(engine::Scene& scene, const MessageBubble& bubbleTemplate, engine::Entity* parent) {
+    const engine::Entity& source = *bubbleTemplate.entity();
+    engine::Entity* copy = CopyUiTree(scene, source, parent);
+    auto* bubble = copy->AddComponent<MessageBubble>();
+    if (bubbleTemplate.txtMes)
+        if (engine::Entity* text = Counterpart(&source, bubbleTemplate.txtMes->entity(), copy))
+            bubble->txtMes = text->GetComponent<engine::Text>();
+    bubble->canvasMessage = copy->GetComponent<engine::Canvas>();
+    copy->SetActive(false);
+    return bubble;
+}
+
+engine::Scene& SceneOf(const engine::Component& c) {
+    return c.entity()->scene() ? *c.entity()->scene() : engine::Runtime::Get().scene();
+}
+
+}  // namespace
+
+void CrowdNumberGroup::DoStartEffect(std::function<void()> onCompleted) {
+    CreateNumber();
+    // Clearing the old level's labels also clears the bubbles; the encounters of this level still
+    // need theirs.
+    CreateMesageBubble();
+
+    m_StartEffect.Kill(false);
+    auto finish = [self = engine::Ref<CrowdNumberGroup>(this), onCompleted = std::move(onCompleted)] {
+        if (self) {
+            if (self->Game()->isMessageBubble)
+                for (auto& bubble : self->listMessageBubble)
+                    if (bubble) bubble->entity()->SetActive(false);
+            self->entity()->SetActive(false);
+        }
+        if (onCompleted) onCompleted();
+    };
+    const float total = kBackdropFadeSeconds * kBackdropPasses;
+    if (!background) {
+        m_StartEffect = engine::Tween::NewSequence().AppendInterval(total).SetTarget(this).OnComplete(finish);
+        return;
+    }
+    // Always from clear, so an effect restarted half way still pulses the same.
+    background->color.a = 0;
+    background->raycastTarget = true;
+    engine::Image* image = background;
+    m_StartEffect = engine::Tween::Fade(
+                        image, [image] { return image->color.a; }, [image](float a) { image->color.a = a; },
+                        kBackdropAlpha, kBackdropFadeSeconds)
+                        .SetLoops(kBackdropPasses, engine::LoopType::Yoyo)
+                        .OnComplete(finish);
+}
+
+void CrowdNumberGroup::CreateNumber() {
+    ClearNumber();
+    GamePlayGroup* gamePlay = GamePlay();
+    if (!txtSample || !gamePlay || !gamePlay->levelCurrent) return;
+    engine::Scene& scene = SceneOf(*this);
+    engine::Entity* parent = txtSample->entity()->parent();
+    for (Crowd* crowd : gamePlay->levelCurrent->crowds) {
+        if (!crowd) continue;
+        engine::Entity* copy = CopyUiTree(scene, *txtSample->entity(), parent);
+        auto* label = copy->GetComponent<engine::Text>();
+        label->text = std::to_string(crowd->listHuman.size());
+        gamePlay->SetPosNumberCrowd(&crowd->transform(), label->uiRect());
+        // Grey crowds are labelled red: at the start both are the player's opponents.
+        label->color = crowd->colorHumanGroup == ColorHuman::Green ? engine::Color{0, 1, 0, 1}
+                                                                   : engine::Color{1, 0, 0, 1};
+        copy->SetActive(true);
+        listTxtNum.emplace_back(label);
+    }
+}
+
+void CrowdNumberGroup::ClearNumber() {
+    engine::Scene& scene = SceneOf(*this);
+    if (txtSample) txtSample->entity()->SetActive(false);
+    for (auto& label : listTxtNum) {
+        if (!label) continue;
+        label->entity()->SetActive(false);
+        scene.Destroy(label->entity());
+    }
+    listTxtNum.clear();
+    if (!Game()->isMessageBubble) return;
+    for (auto& bubble : listMessageBubble) {
+        if (!bubble) continue;
+        bubble->entity()->SetActive(false);
+        scene.Destroy(bubble->entity());
+    }
+    listMessageBubble.clear();
+}
+
+void CrowdNumberGroup::CreateMesageBubble() {
+    if (!listMessageBubble.empty() || !Game()->isMessageBubble || !messageBubble) return;
+    engine::Scene& scene = SceneOf(*this);
+    for (int i = 0; i < 2; ++i) listMessageBubble.emplace_back(CopyBubble(scene, *messageBubble, entity()));
+}
+
+bool CrowdNumberGroup::ShowMessageBubbles(const InfoCrowd& begin, const InfoCrowd& end, std::function<void()> done) {
+    if (listMessageBubble.size() < 2 || !listMessageBubble[0] || !listMessageBubble[1]) return false;
+    entity()->SetActive(true);
+    // The backdrop (clear by now) holds touches off the screen while the bubbles grow.
+    if (background) background->raycastTarget = true;
+    engine::Ref<MessageBubble> first = listMessageBubble[0], second = listMessageBubble[1];
+    first->ShowMessage(std::to_string(begin.number), begin.colorCrowd, begin.positionShow, {});
+    second->ShowMessage(std::to_string(end.number), end.colorCrowd, end.positionShow,
+                        [self = engine::Ref<CrowdNumberGroup>(this), first, second, done = std::move(done)] {
+                            if (done) done();
+                            if (first) first->Hiden();
+                            if (second) second->Hiden();
+                            if (self && self->background) self->background->raycastTarget = false;
+                        });
+    return true;
+}
+
+CrowdNumberGroup* BuildCrowdNumberGroup(engine::Scene& scene, engine::Entity* uiRoot) {
+    using namespace engine;
+    Entity* root = scene.CreateObject("CrowdNumberGroup", uiRoot);
+    root->layer = kUiLayer;
+    root->AddComponent<UiRect>()->Stretch();
+    auto* group = root->AddComponent<CrowdNumberGroup>();
+
+    Entity* backdrop = scene.CreateObject("Background", root);
+    backdrop->layer = kUiLayer;
+    backdrop->AddComponent<UiRect>()->Stretch();
+    auto* image = backdrop->AddComponent<Image>();
+    image->color = {0, 0, 0, 0};
+    image->raycastTarget = true;
+    group->background = image;
+
+    Entity* sample = scene.CreateObject("txtSample", root);
+    sample->layer = kUiLayer;
+    sample->AddComponent<UiRect>()->sizeDelta = {220, 130};
+    auto* sampleText = sample->AddComponent<Text>();
+    sampleText->fontSize = 96;
+    sampleText->fontStyle = FontStyle::Bold;
+    sampleText->alignment = TextAnchor::MiddleCenter;
+    sampleText->raycastTarget = false;
+    sample->SetActive(false);
+    group->txtSample = sampleText;
+
+    // The bubble's tail tip is its pivot, so it stands on the crowd and grows out of it.
+    Entity* bubbleGo = scene.CreateObject("MessageBubble", root);
+    bubbleGo->layer = kUiLayer;
+    auto* bubbleRect = bubbleGo->AddComponent<UiRect>();
+    bubbleRect->sizeDelta = {260, 210};
+    bubbleRect->pivot = {0.5f, 0.0f};
+    auto* bubbleImage = bubbleGo->AddComponent<Image>();
+    bubbleImage->sprite = "bubble";
+    bubbleImage->color = Color::White();
+    bubbleImage->raycastTarget = false;
+    auto* bubbleCanvas = bubbleGo->AddComponent<Canvas>();
+    auto* bubble = bubbleGo->AddComponent<MessageBubble>();
+    bubble->canvasMessage = bubbleCanvas;
+
+    Entity* mesGo = scene.CreateObject("txtMes", bubbleGo);
+    mesGo->layer = kUiLayer;
+    mesGo->AddComponent<UiRect>()->Stretch(10, 50, 10, 10);  // above the tail
+    auto* mes = mesGo->AddComponent<Text>();
+    mes->fontSize = 110;
+    mes->fontStyle = FontStyle::Bold;
+    mes->alignment = TextAnchor::MiddleCenter;
+    mes->raycastTarget = false;
+    bubble->txtMes = mes;
+    bubbleGo->SetActive(false);
+    group->messageBubble = bubble;
+
+    root->SetActive(false);
+    return group;
+}
+
+}  // namespace Tarn
