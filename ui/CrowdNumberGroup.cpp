@@ -229,7 +229,7 @@ CrowdNumberGroup* BuildCrowdNumberGroup(engine::Scene& scene, engine::Entity* ui
     Entity* bubbleGo = scene.CreateObject("MessageBubble", root);
     bubbleGo->layer = kUiLayer;
     auto* bubbleRect = bubbleGo->AddComponent<UiRect>();
-    bubbleRect->sizeDelta = {260, 210};
+    bubbleRect->sizeDelta = {230, 180};
     bubbleRect->pivot = {0.5f, 0.0f};
     auto* bubbleImage = bubbleGo->AddComponent<Image>();
     bubbleImage->sprite = "bubble";
@@ -241,9 +241,9 @@ CrowdNumberGroup* BuildCrowdNumberGroup(engine::Scene& scene, engine::Entity* ui
 
     Entity* mesGo = scene.CreateObject("txtMes", bubbleGo);
     mesGo->layer = kUiLayer;
-    mesGo->AddComponent<UiRect>()->Stretch(10, 50, 10, 10);  // above the tail
+    mesGo->AddComponent<UiRect>()->Stretch(10, 40, 10, 10);  // above the tail
     auto* mes = mesGo->AddComponent<Text>();
-    mes->fontSize = 110;
+    mes->fontSize = 100;
     mes->fontStyle = FontStyle::Bold;
     mes->alignment = TextAnchor::MiddleCenter;
     mes->raycastTarget = false;
