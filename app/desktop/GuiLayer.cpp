@@ -219,7 +219,10 @@ void GuiLayer::DrawText(const engine::UIDrawItem& item, float screenHeight, floa
                 // A dark rim keeps labels readable over the bright floor and crowds of their colour.
                 float rim = std::max(1.0f, std::round(p.size * 0.05f));
                 ImU32 rimColor = ImGui::ColorConvertFloat4ToU32({0.05f, 0.07f, 0.12f, 0.8f * p.run->color.a});
-                for (ImVec2 d : {ImVec2{-rim, 0}, ImVec2{rim, 0}, ImVec2{0, -rim}, ImVec2{0, rim}})
+                // Eight directions: with four, large text shows notches at the rim's diagonals.
+                const float q = rim * 0.7071f;
+                for (ImVec2 d : {ImVec2{-rim, 0}, ImVec2{rim, 0}, ImVec2{0, -rim}, ImVec2{0, rim}, ImVec2{-q, -q}, ImVec2{q, -q},
+                                 ImVec2{-q, q}, ImVec2{q, q}})
                     dl->AddText(font, p.size, {std::round(x + d.x), std::round(py + d.y)}, rimColor, p.text.data(),
                                 p.text.data() + p.text.size(), 0, &clip);
                 dl->AddText(font, p.size, {std::round(x), std::round(py)}, ToU32(p.run->color), p.text.data(),
