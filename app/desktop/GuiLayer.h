@@ -1,6 +1,6 @@
 #pragma once
 // The Dear ImGui side of a frame: the context and fonts, the game's UI canvases drawn into the
-// background draw list (rectangles and text), and the developer console's passes through
+// background draw list (sprites and text), and the developer console's passes through
 // engine::Imgui on top. Both renderers consume the resulting draw data.
 #include <functional>
 #include <memory>

@@ -144,7 +144,7 @@ TEST(SpriteDraw, UnknownNamesAreReportedOnceAndUnknownIconsDrawNothing) {
     EXPECT_EQ(count("panel_glow"), 1);
 }
 
-TEST(SpriteDraw, HorizontalFillCutsTheShapeInsteadOfReshapingIt) {
+TEST(SpriteDraw, FillsCutTheShapeInsteadOfReshapingIt) {
     SpritePicture pic("pill", 20, 100, 200, 40);
     pic.image->type = Image::Type::Filled;
     pic.image->fillMethod = Image::FillMethod::Horizontal;
@@ -154,6 +154,17 @@ TEST(SpriteDraw, HorizontalFillCutsTheShapeInsteadOfReshapingIt) {
     EXPECT_TRUE(pic.At(40, 120) > 128);
     EXPECT_TRUE(pic.At(118, 102) > 128);  // cut square at the fill line, not rounded there
     EXPECT_FALSE(pic.At(122, 120) > 128);  // nothing past the fill
+
+    // A quarter of a ring timer: the arc from twelve to three o'clock, nothing else.
+    SpritePicture ring("ring", 70, 70, 100, 100);
+    ring.image->type = Image::Type::Filled;
+    ring.image->fillMethod = Image::FillMethod::Radial360;
+    ring.image->fillAmount = 0.25f;
+    ring.Draw();
+    EXPECT_TRUE(ring.At(120 + 32, 120 + 32) > 128);   // on the arc, half way
+    EXPECT_FALSE(ring.At(120 - 32, 120 + 32) > 128);  // past twelve the other way
+    EXPECT_FALSE(ring.At(120 + 32, 120 - 32) > 128);  // past three
+    EXPECT_FALSE(ring.At(120 + 10, 120 + 10) > 128);  // inside the ring
 }
 
 }  // namespace
