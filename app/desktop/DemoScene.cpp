@@ -9,6 +9,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/render/Render.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiRect.h"
@@ -122,6 +123,91 @@ void Crowd(engine::Scene& scene, const std::string& name, engine::MaterialRef ma
 
 engine::UiRect* Rect(Entity* go) { return go->GetComponent<engine::UiRect>(); }
 
+// An image anchored at the bottom centre of its parent, its centre at (x, y) canvas units.
+engine::Image* Sprite(engine::Scene& scene, Entity* parent, const std::string& name, const std::string& sprite, Color c,
+                      float x, float y, float w, float h) {
+    Entity* go = scene.CreateObject(name, parent);
+    auto* img = go->AddComponent<engine::Image>();
+    img->sprite = sprite;
+    img->color = c;
+    auto* r = Rect(go);
+    r->anchorMin = r->anchorMax = {0.5f, 0};
+    r->anchoredPosition = {x, y};
+    r->sizeDelta = {w, h};
+    return img;
+}
+
+engine::Text* Label(engine::Scene& scene, Entity* parent, const std::string& text, int size, Color c) {
+    Entity* go = scene.CreateObject("Label", parent);
+    auto* t = go->AddComponent<engine::Text>();
+    t->text = text;
+    t->fontSize = size;
+    t->fontStyle = engine::FontStyle::Bold;
+    t->alignment = engine::TextAnchor::MiddleCenter;
+    t->color = c;
+    t->raycastTarget = false;
+    Rect(go)->Stretch();
+    return t;
+}
+
+// Every sprite kind in a row with its name under it, and a row of icon buttons as the game's
+// screens build them: a shaped background with an icon (and a caption) on top.
+void SpriteStrip(engine::Scene& scene, Entity* canvas) {
+    const Color panel{0.08f, 0.1f, 0.16f, 0.72f}, yellow{1, 0.82f, 0.12f, 1}, white = Color::White();
+    Sprite(scene, canvas, "StripPanel", "rounded", panel, 0, 350, 1040, 440);
+    struct Kind {
+        const char* sprite;
+        const char* caption;
+    };
+    const Kind kinds[] = {{"", "plain"},   {"rounded", "rounded"}, {"pill", "pill"},          {"circle", "circle"},
+                          {"ring", "ring"}, {"bubble", "bubble"},  {"icon:star", "icon:star"}};
+    for (int i = 0; i < 7; ++i) {
+        float x = -450 + i * 150;
+        float w = kinds[i].sprite == std::string("pill") ? 130 : 110;
+        Sprite(scene, canvas, std::string("Kind_") + kinds[i].caption, kinds[i].sprite, yellow, x, 490, w, 110);
+        auto* cap = Sprite(scene, canvas, "Caption", "", {0, 0, 0, 0}, x, 415, 150, 36);
+        Label(scene, cap->entity(), kinds[i].caption, 24, white);
+    }
+    // Fills: a pill progress bar cut at 60 %, a ring timer at 70 %.
+    Sprite(scene, canvas, "FillBarBack", "pill", {1, 1, 1, 0.25f}, -300, 190, 360, 44);
+    auto* bar = Sprite(scene, canvas, "FillBar", "pill", {0.3f, 0.85f, 0.4f, 1}, -300, 190, 360, 44);
+    bar->type = engine::Image::Type::Filled;
+    bar->fillAmount = 0.6f;
+    auto* timer = Sprite(scene, canvas, "FillRing", "ring", yellow, -60, 190, 90, 90);
+    timer->type = engine::Image::Type::Filled;
+    timer->fillMethod = engine::Image::FillMethod::Radial360;
+    timer->fillAmount = 0.7f;
+
+    struct IconButton {
+        const char* shape;
+        const char* icon;
+        Color color;
+        const char* caption;
+    };
+    const IconButton buttons[] = {{"circle", "icon:replay", {0.95f, 0.55f, 0.15f, 1}, ""},
+                                  {"rounded", "icon:undo", {0.25f, 0.55f, 0.95f, 1}, ""},
+                                  {"pill", "icon:ondemand_video", {0.3f, 0.8f, 0.35f, 1}, "SKIP"}};
+    float x = -280;
+    for (const auto& b : buttons) {
+        float w = b.caption[0] ? 250 : 120;
+        auto* bg = Sprite(scene, canvas, std::string("Button_") + b.icon, b.shape, b.color, x + w / 2, 310, w, 120);
+        bg->entity()->AddComponent<engine::Button>();
+        auto* icon = Sprite(scene, bg->entity(), "Icon", b.icon, white, 0, 0, 80, 80);
+        auto* ir = icon->uiRect();
+        ir->anchorMin = ir->anchorMax = {b.caption[0] ? 0.0f : 0.5f, 0.5f};
+        ir->anchoredPosition = {b.caption[0] ? 65.0f : 0.0f, 0};
+        if (b.caption[0]) {
+            auto* t = Label(scene, bg->entity(), b.caption, 44, white);
+            t->uiRect()->Stretch(110, 0, 10, 0);
+        }
+        x += w + 40;
+    }
+    auto* bubble = Sprite(scene, canvas, "Bubble", "bubble", white, 210, 190, 150, 110);
+    Label(scene, bubble->entity(), "12", 48, {0.1f, 0.6f, 0.2f, 1})->uiRect()->Stretch(0, 20, 0, 0);
+    auto* hand = Sprite(scene, canvas, "Hand", "icon:touch_app", white, 400, 190, 110, 110);
+    hand->entity()->transform().set_localEulerAngles({0, 0, 7});
+}
+
 }  // namespace
 
 void BuildDemoScene(engine::Runtime& rt) {
@@ -206,6 +292,8 @@ void BuildDemoScene(engine::Runtime& rt) {
     hintRect->pivot = {0.5f, 0};
     hintRect->anchoredPosition = {0, 40};
     hintRect->sizeDelta = {0, 90};
+
+    SpriteStrip(scene, canvasGo);
 }
 
 }  // namespace Tarn::Desktop

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/desktop/DearImgui.h"
+#include "app/desktop/UiSprites.h"
+#include "engine/core/Log.h"
 #include "engine/ui/DrawList.h"
 
 namespace Tarn::Desktop {
@@ -16,6 +18,8 @@ namespace {
 
 constexpr float kConsoleFontPx = 16;
 constexpr float kUiFontPx = 48;  // baked size; UI text scales from it
+constexpr float kIconFontPx = 96;  // baked size; icons are drawn large (buttons) and scale down
+constexpr const char* kIconFontFile = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
 
 ImU32 ToU32(engine::Color c) { return ImGui::ColorConvertFloat4ToU32({c.r, c.g, c.b, c.a}); }
 
@@ -29,6 +33,27 @@ ImFont* AddFont(ImFontAtlas* atlas, const char* file, float px) {
     ImFontConfig cfg;
     cfg.SizePixels = px;
     return atlas->AddFontDefault(&cfg);
+}
+
+// Only the glyphs the icon table names go into the atlas.
+ImFont* AddIconFont(ImFontAtlas* atlas) {
+    if (!std::filesystem::exists(kIconFontFile)) {
+        engine::Log::Warning(std::string("Desktop: icon font ") + kIconFontFile + " not found; icons are not drawn");
+        return nullptr;
+    }
+    static const ImVector<ImWchar> ranges = [] {  // read when the atlas is built: must outlive it
+        ImFontGlyphRangesBuilder builder;
+        for (const auto& [name, cp] : IconTable()) builder.AddChar(static_cast<ImWchar>(cp));
+        ImVector<ImWchar> r;
+        builder.BuildRanges(&r);
+        return r;
+    }();
+    ImFontConfig cfg;
+    cfg.OversampleH = 1;
+    cfg.OversampleV = 1;
+    ImFont* f = atlas->AddFontFromFileTTF(kIconFontFile, kIconFontPx, &cfg, ranges.Data);
+    if (!f) engine::Log::Warning(std::string("Desktop: icon font ") + kIconFontFile + " could not be read; icons are not drawn");
+    return f;
 }
 
 }  // namespace
@@ -58,7 +83,9 @@ GuiLayer::GuiLayer() {
     m_Console = AddFont(io.Fonts, sans, kConsoleFontPx);
     m_UiRegular = AddFont(io.Fonts, sans, kUiFontPx);
     m_UiBold = AddFont(io.Fonts, bold, kUiFontPx);
+    m_Icons = AddIconFont(io.Fonts);
     io.Fonts->Build();
+    m_Sprites = std::make_unique<UiSprites>(m_Icons);
     ImGui::StyleColorsDark();
     ImGuiStyle& style = ImGui::GetStyle();
     style.WindowRounding = 6;
@@ -106,25 +133,31 @@ void GuiLayer::DrawUi(const std::vector<engine::UIDrawItem>& items, float screen
         if (item.color.a <= 0) continue;
         ImVec2 p[4];
         for (int i = 0; i < 4; ++i) p[i] = {item.corners[i].x * sx, (screenHeight - item.corners[i].y) * sy};
-        bool axisAligned = std::fabs(item.rotation) < 0.01f;
-        ImU32 col = ToU32(item.color);
-        if (axisAligned && item.imageType == engine::Image::Type::Sliced && !item.sprite.empty()) {
-            // Sliced sprites are usually rounded panels and buttons.
-            ImVec2 a{std::min(p[0].x, p[2].x), std::min(p[0].y, p[2].y)}, b{std::max(p[0].x, p[2].x), std::max(p[0].y, p[2].y)};
-            float r = std::min({12.0f * item.pixelScale, (b.x - a.x) * 0.5f, (b.y - a.y) * 0.5f});
-            dl->AddRectFilled(a, b, col, std::max(0.0f, r));
-        } else if (item.imageType == engine::Image::Type::Filled && item.fillMethod == engine::Image::FillMethod::Radial360 &&
-                   item.fillAmount < 1) {
-            ImVec2 c{(p[0].x + p[2].x) * 0.5f, (p[0].y + p[2].y) * 0.5f};
-            float r = std::min(std::fabs(p[2].x - p[0].x), std::fabs(p[2].y - p[0].y)) * 0.5f;
-            float start = -engine::kPi / 2;
-            dl->PathLineTo(c);
-            dl->PathArcTo(c, r, start, start + 2 * engine::kPi * std::clamp(item.fillAmount, 0.0f, 1.0f), 32);
-            dl->PathFillConvex(col);
-        } else {
-            dl->AddQuadFilled(p[0], p[1], p[2], p[3], col);
+        if (item.imageType == engine::Image::Type::Filled && item.fillMethod == engine::Image::FillMethod::Radial360 &&
+            item.fillAmount < 1) {
+            DrawRadial(item, p);
+            continue;
         }
+        m_Sprites->Draw(dl, item, p);
     }
+}
+
+// A clockwise fill from twelve o'clock: a pie, or for rings the arc of the ring.
+void GuiLayer::DrawRadial(const engine::UIDrawItem& item, const ImVec2* p) {
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    ImU32 col = ToU32(item.color);
+    ImVec2 c{(p[0].x + p[2].x) * 0.5f, (p[0].y + p[2].y) * 0.5f};
+    float r = std::min(std::fabs(p[2].x - p[0].x), std::fabs(p[2].y - p[0].y)) * 0.5f;
+    float start = -engine::kPi / 2, end = start + 2 * engine::kPi * std::clamp(item.fillAmount, 0.0f, 1.0f);
+    if (item.sprite == "ring") {
+        float t = 0.24f * r;  // 12% of the shorter side
+        dl->PathArcTo(c, r - t / 2, start, end, 48);
+        dl->PathStroke(col, 0, t);
+        return;
+    }
+    dl->PathLineTo(c);
+    dl->PathArcTo(c, r, start, end, 48);
+    dl->PathFillConvex(col);
 }
 
 void GuiLayer::DrawSceneUi(const engine::Scene& scene, float screenHeight, float pointsPerPixel) {
@@ -186,7 +219,10 @@ void GuiLayer::DrawText(const engine::UIDrawItem& item, float screenHeight, floa
                 // A dark rim keeps labels readable over the bright floor and crowds of their colour.
                 float rim = std::max(1.0f, std::round(p.size * 0.05f));
                 ImU32 rimColor = ImGui::ColorConvertFloat4ToU32({0.05f, 0.07f, 0.12f, 0.8f * p.run->color.a});
-                for (ImVec2 d : {ImVec2{-rim, 0}, ImVec2{rim, 0}, ImVec2{0, -rim}, ImVec2{0, rim}})
+                // Eight directions: with four, large text shows notches at the rim's diagonals.
+                const float q = rim * 0.7071f;
+                for (ImVec2 d : {ImVec2{-rim, 0}, ImVec2{rim, 0}, ImVec2{0, -rim}, ImVec2{0, rim}, ImVec2{-q, -q}, ImVec2{q, -q},
+                                 ImVec2{-q, q}, ImVec2{q, q}})
                     dl->AddText(font, p.size, {std::round(x + d.x), std::round(py + d.y)}, rimColor, p.text.data(),
                                 p.text.data() + p.text.size(), 0, &clip);
                 dl->AddText(font, p.size, {std::round(x), std::round(py)}, ToU32(p.run->color), p.text.data(),

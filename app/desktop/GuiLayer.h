@@ -1,6 +1,6 @@
 #pragma once
 // The Dear ImGui side of a frame: the context and fonts, the game's UI canvases drawn into the
-// background draw list (rectangles and text), and the developer console's passes through
+// background draw list (sprites and text), and the developer console's passes through
 // engine::Imgui on top. Both renderers consume the resulting draw data.
 #include <functional>
 #include <memory>
@@ -10,6 +10,7 @@
 
 struct ImDrawData;
 struct ImFont;
+struct ImVec2;
 struct ImGuiContext;
 
 namespace engine {
@@ -22,6 +23,7 @@ struct UIDrawItem;
 namespace Tarn::Desktop {
 
 class DearImgui;
+class UiSprites;
 
 // Where console code registers its GUI passes: `rt.Service<GuiPasses>().Add(fn)`. Each pass runs
 // once per rendered frame with the front end's Imgui.
@@ -72,14 +74,19 @@ public:
     void AtlasPixels(unsigned char** pixels, int* width, int* height);
     ImFont* uiFont(bool bold) const { return bold ? m_UiBold : m_UiRegular; }
     ImFont* consoleFont() const { return m_Console; }
+    // The icon font, or null when its file is missing (icons are then left out).
+    ImFont* iconFont() const { return m_Icons; }
 
 private:
     void DrawText(const engine::UIDrawItem& item, float screenHeight, float pxScale);
+    void DrawRadial(const engine::UIDrawItem& item, const ImVec2* corners);
 
     ImGuiContext* m_Context = nullptr;
     ImFont* m_Console = nullptr;
     ImFont* m_UiRegular = nullptr;
     ImFont* m_UiBold = nullptr;
+    ImFont* m_Icons = nullptr;
+    std::unique_ptr<UiSprites> m_Sprites;
     std::unique_ptr<DearImgui> m_Imgui;
     bool m_WantPointer = false;
 };

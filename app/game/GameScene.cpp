@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "app/game/LevelFraming.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -40,8 +41,8 @@ namespace {
 
 constexpr int kUiLayer = 5;
 // The map camera hangs on a rig tilted down at the level; the rig's scale turns the camera's
-// local z (moved to -6.46 at every generation) into a distance (about 24.5 units) that frames a
-// 13 x 13 level in portrait with a 60 degree vertical field of view.
+// local z (moved to -6.46 at every generation) into a distance of about 24.5 units, at which
+// LevelFraming picks the field of view that fits the level to the screen's shape.
 constexpr float kRigPitch = 65.0f;
 constexpr float kRigScale = 3.8f;
 constexpr float kCameraStartZ = -9.0f;
@@ -207,6 +208,9 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     mapCamera->fieldOfView = 60;
     mapCamera->cullingMask = LayerMask::kEverything & ~LayerMask::Of(kUiLayer);
     out.mapCamera = mapCamera;
+    auto* framing = mapGo->AddComponent<LevelFraming>();
+    framing->camera = mapCamera;
+    framing->gamePlay = gamePlay;
 
     Entity* uiCamGo = scene.CreateObject("CameraViewUi", playGo);
     Camera* uiCamera = uiCamGo->AddComponent<Camera>();
@@ -248,6 +252,7 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
 
     // The UI: its own root canvas.
     out.ui = BuildUIGroup(scene);
+    framing->scaler = out.ui->canvasScaler;
 
     pointer.camera = mapCamera;
     pointer.eventMask = LayerMask::Of(PuzzleLayers::kPlug);

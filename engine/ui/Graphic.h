@@ -28,7 +28,22 @@ class Image : public Graphic {
 public:
     enum class Type { Simple, Sliced, Tiled, Filled };
     enum class FillMethod { Horizontal, Vertical, Radial360 };
-    std::string sprite;  // sprite name; empty draws a plain rectangle in `color`
+    // What the image shows, filled (or stroked) in `color` inside its rectangle:
+    //   ""           a plain rectangle
+    //   "rounded"    a rounded rectangle, corner radius 0.25 x the shorter side (buttons, panels)
+    //   "pill"       fully rounded ends, radius half the shorter side
+    //   "circle"     the ellipse inside the rectangle
+    //   "ring"       that ellipse's outline, stroke 12% of the shorter side
+    //   "bubble"     a rounded rectangle with a triangular tail centred under it (speech bubble);
+    //                the tail takes the lower 18% of the rectangle, the body the rest
+    //   "icon:NAME"  the icon font's glyph for the ligature NAME (replay, refresh, undo, skip_next,
+    //                vibration, mobile_off, palette, swap_horiz, person_add, close, star, touch_app,
+    //                arrow_forward, play_arrow, emoji_events, ondemand_video, thumb_up, favorite,
+    //                settings, home, lock, vpn_key, bug_report, check, block, ...), its design
+    //                square fitted and centred in the rectangle; unknown names draw nothing
+    // Other names draw a plain rectangle (Sliced: small rounded corners) and are reported once.
+    // Horizontal and vertical fills cut the shape; a radial fill draws a pie, or an arc for "ring".
+    std::string sprite;
     Type type = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     float fillAmount = 1;   // Filled only, 0..1

@@ -4,7 +4,7 @@ set(desktop_dir ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
 file(GLOB desktop_test_srcs CONFIGURE_DEPENDS ${desktop_dir}/*.cpp)
 if(TARGET tarn_desktop AND desktop_test_srcs)
   add_executable(desktop_tests ${desktop_test_srcs})
-  target_link_libraries(desktop_tests PRIVATE tarn_desktop GTest::gtest GTest::gtest_main tarn_warnings)
+  target_link_libraries(desktop_tests PRIVATE tarn_desktop tarn_app GTest::gtest GTest::gtest_main tarn_warnings)
   gtest_discover_tests(desktop_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
   add_executable(desktop_png_check ${desktop_dir}/png_check/main.cpp)
