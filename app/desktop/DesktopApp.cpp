@@ -21,6 +21,7 @@
 #include "app/desktop/SoftwareRenderer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/ui/GuiPasses.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
 
@@ -140,7 +141,7 @@ bool DesktopApp::SoftwareScreenshot(const std::filesystem::path& file) {
     gui->SetFramebufferScale(static_cast<float>(ss));
     gui->NewFrame();
     gui->DrawSceneUi(rt.scene(), static_cast<float>(h));
-    gui->RunPasses(&rt.Service<GuiPasses>());
+    gui->RunPasses(&rt.Service<engine::GuiPasses>());
     ImDrawData* data = gui->Finish();
     SoftTexture atlas;
     unsigned char* px = nullptr;
@@ -249,7 +250,7 @@ int DesktopApp::RunWindow() {
         int ww = 1, wh = 1;
         SDL_GetWindowSize(win.window, &ww, &wh);
         win.gui->DrawSceneUi(rt.scene(), static_cast<float>(h), w > 0 ? static_cast<float>(ww) / w : 1.0f);
-        win.gui->RunPasses(&rt.Service<GuiPasses>());
+        win.gui->RunPasses(&rt.Service<engine::GuiPasses>());
         ImDrawData* data = win.gui->Finish();
         if (win.imguiGl) ImGui_ImplOpenGL3_RenderDrawData(data);
         bool due = timed && rt.realtimeSinceStartup() - start >= m_Options.seconds;
