@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/desktop/DemoScene.h"
+#include "app/desktop/DesktopDevice.h"
 #include "app/desktop/GlRenderer.h"
 #include "app/desktop/GuiLayer.h"
 #include "app/desktop/SceneDraw.h"
@@ -21,6 +22,7 @@
 #include "app/desktop/SoftwareRenderer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/platform/Device.h"
 #include "engine/ui/GuiPasses.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
@@ -108,6 +110,10 @@ int DesktopApp::Run() {
 
 int DesktopApp::RunHeadless() {
     engine::Runtime& rt = *m_Runtime;
+    // No window: the scripted device stands in, the size of the picture.
+    engine::DeviceFacts& facts = rt.Service<engine::DeviceService>().scripted().facts;
+    facts.screenWidth = engine::Screen::width();
+    facts.screenHeight = engine::Screen::height();
     BuildScene();
     double seconds = m_Options.seconds >= 0 ? m_Options.seconds : 3.0;
     rt.RunUntil(nullptr, seconds);
@@ -224,6 +230,7 @@ int DesktopApp::RunWindow() {
     win.imguiSdl = ImGui_ImplSDL2_InitForOpenGL(win.window, win.context);
     win.imguiGl = ImGui_ImplOpenGL3_Init(win.es ? "#version 300 es" : "#version 330 core");
     rt.Service<engine::InputSystem>().AddSource(win.input);
+    rt.Service<engine::DeviceService>().Set(std::make_shared<DesktopDevice>(win.window));
 
     auto sizes = [&](int& pw, int& ph) {
         int ww, wh;
