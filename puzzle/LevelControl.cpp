@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavComponents.h"
+#include "engine/platform/Device.h"
 #include "engine/render/Render.h"
 #include "engine/tween/Tween.h"
 #include "engine/world/Camera.h"
@@ -306,7 +307,7 @@ void LevelControl::ResetColorHuman() {
     Human* lastHit = listHumanAttacked.back();
     if (game && player && player->vibration && game->isVibrationMerge && lastHit &&
         lastHit->oldColorHuman == ColorHuman::Green && lastHit->colorHuman == ColorHuman::Red)
-        Log::Info("Haptic: failure");  // the desktop build has no haptics
+        engine::Device::Current().PlayHaptic(engine::HapticPattern::Failure);
 
     Human* first = listHumanAttacked.front();
     Crowd* endCrowd = indexCrowdEnd >= 0 ? crowds[indexCrowdEnd] : nullptr;

@@ -7,6 +7,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/platform/Device.h"
 #include "engine/render/Render.h"
 #include "engine/world/Camera.h"
 #include "framework/BaseBehaviourAccessors.h"
@@ -20,8 +21,6 @@
 #include "puzzle/LevelControl.h"
 #include "puzzle/PuzzleTemplates.h"
 #include "puzzle/TouchPlugDoor.h"
-
-std::function<void()> PlugDoor::s_HapticHook;
 
 namespace {
 
@@ -74,10 +73,7 @@ engine::Entity* CopySpriteTree(const engine::Entity& src, engine::Entity* parent
 
 }  // namespace
 
-void PlugDoor::PlayHapticMedium() {
-    if (s_HapticHook) s_HapticHook();
-    else engine::Log::Info("Haptic: medium impact");
-}
+void PlugDoor::PlayHapticMedium() { engine::Device::Current().PlayHaptic(engine::HapticPattern::MediumImpact); }
 
 void PlugDoor::Start() {
     if (!positionOpen || !positionClose) {

@@ -74,9 +74,8 @@ public:
     void OnDestroy() override;
     void OnPointerDown(const engine::PointerEventData& data) override;
 
-    // The medium-impact haptic of a move; a log line unless the platform sets s_HapticHook.
+    // The medium-impact haptic of a move, on the runtime's device.
     static void PlayHapticMedium();
-    static std::function<void()> s_HapticHook;
 
 private:
     void UpdateArrowSprites();

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/desktop/GuiLayer.h"
 
 #include "engine/core/Runtime.h"
 #include "engine/render/Render.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/GuiPasses.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/Imgui.h"
 #include "engine/world/Camera.h"
@@ -49,7 +49,7 @@ public:
     void Start() override {
         const char* env = std::getenv("TARN_DEMO_CONSOLE");
         open = env && *env == '1';
-        m_Passes = &engine::Runtime::Get().Service<GuiPasses>();  // services outlive the scene
+        m_Passes = &engine::Runtime::Get().Service<engine::GuiPasses>();  // services outlive the scene
         m_Pass = m_Passes->Add([this](engine::Imgui& g) { Draw(g); });
     }
     void OnDestroy() override {
@@ -84,7 +84,7 @@ private:
         g.Label({10, 190, w - 20, 30}, "` or F1 closes", &hint);
         g.EndWindow();
     }
-    GuiPasses* m_Passes = nullptr;
+    engine::GuiPasses* m_Passes = nullptr;
     int m_Pass = 0;
 };
 

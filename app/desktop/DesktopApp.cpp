@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/desktop/DemoScene.h"
+#include "app/desktop/DesktopDevice.h"
 #include "app/desktop/GlRenderer.h"
 #include "app/desktop/GuiLayer.h"
 #include "app/desktop/SceneDraw.h"
@@ -21,6 +22,8 @@
 #include "app/desktop/SoftwareRenderer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/platform/Device.h"
+#include "engine/ui/GuiPasses.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
 
@@ -107,6 +110,10 @@ int DesktopApp::Run() {
 
 int DesktopApp::RunHeadless() {
     engine::Runtime& rt = *m_Runtime;
+    // No window: the scripted device stands in, the size of the picture.
+    engine::DeviceFacts& facts = rt.Service<engine::DeviceService>().scripted().facts;
+    facts.screenWidth = engine::Screen::width();
+    facts.screenHeight = engine::Screen::height();
     BuildScene();
     double seconds = m_Options.seconds >= 0 ? m_Options.seconds : 3.0;
     rt.RunUntil(nullptr, seconds);
@@ -140,7 +147,7 @@ bool DesktopApp::SoftwareScreenshot(const std::filesystem::path& file) {
     gui->SetFramebufferScale(static_cast<float>(ss));
     gui->NewFrame();
     gui->DrawSceneUi(rt.scene(), static_cast<float>(h));
-    gui->RunPasses(&rt.Service<GuiPasses>());
+    gui->RunPasses(&rt.Service<engine::GuiPasses>());
     ImDrawData* data = gui->Finish();
     SoftTexture atlas;
     unsigned char* px = nullptr;
@@ -223,6 +230,7 @@ int DesktopApp::RunWindow() {
     win.imguiSdl = ImGui_ImplSDL2_InitForOpenGL(win.window, win.context);
     win.imguiGl = ImGui_ImplOpenGL3_Init(win.es ? "#version 300 es" : "#version 330 core");
     rt.Service<engine::InputSystem>().AddSource(win.input);
+    rt.Service<engine::DeviceService>().Set(std::make_shared<DesktopDevice>(win.window));
 
     auto sizes = [&](int& pw, int& ph) {
         int ww, wh;
@@ -249,7 +257,7 @@ int DesktopApp::RunWindow() {
         int ww = 1, wh = 1;
         SDL_GetWindowSize(win.window, &ww, &wh);
         win.gui->DrawSceneUi(rt.scene(), static_cast<float>(h), w > 0 ? static_cast<float>(ww) / w : 1.0f);
-        win.gui->RunPasses(&rt.Service<GuiPasses>());
+        win.gui->RunPasses(&rt.Service<engine::GuiPasses>());
         ImDrawData* data = win.gui->Finish();
         if (win.imguiGl) ImGui_ImplOpenGL3_RenderDrawData(data);
         bool due = timed && rt.realtimeSinceStartup() - start >= m_Options.seconds;

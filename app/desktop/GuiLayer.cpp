@@ -12,6 +12,7 @@
 #include "app/desktop/UiSprites.h"
 #include "engine/core/Log.h"
 #include "engine/ui/DrawList.h"
+#include "engine/ui/GuiPasses.h"
 
 namespace Tarn::Desktop {
 namespace {
@@ -57,20 +58,6 @@ ImFont* AddIconFont(ImFontAtlas* atlas) {
 }
 
 }  // namespace
-
-int GuiPasses::Add(std::function<void(engine::Imgui&)> pass) {
-    m_Passes.push_back({m_Next, std::move(pass)});
-    return m_Next++;
-}
-
-void GuiPasses::Remove(int id) {
-    std::erase_if(m_Passes, [id](const Entry& e) { return e.id == id; });
-}
-
-void GuiPasses::Run(engine::Imgui& gui) {
-    auto copy = m_Passes;  // a pass may add or remove passes
-    for (auto& e : copy) e.fn(gui);
-}
 
 GuiLayer::GuiLayer() {
     IMGUI_CHECKVERSION();
@@ -234,7 +221,7 @@ void GuiLayer::DrawText(const engine::UIDrawItem& item, float screenHeight, floa
     }
 }
 
-void GuiLayer::RunPasses(GuiPasses* passes) {
+void GuiLayer::RunPasses(engine::GuiPasses* passes) {
     m_Imgui->BeginPass();
     if (passes) passes->Run(*m_Imgui);
     m_Imgui->EndPass();

@@ -2,7 +2,6 @@
 // The Dear ImGui side of a frame: the context and fonts, the game's UI canvases drawn into the
 // background draw list (sprites and text), and the developer console's passes through
 // engine::Imgui on top. Both renderers consume the resulting draw data.
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +13,7 @@ struct ImVec2;
 struct ImGuiContext;
 
 namespace engine {
+class GuiPasses;
 class Imgui;
 class Runtime;
 class Scene;
@@ -24,25 +24,6 @@ namespace Tarn::Desktop {
 
 class DearImgui;
 class UiSprites;
-
-// Where console code registers its GUI passes: `rt.Service<GuiPasses>().Add(fn)`. Each pass runs
-// once per rendered frame with the front end's Imgui.
-class GuiPasses {
-public:
-    explicit GuiPasses(engine::Runtime&) {}
-    int Add(std::function<void(engine::Imgui&)> pass);
-    void Remove(int id);
-    void Run(engine::Imgui& gui);
-    bool empty() const { return m_Passes.empty(); }
-
-private:
-    struct Entry {
-        int id;
-        std::function<void(engine::Imgui&)> fn;
-    };
-    std::vector<Entry> m_Passes;
-    int m_Next = 1;
-};
 
 class GuiLayer {
 public:
@@ -62,7 +43,7 @@ public:
     void DrawSceneUi(const engine::Scene& scene, float screenHeight, float pointsPerPixel = 1);
     // Draw data is rendered at this many pixels per point (supersampled pictures).
     void SetFramebufferScale(float scale);
-    void RunPasses(GuiPasses* passes);
+    void RunPasses(engine::GuiPasses* passes);
     ImDrawData* Finish();
 
     engine::Imgui& imgui();

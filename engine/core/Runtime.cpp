@@ -4,6 +4,8 @@
 #include <cassert>
 #include <thread>
 
+#include "engine/core/MainThreadDispatcher.h"
+
 namespace engine {
 namespace {
 Runtime* g_Current = nullptr;
@@ -116,6 +118,7 @@ void Runtime::Frame() {
 
     ForEachBehaviour([](Component* c) { c->Update(); });
     RunHooks(FramePhase::Update, deltaTime);
+    MainThreadDispatcher::Main().Drain();
     RunHooks(FramePhase::Tasks, deltaTime);
     RunHooks(FramePhase::Tweens, deltaTime);
     ForEachBehaviour([](Component* c) { c->LateUpdate(); });

@@ -12,12 +12,14 @@
 
 namespace engine {
 
-// Points in a frame where subsystems run, in frame order.
+// Points in a frame where subsystems run, in frame order. Between Update and Tasks the frame
+// drains the main-thread queue (MainThreadDispatcher::Main()): answers from worker threads run
+// there, so they see this frame's update and their tasks resume in the same frame.
 enum class FramePhase {
     Input,       // read input sources
     FixedStep,   // once per fixed step, after components' FixedUpdate (physics, triggers)
     Update,      // after components' Update
-    Tasks,       // coroutine tasks resume
+    Tasks,       // coroutine tasks resume (after the main-thread queue)
     Tweens,      // tweens advance
     LateUpdate,  // after components' LateUpdate
     EndOfFrame,  // after destroys

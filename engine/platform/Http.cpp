@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include "engine/platform/MainThreadDispatcher.h"
+#include "engine/core/MainThreadDispatcher.h"
 
 namespace engine {
 namespace {

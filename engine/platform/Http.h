@@ -1,6 +1,6 @@
 #pragma once
 // HTTP client on libcurl. Every request runs on its own worker thread; its answer comes back as a
-// callback queued on a main-thread dispatcher (the game drains it once per frame), so callers
+// callback queued on a main-thread dispatcher (the runtime drains it once per frame), so callers
 // never block and never see another thread.
 #include <atomic>
 #include <functional>

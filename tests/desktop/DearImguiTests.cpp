@@ -9,13 +9,14 @@
 
 #include "app/desktop/GuiLayer.h"
 #include "engine/core/Runtime.h"
+#include "engine/ui/GuiPasses.h"
 #include "engine/ui/Imgui.h"
 
 namespace {
 
 using engine::Rect;
 using Tarn::Desktop::GuiLayer;
-using Tarn::Desktop::GuiPasses;
+using engine::GuiPasses;
 
 class DearImguiTest : public ::testing::Test {
 protected:

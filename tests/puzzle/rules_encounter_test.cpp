@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
+
+#include "engine/platform/Device.h"
 
 #include "rules_scene_support.h"
 
@@ -100,6 +103,31 @@ TEST_F(RulesEncounter, RedRunsOnEqualSizeAndTakingTheLastGreenLoses) {
     EXPECT_FALSE(events->Has(rulestest::kWin));
     for (Human* h : lc->crowds[0]->listHuman) EXPECT_EQ(h->colorHuman, ColorHuman::Red);
     EXPECT_EQ(lc->crowds[0]->listHuman.size(), 8u);
+}
+
+TEST_F(RulesEncounter, HapticsFollowThePlayersVibrationSwitch) {
+    using engine::HapticPattern;
+    struct Case {
+        bool vibration, merge;
+        const char* green;  // against red 4: green 4 is taken (a green human turns red), green 5 wins
+        std::vector<HapticPattern> expected;
+    };
+    const Case cases[] = {
+        {true, true, "green 4", {HapticPattern::MediumImpact, HapticPattern::Failure}},
+        {true, false, "green 4", {HapticPattern::MediumImpact}},
+        {false, true, "green 4", {}},
+        {true, true, "green 5", {HapticPattern::MediumImpact}},
+    };
+    engine::ScriptedDevice& device = rt->Service<engine::DeviceService>().scripted();
+    for (const Case& c : cases) {
+        events->events.clear();
+        device.haptics.clear();
+        Player().vibration = c.vibration;
+        GameData().isVibrationMerge = c.merge;
+        ASSERT_NE(Spawn(rulestest::Column(c.green, "red 4", "red 1", "red 1")), nullptr);
+        ASSERT_TRUE(Move(Doors()[0]));
+        EXPECT_EQ(device.haptics, c.expected) << c.vibration << c.merge << c.green;
+    }
 }
 
 TEST_F(RulesEncounter, AllGreenWinsWithoutOneCrowdOnlyWhenSwitchedOn) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/core/MainThreadDispatcher.h"
 #include "engine/core/Runtime.h"
 
 using namespace engine;
@@ -144,4 +146,28 @@ TEST_F(CoreTest, LongFramesAreClamped) {
     rt.Step(5.0);
     EXPECT_NEAR(rt.unscaledDeltaTime, rt.maximumDeltaTime, 1e-6);
     EXPECT_NEAR(rt.realtimeSinceStartup(), 5.0, 1e-9);
+}
+
+TEST_F(CoreTest, WorkPostedFromAnotherThreadRunsInTheNextFramesQueuePhase) {
+    scene.CreateObject("a")->AddComponent<Probe>("a");
+    const char* names[] = {"Input", "FixedStep", "Update", "Tasks", "Tweens", "LateUpdate", "EndOfFrame", "Render"};
+    for (int p = 0; p < static_cast<int>(FramePhase::Count); ++p)
+        rt.AddHook(static_cast<FramePhase>(p), [&, p](float) { g_Calls.push_back(std::string("hook.") + names[p]); });
+    rt.Step(0.0);
+    g_Calls.clear();
+
+    std::thread::id ranOn;
+    std::thread([&] {
+        MainThreadDispatcher::Main().Enqueue([&] {
+            g_Calls.push_back("queued");
+            ranOn = std::this_thread::get_id();
+        });
+    }).join();
+    EXPECT_TRUE(g_Calls.empty());  // nothing runs between frames
+    rt.Step(rt.fixedDeltaTime);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"hook.Input", "hook.FixedStep", "a.Update", "hook.Update", "queued",
+                                                 "hook.Tasks", "hook.Tweens", "a.LateUpdate", "hook.LateUpdate",
+                                                 "hook.EndOfFrame", "hook.Render"}));
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(MainThreadDispatcher::Main().pending(), 0u);
 }

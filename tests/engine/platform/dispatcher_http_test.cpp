@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "engine/platform/Http.h"
-#include "engine/platform/MainThreadDispatcher.h"
+#include "engine/core/MainThreadDispatcher.h"
+#include "engine/core/Runtime.h"
 #include "LocalHttpServer.h"
 
 using engine::HttpClient;
@@ -122,6 +123,34 @@ TEST_F(HttpTest, FailuresComeBackAsResponses) {
     auto refused = Await(d, [&](auto cb) { client.Get(Url("/time"), cb); });
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.status, 0);
+}
+
+TEST_F(HttpTest, AnswerArrivesInTheFrameLoopOfAHeadlessRuntime) {
+    engine::Runtime rt{std::make_unique<engine::ManualClock>()};
+    std::string phase = "between frames";
+    rt.AddHook(engine::FramePhase::Update, [&](float) { phase = "after update"; });
+    rt.AddHook(engine::FramePhase::Tasks, [&](float) { phase = "tasks"; });
+    rt.AddHook(engine::FramePhase::Render, [&](float) { phase = "between frames"; });
+
+    HttpClient client;  // answers go to the process-wide queue, as in the game
+    struct Seen {
+        bool done = false;
+        std::string body, phase;
+        std::thread::id thread;
+        int frame = 0;
+    } seen;
+    client.Get(Url("/time"), [&](const HttpResponse& r) {
+        seen = {true, r.body, phase, std::this_thread::get_id(), rt.frameCount};
+    });
+    for (int i = 0; i < 500 && !seen.done; ++i) {
+        rt.Step(1.0 / 60);
+        if (!seen.done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(seen.done);
+    EXPECT_EQ(seen.body, "1700000000");
+    EXPECT_EQ(seen.thread, std::this_thread::get_id());
+    EXPECT_EQ(seen.phase, "after update");  // the queue phase: after Update, before tasks
+    EXPECT_EQ(seen.frame, rt.frameCount);
 }
 
 TEST_F(HttpTest, DestroyingTheClientAbortsAndDropsAnswers) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Runtime.h"
+#include "engine/ui/GuiPasses.h"
 #include "engine/ui/Imgui.h"
 
 using namespace engine;
@@ -103,4 +105,36 @@ TEST(RecordingImgui, WindowsTogglesAndMeasuring) {
     big.fontSize = 40;
     EXPECT_FLOAT_EQ(gui.CalcSize("abcd", &big).x, 80);
     EXPECT_GT(gui.CalcSize("abcd000").x, gui.CalcSize("abcd").x);
+}
+
+TEST(GuiPasses, RunInOrderAndChangesDuringARunAreSafe) {
+    Runtime rt{std::make_unique<ManualClock>()};
+    GuiPasses& passes = rt.Service<GuiPasses>();
+    RecordingImgui gui;
+    std::vector<std::string> ran;
+    int late = 0, added = 0;
+    passes.Add([&](Imgui& g) {
+        ran.push_back("a");
+        g.Label({0, 0, 10, 10}, "a");
+        if (!added) added = passes.Add([&](Imgui&) { ran.push_back("added"); });  // from the next run
+        if (late) passes.Remove(late);                                          // gone at once
+    });
+    int self = 0;
+    self = passes.Add([&](Imgui&) {
+        ran.push_back("once");
+        passes.Remove(self);
+    });
+    late = passes.Add([&](Imgui&) { ran.push_back("late"); });
+
+    passes.Run(gui);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "once"}));
+    EXPECT_EQ(gui.Texts(Kind::Label), (std::vector<std::string>{"a"}));  // the Imgui handed in
+    ran.clear();
+    passes.Run(gui);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "added"}));
+    passes.Remove(added);
+    EXPECT_FALSE(passes.empty());
+    ran.clear();
+    passes.Run(gui);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a"}));
 }

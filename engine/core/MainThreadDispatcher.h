@@ -1,5 +1,6 @@
 #pragma once
-// Callbacks queued from any thread and run on the main thread, once per frame.
+// Callbacks queued from any thread and run on the main thread. The runtime drains the
+// process-wide queue once per frame, after the frame update and before tasks.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -11,7 +12,7 @@ class MainThreadDispatcher {
 public:
     using Callback = std::function<void()>;
 
-    // The process-wide queue; the game drains it once per frame.
+    // The process-wide queue; Runtime::Frame drains it.
     static MainThreadDispatcher& Main();
 
     // Safe from any thread.

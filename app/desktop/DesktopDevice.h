@@ -1,0 +1,49 @@
+#pragma once
+// The device facts and requests of a desktop computer: the window's pixels and its display's
+// density, no safe-area insets, never a tablet, the machine's model and system from the OS, the
+// network from its interfaces. URLs go to `xdg-open` when it is on PATH; haptics rumble the
+// first SDL haptic device. Without either, the call is logged as a device without it would.
+#include <cstdint>
+#include <string>
+
+#include "engine/platform/Device.h"
+
+struct SDL_Window;
+struct _SDL_Haptic;
+
+namespace Tarn::Desktop {
+
+class DesktopDevice : public engine::Device {
+public:
+    // The window's display gives the density; without a window, the first display's.
+    explicit DesktopDevice(SDL_Window* window = nullptr);
+    ~DesktopDevice() override;
+    DesktopDevice(const DesktopDevice&) = delete;
+    DesktopDevice& operator=(const DesktopDevice&) = delete;
+
+    int screenWidth() const override;
+    int screenHeight() const override;
+    float dpi() const override;
+    engine::SafeAreaInsets safeArea() const override { return {}; }
+    bool isTablet() const override { return false; }
+    std::string model() const override { return m_Model; }
+    std::string operatingSystem() const override { return m_System; }
+    engine::Reachability reachability() const override;
+
+    // Runs `xdg-open URL` without a shell, the URL as its one argument, and does not wait.
+    // Refused (logged) when empty, starting with '-' (it would read as an option) or holding
+    // control characters.
+    void OpenUrl(const std::string& url) override;
+    void PlayHaptic(engine::HapticPattern pattern) override;
+
+    // The first executable `name` in the folders of $PATH, or empty.
+    static std::string FindOnPath(const std::string& name);
+
+private:
+    std::uint32_t m_WindowId = 0;  // looked up on use: the window may be gone
+    std::string m_Model, m_System;
+    bool m_HapticTried = false, m_HapticSubsystem = false;
+    _SDL_Haptic* m_Haptic = nullptr;
+};
+
+}  // namespace Tarn::Desktop
