@@ -34,10 +34,43 @@ void DataController::BehaviourPauseApp(bool isPause) {
 
 void DataController::BehaviourQuitApp() { SaveData(); }
 
+namespace {
+
+enum class Stored { None, Record, Unreadable };
+
+// The stored player record, read quietly: the caller logs once, and never the text itself.
+Stored ReadRecord(IDataService& store, std::shared_ptr<PlayerSecret>& out) {
+    const std::string text = store.GetString(DataController::PLAYER_DATA_KEY, "");
+    // A secure entry that fails its checks reads as empty text, like a missing one.
+    if (text.empty()) return store.HasStoredEntry(DataController::PLAYER_DATA_KEY) ? Stored::Unreadable : Stored::None;
+    auto tree = store.jsonService ? store.jsonService->Read(text) : std::nullopt;
+    if (!tree) return Stored::Unreadable;
+    if (tree->is_null()) return Stored::None;  // what a missing record is written as
+    if (!tree->is_object()) return Stored::Unreadable;
+    try {
+        out = std::make_shared<PlayerSecret>(tree->get<PlayerSecret>());
+        return Stored::Record;
+    } catch (const std::exception&) {
+        return Stored::Unreadable;
+    }
+}
+
+}  // namespace
+
 void DataController::LoadData() {
     std::shared_ptr<PlayerSecret> record = Pool::GetShared<PlayerSecret>();
-    if (IServicesData* services = Controllers::Find<IServicesData>())
-        record = services->DataSecure()->GetObject<std::shared_ptr<PlayerSecret>>(PLAYER_DATA_KEY, record);
+    if (IServicesData* services = Controllers::Find<IServicesData>()) {
+        std::shared_ptr<PlayerSecret> stored;
+        switch (ReadRecord(*services->DataSecure(), stored)) {
+            case Stored::Record: record = stored; break;
+            case Stored::Unreadable:
+                engine::Log::Warning(std::string("The saved player record \"") + PLAYER_DATA_KEY +
+                                     "\" could not be read (damaged or changed outside the game); starting with a "
+                                     "new record");
+                break;
+            case Stored::None: break;
+        }
+    }
     Pool::Set<PlayerSecret>(record);
     m_PlayerSecret = record;
     const std::string version = engine::Application::version();
@@ -45,8 +78,12 @@ void DataController::LoadData() {
     engine::Log::Info("Application.version " + version);
 }
 
+void DataController::SavePlayerData() {
+    if (DataController* data = Controllers::Get<DataController>()) data->SaveData();
+}
+
 void DataController::SaveData() {
-    if (Game()->isDebugReset) return;
+    if (Game()->isDebugReset || !m_PlayerSecret) return;
     IServicesData* services = Controllers::Find<IServicesData>();
     PlayerSecret* record = PlayerData();
     if (!services || !record) return;

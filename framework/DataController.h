@@ -1,5 +1,6 @@
 #pragma once
-// Loads the player record from the secure store at creation and writes it back at pause and quit.
+// Loads the player record from the secure store at creation and writes it back at pause and quit,
+// and whenever the game calls SavePlayerData (level ends, counter and setting changes).
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,10 +60,16 @@ public:
     void BehaviourQuitApp() override;
 
     // Reads "PlayerData" into a record (the default one when absent or unreadable) and makes it
-    // the pooled PlayerSecret.
+    // the pooled PlayerSecret. A stored entry that cannot be read logs one warning first.
     void LoadData();
-    // Writes the pooled record back, unless saving was turned off for this run (isDebugReset).
+    // Writes the pooled record back, unless saving was turned off for this run (isDebugReset) or
+    // no record has been loaded yet (a save then would put defaults over the stored record).
     void SaveData();
+
+    // Writes the player record to the store now, through the scene's data controller (nothing
+    // without one). Call it whenever the record must survive a crash: a level ended, the undo
+    // counter or a setting changed.
+    static void SavePlayerData();
 
 private:
     GameConfig* m_GameConfig = nullptr;

@@ -73,6 +73,7 @@ std::string SecurePrefsStoreModule::GetString(const std::string& key, const std:
 void SecurePrefsStoreModule::Save() { SecurityPrefsStore::Save(); }
 void SecurePrefsStoreModule::Load(std::function<void()>) {}
 bool SecurePrefsStoreModule::HasKey(const std::string& key) { return SecurityPrefsStore::HasKey(key); }
+bool SecurePrefsStoreModule::HasStoredEntry(const std::string& key) { return SecurityPrefsStore::HasStoredEntry(key); }
 
 // ---- editor secure store
 
@@ -103,6 +104,9 @@ std::string SecurePrefsStoreUtilModule::GetString(const std::string& key, const 
 void SecurePrefsStoreUtilModule::Save() { engine::Prefs::Save(); }
 void SecurePrefsStoreUtilModule::Load(std::function<void()>) {}
 bool SecurePrefsStoreUtilModule::HasKey(const std::string& key) { return SecurityPrefsStore::HasKey(EditorKey(key)); }
+bool SecurePrefsStoreUtilModule::HasStoredEntry(const std::string& key) {
+    return SecurityPrefsStore::HasStoredEntry(EditorKey(key));
+}
 
 // ---- loaders
 

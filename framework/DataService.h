@@ -133,6 +133,9 @@ public:
     // Does nothing in every implementation (the stores are usable at once); never calls back.
     virtual void Load(std::function<void()> callback) = 0;
     virtual bool HasKey(const std::string& key) = 0;
+    // Whether an entry is stored under the key even if it does not read (a tampered or damaged
+    // secure entry reads as absent, so HasKey is false for it).
+    virtual bool HasStoredEntry(const std::string& key) { return HasKey(key); }
 
     std::shared_ptr<IJsonService> jsonService;
 
@@ -173,6 +176,7 @@ public:
     void Save() override;
     void Load(std::function<void()> callback) override;
     bool HasKey(const std::string& key) override;
+    bool HasStoredEntry(const std::string& key) override;
 };
 
 // The editor secure store: the same encryption, but its entries live under their own names
@@ -192,6 +196,7 @@ public:
     void Save() override;
     void Load(std::function<void()> callback) override;
     bool HasKey(const std::string& key) override;
+    bool HasStoredEntry(const std::string& key) override;
 };
 
 using Texture2D = engine::Bitmap;

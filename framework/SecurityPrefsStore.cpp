@@ -120,6 +120,7 @@ std::string SecurityPrefsStore::GetString(const std::string& key, const std::str
 }
 
 bool SecurityPrefsStore::HasKey(const std::string& key) { return !GetSecurityValue(key).empty(); }
+bool SecurityPrefsStore::HasStoredEntry(const std::string& key) { return engine::Prefs::HasKey(PreferenceName(key)); }
 void SecurityPrefsStore::DeleteKey(const std::string& key) { engine::Prefs::DeleteKey(PreferenceName(key)); }
 void SecurityPrefsStore::DeleteAll() { engine::Prefs::DeleteAll(); }
 void SecurityPrefsStore::Save() { engine::Prefs::Save(); }

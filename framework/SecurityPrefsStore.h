@@ -53,6 +53,9 @@ public:
     static float GetFloat(const std::string& key, float defaultValue = 0.0f);
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");
     static bool HasKey(const std::string& key);
+    // Whether anything is stored under the key's preference name, readable or not (HasKey is
+    // false for an entry that does not decode).
+    static bool HasStoredEntry(const std::string& key);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();  // the whole preference store, plain entries too
     static void Save();

@@ -48,9 +48,10 @@ void Crowd::GetAllListposition() {
 
 void Crowd::CreatHuman() {
     Tarn::Game* game = Tarn::_BaseBehaviour::Game();
-    if (game && game->isFlipLevel) {
+    if (game && game->isFlipLevel && !m_MirroredBack) {
         transform().set_localScale({-1, 1, 1});
         if (engine::Transform* slots = SlotParent()) slots->set_localScale({-1, 1, 1});
+        m_MirroredBack = true;
     }
     listHuman.clear();
     const std::string model = PuzzleAssets::HumanTemplate();
@@ -96,8 +97,11 @@ void Crowd::CreateKey() {
         return;
     }
     keyCrowd = go;
-    // The level data keeps the key in the crowd's local space.
-    go->transform().set_localPosition(positionKey);
+    // The level data keeps the key in the crowd's authored local space; a crowd mirrored back
+    // has that space's x reversed.
+    engine::Vector3 local = positionKey;
+    if (m_MirroredBack) local.x = -local.x;
+    go->transform().set_localPosition(local);
     Key* key = go->GetComponent<Key>();
     if (!key) key = go->AddComponent<Key>();
     key->typeKey = TypeKey::InRoad;

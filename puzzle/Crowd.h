@@ -43,4 +43,9 @@ public:
     void CreateKillEnemyEffect(engine::Vector3 pos);
 
     void OnDestroy() override;
+
+private:
+    // On a mirrored level the crowd mirrors itself back (upright humans); its local x then runs
+    // against the level's, so authored crowd-local points are turned back with it.
+    bool m_MirroredBack = false;
 };

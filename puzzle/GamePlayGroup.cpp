@@ -40,6 +40,18 @@ constexpr int kReplayFrom = 16;  // levels before the 17th are never replayed
 void SetTimeScale(float scale) {
     if (auto* rt = engine::Runtime::Current()) rt->timeScale = scale;
 }
+
+// A mirrored pass shows the level's mirror image in x. It is applied to the fresh object tree,
+// before anything of the level takes a world position (the humans' agents, a key's place beside
+// its crowd, the bars' end points), so every one of them is taken in the mirrored level.
+void MirrorLevelRoot(engine::Transform& root) {
+    engine::Vector3 scale = root.localScale();
+    scale.x = -scale.x;
+    root.set_localScale(scale);
+    engine::Vector3 pos = root.localPosition();
+    pos.x = -pos.x;
+    root.set_localPosition(pos);
+}
 }  // namespace
 
 void GamePlayGroup::LocateGroup() { Pool::Set<GamePlayGroup>(this); }
@@ -123,16 +135,6 @@ void GamePlayGroup::GenerateLevel() {
         levelCurrent = SpawnLevelObject(index, entity());
     }
 
-    if (levelCurrent && game->isFlipLevel) {
-        engine::Transform& root = levelCurrent->transform();
-        engine::Vector3 scale = root.localScale();
-        scale.x = -scale.x;
-        root.set_localScale(scale);
-        engine::Vector3 pos = root.localPosition();
-        pos.x = -pos.x;
-        root.set_localPosition(pos);
-    }
-
     if (levelCurrent) levelCurrent->InitLLevel();
 
     // A move still running is finished first, so its completion runs before the new one starts.
@@ -172,12 +174,15 @@ LevelControl* GamePlayGroup::SpawnLevelObject(int levelId, engine::Entity* paren
         engine::Log::Error("GamePlayGroup: no level template at index " + std::to_string(levelId));
         return nullptr;
     }
-    return TemplateLibrary::Instance().Instantiate<LevelControl>(names[static_cast<std::size_t>(levelId)], parent);
+    auto* level = TemplateLibrary::Instance().Instantiate<LevelControl>(names[static_cast<std::size_t>(levelId)], parent);
+    if (level && Game()->isFlipLevel) MirrorLevelRoot(level->transform());
+    return level;
 }
 
 LevelControl* GamePlayGroup::SpawnLevelFromData(const LevelDataAsset& levelData, engine::Entity* parent) {
     engine::Entity* root = SpawnLevelObjectFromData(levelData.rootLevelObj, parent, nullptr);
     if (!root) return nullptr;
+    if (Game()->isFlipLevel) MirrorLevelRoot(root->transform());
     auto* level = root->AddComponent<LevelControl>();
     if (GameConfig* config = Config()) level->checkHumanTemplate = config->checkHumanTemplate;
     level->GetAllCrow();

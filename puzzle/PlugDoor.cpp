@@ -457,8 +457,12 @@ void PlugDoor::MovePlug(engine::Vector3 positionMove) {
     if (directionPlug == DirectionPlug::MoveHorizontal) {
         float delta = (positionMove.x - positonStart.x) / 30.0f;
         engine::Vector3 p = transform().position();
-        p.x = ClampRaw(p.x + delta, m_PositionMax02.x, m_PositionMax01.x);
-        p.z = ClampRaw(p.z + delta, m_PositionMax02.z, m_PositionMax01.z);
+        // Bounded by the span between the two ends whichever way the bar opens: a bar opening
+        // west (every east bar on a mirrored pass) would otherwise jump between its ends.
+        p.x = std::clamp(p.x + delta, std::min(m_PositionMax01.x, m_PositionMax02.x),
+                         std::max(m_PositionMax01.x, m_PositionMax02.x));
+        p.z = std::clamp(p.z + delta, std::min(m_PositionMax01.z, m_PositionMax02.z),
+                         std::max(m_PositionMax01.z, m_PositionMax02.z));
         transform().set_position(p);
     } else {
         engine::Log::Info("Move distance: " + std::to_string(engine::Vector3::Distance(positonStart, positionMove)));

@@ -3,6 +3,7 @@
 #include "engine/core/Entity.h"
 #include "engine/nav/NavComponents.h"
 #include "framework/Controllers.h"
+#include "framework/DataController.h"
 #include "framework/EventController.h"
 #include "framework/EventList.h"
 #include "framework/Game.h"
@@ -52,6 +53,8 @@ void GameController::OnGameOver() {
     Game()->SetTimeEndLevel();
     if (Game()->gameState == GameState::Win) PlayerData()->AddLevel();
     if (ServicesController* services = Services()) services->PushEvent(TrackingEvent::GameOver());
+    // The result must survive a crash, not only a pause or quit.
+    DataController::SavePlayerData();
 }
 
 bool GameController::IsMilestoneLevel(int n) {

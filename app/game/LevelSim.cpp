@@ -50,12 +50,13 @@ const char* ColorName(ColorHuman c) {
 }
 
 // Every list of the configuration becomes the one level, so any levelVer plays it.
-void UseOnlyLevel(GameConfig& config, const LevelDataAsset& level) {
+// With `copies` > 1 the list holds the level that many times.
+void UseOnlyLevel(GameConfig& config, const LevelDataAsset& level, int copies) {
     ListLevelDataConfig list;
     LevelDataRef ref;
     ref.name = level.assetName.empty() ? level.rootLevelObj.name : level.assetName;
     ref.asset = std::make_shared<LevelDataAsset>(level);
-    list.dataLevels.push_back(ref);
+    for (int i = 0; i < copies; ++i) list.dataLevels.push_back(ref);
     list.assetName = "tarn-sim";
     config.listDataLevels = list;
     for (auto& ver : config.listLevelVer) ver.listData = list;
@@ -139,7 +140,9 @@ std::optional<SimResult> PlaySimLevel(const LevelDataAsset& level, const std::ve
     AssetLoader loader({assets});
     loader.LoadAll();
     auto config = std::make_shared<GameConfig>(loader.Get<GameConfig>("GameConfig"));
-    UseOnlyLevel(*config, level);
+    // Past the end of a list the game replays it from its 17th level, mirrored on the first pass.
+    constexpr int kMirrorListLength = 17;
+    UseOnlyLevel(*config, level, options.mirrored ? kMirrorListLength : 1);
 
     TempPrefs prefs;  // the player's own preference store is never touched
     Pool::ClearAll();
@@ -153,7 +156,7 @@ std::optional<SimResult> PlaySimLevel(const LevelDataAsset& level, const std::ve
         sceneOptions.config = config;
         sceneOptions.gameSwitches = options.gameSwitches;
         sceneOptions.gameSwitches.emplace_back("isDebugReset", "true");
-        sceneOptions.playerLevel = options.playerLevel;
+        sceneOptions.playerLevel = options.mirrored ? kMirrorListLength + 1 : options.playerLevel;
         GameScene scene = BuildGameScene(rt, sceneOptions);
         GamePlayGroup* gamePlay = scene.gamePlay;
         TouchPlugDoor* touch = scene.touchPlug;
@@ -177,6 +180,7 @@ std::optional<SimResult> PlaySimLevel(const LevelDataAsset& level, const std::ve
             return std::nullopt;
         }
         LevelControl* lc = gamePlay->levelCurrent;
+        result.mirrored = Pool::Get<Game>()->isFlipLevel;
         const int doorCount = static_cast<int>(lc->plugDoors.size());
         for (std::size_t i = 0; i < moves.size(); ++i) {
             if (IsDoorToken(moves[i]) && std::stoi(moves[i]) > doorCount) {
@@ -251,6 +255,7 @@ std::string SimResultJson(const SimResult& result) {
     j["gameTime"] = result.gameTime;
     j["frames"] = result.frames;
     if (result.timedOut) j["timedOut"] = true;
+    if (result.mirrored) j["mirrored"] = true;
     return j.dump();
 }
 

@@ -27,6 +27,7 @@ struct SimCrowd {
 
 struct SimResult {
     std::string outcome = "playing";  // "win", "lose" or "playing"
+    bool mirrored = false;            // the game played the level mirrored
     std::vector<SimMove> moves;
     std::vector<SimCrowd> crowds;
     double gameTime = 0;
@@ -38,6 +39,9 @@ struct SimOptions {
     std::vector<std::pair<std::string, std::string>> gameSwitches;
     int seed = 1;
     int playerLevel = 1;
+    // Play the level on a mirrored pass: it becomes the replayed part of a list of 17 levels and
+    // the player's level is the first one past the end (playerLevel is not used).
+    bool mirrored = false;
     double maxSecondsPerMove = 60;  // game time
     std::filesystem::path assetsDir;  // empty: found as the game finds it
 };
@@ -55,7 +59,8 @@ std::optional<SimResult> PlaySimLevel(const LevelDataAsset& level, const std::ve
                                       const SimOptions& options, std::string& error);
 
 // {"outcome", "moves": [{"token","connected","begin","end","beginCount","endCount"}...],
-//  "crowds": [{"color","count"}...], "gameTime", "frames"} as one line of JSON.
+//  "crowds": [{"color","count"}...], "gameTime", "frames"} as one line of JSON ("mirrored": true
+//  added on a mirrored play).
 std::string SimResultJson(const SimResult& result);
 
 }  // namespace Tarn

@@ -9,6 +9,7 @@
 #include "framework/DataService.h"
 #include "framework/Game.h"
 #include "framework/PlayerSecret.h"
+#include "framework/SecurityPrefsStore.h"
 #include "services/ServicesController.h"
 #include "engine/platform/TestDir.h"
 
@@ -212,6 +213,119 @@ TEST_F(DataScene, OlderOrDamagedRecordLoadsWithDefaults) {
     Restart();
     EXPECT_EQ(Pool::Get<PlayerSecret>()->level, 1);
     EXPECT_EQ(Pool::Get<PlayerSecret>()->lastVersion, engine::Application::version());
+}
+
+TEST_F(DataScene, SavePlayerDataWritesTheRecordAtOnce) {
+    Start();
+    Pool::Get<PlayerSecret>()->level = 4;
+    Pool::Get<PlayerSecret>()->undoCount = 0;
+    DataController::SavePlayerData();
+    ASSERT_TRUE(Stored());
+    EXPECT_EQ(StoredRecord()->level, 4);
+    EXPECT_EQ(StoredRecord()->undoCount, 0);
+    EXPECT_TRUE(StoredRecord()->lastPlayTime);
+
+    Pool::Get<PlayerSecret>()->level = 5;
+    Pool::Get<Tarn::Game>()->isDebugReset = true;  // saving is off for the rest of the run
+    DataController::SavePlayerData();
+    EXPECT_EQ(StoredRecord()->level, 4);
+}
+
+TEST_F(DataScene, SavePlayerDataBeforeTheRecordIsLoadedKeepsTheStoredOne) {
+    Start();
+    Pool::Get<PlayerSecret>()->level = 9;
+    DataController::SavePlayerData();
+    Restart();
+    // A data controller that has not loaded yet (its object still off): the pooled record is a
+    // default one, and writing it would put level 1 over the stored 9.
+    Pool::Get<PlayerSecret>()->level = 1;
+    auto* idle = scene().CreateInactive("Idle")->AddComponent<DataController>();
+    idle->LocateController();
+    DataController::SavePlayerData();
+    EXPECT_EQ(StoredRecord()->level, 9);
+}
+
+// Warnings and errors seen while alive.
+struct Complaints {
+    std::vector<std::string> warnings, errors, all;
+    int id;
+    Complaints() {
+        id = engine::Log::AddListener([this](const std::string& m, const std::string&, engine::LogType t) {
+            all.push_back(m);
+            if (t == engine::LogType::Warning) warnings.push_back(m);
+            // The scenes here set no configuration; that error is theirs.
+            if ((t == engine::LogType::Error || t == engine::LogType::Exception) &&
+                m != "Cannot set null object to Pool")
+                errors.push_back(m);
+        });
+    }
+    ~Complaints() { engine::Log::RemoveListener(id); }
+};
+
+TEST_F(DataScene, AnUnreadableRecordLogsOneWarningAndStartsFromDefaults) {
+    const std::string entry = SecurityPrefsStore::PreferenceName(DataController::PLAYER_DATA_KEY);
+    auto writeSecure = [](const std::string& text) {
+        Tarn::SecurePrefsStoreModule secure(std::make_shared<Tarn::LibraryJsonModule>());
+        secure.SetString(DataController::PLAYER_DATA_KEY, text);
+        secure.Save();
+    };
+    const std::string saved = R"({"level":23,"undoCount":4})";
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::vector<std::string> secrets;  // texts the warning must not show
+    };
+    const std::vector<Case> cases = {
+        {"a changed character",
+         [&] {
+             writeSecure(saved);
+             std::string stored = engine::Prefs::GetString(entry, "");
+             stored[stored.size() / 2] = stored[stored.size() / 2] == 'A' ? 'B' : 'A';
+             engine::Prefs::SetString(entry, stored);
+             engine::Prefs::Save();
+         },
+         {saved}},
+        {"not base64", [&] { engine::Prefs::SetString(entry, "%%%% not a cipher text %%%%"), engine::Prefs::Save(); },
+         {"not a cipher text"}},
+        {"a short cipher text", [&] { engine::Prefs::SetString(entry, "QUJD"), engine::Prefs::Save(); }, {"QUJD"}},
+        {"decodes to no JSON", [&] { writeSecure("level=23 undo=4"); }, {"level=23"}},
+        {"JSON, not a record", [&] { writeSecure("[23,4]"); }, {"[23,4]"}},
+        {"a record of the wrong shape", [&] { writeSecure(R"({"level":"twenty-three"})"); }, {"twenty-three"}},
+    };
+    const std::vector<std::string> passPhrases = {std::string(SecurityPrefsStore::kDefaultKeyPassPhrase),
+                                                  std::string(SecurityPrefsStore::kDefaultValuePassPhrase)};
+    Start();
+    for (const auto& c : cases) {
+        c.damage();
+        Complaints complaints;
+        Restart();
+        EXPECT_EQ(Pool::Get<PlayerSecret>()->level, 1) << c.name;
+        EXPECT_EQ(Pool::Get<PlayerSecret>()->undoCount, 1) << c.name;
+        ASSERT_EQ(complaints.warnings.size(), 1u) << c.name;
+        EXPECT_TRUE(complaints.errors.empty()) << c.name << ": " << complaints.errors.front();
+        const std::string& warning = complaints.warnings.front();
+        EXPECT_NE(warning.find("PlayerData"), std::string::npos) << warning;
+        // Before the defaults start: the warning comes ahead of the load's version line.
+        auto at = [&](const std::string& line) {
+            return std::find(complaints.all.begin(), complaints.all.end(), line) - complaints.all.begin();
+        };
+        EXPECT_LT(at(warning), at("Application.version " + engine::Application::version())) << c.name;
+        std::vector<std::string> hidden = c.secrets;
+        hidden.insert(hidden.end(), passPhrases.begin(), passPhrases.end());
+        hidden.push_back(engine::Prefs::GetString(entry, ""));
+        for (const auto& line : complaints.all)
+            for (const auto& secret : hidden)
+                EXPECT_EQ(line.find(secret), std::string::npos) << c.name << ": the log shows \"" << secret << "\"";
+    }
+    // No entry, or an entry that holds no record, is a first start: nothing to warn about.
+    for (const char* text : {"", "null"}) {
+        engine::Prefs::DeleteKey(entry);
+        if (*text) writeSecure(text);
+        Complaints complaints;
+        Restart();
+        EXPECT_TRUE(complaints.warnings.empty()) << "'" << text << "': " << complaints.warnings.front();
+        EXPECT_EQ(Pool::Get<PlayerSecret>()->level, 1);
+    }
 }
 
 TEST_F(DataScene, ConfigurationIsPooledAndItsTemplateValueLogged) {

@@ -42,3 +42,6 @@ tarn_sim_test(bad_switch_value 2 ARGS ${_ts_l01} --moves 1 --set levelVer=x ERR 
 tarn_sim_test(undo_then_replay 0 ARGS ${PROJECT_SOURCE_DIR}/assets/levels/L03_JoinForces.tarn --moves 1,u,1,2
   --set isHaveUndo=true
   OUT "\"outcome\":\"win\".*\\{\"token\":\"u\",\"connected\":false.*\\{\"token\":\"1\",\"connected\":true")
+# A mirrored pass keeps the level's own bar numbers.
+tarn_sim_test(mirrored 0 ARGS ${CMAKE_BINARY_DIR}/assets/levels/L04_GreyLast.json --moves 2,1 --mirrored
+  OUT "\"outcome\":\"win\".*\"mirrored\":true")

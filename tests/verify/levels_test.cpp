@@ -1,6 +1,7 @@
-// Every shipped level: its stated move list wins in the game; where the level graph can express
-// the level, the solver's shortest win also wins in the game, the model and the game meet the
-// same crowds on the way, and a level marked minimal has no shorter win in the model.
+// Every shipped level: its stated move list wins in the game, plain and on a mirrored replay pass;
+// where the level graph can express the level, the solver's shortest win also wins in the game,
+// the model and the game meet the same crowds on the way, and a level marked minimal has no
+// shorter win in the model.
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
@@ -70,6 +71,38 @@ TEST_P(ShippedLevel, StatedSolutionWinsAndTheModelAgrees) {
             << name << ": marked minimal, but the solver wins in fewer moves" << all;
         EXPECT_EQ(solved.result.minSolutionStep, static_cast<int>(source.solution.size()))
             << name << ": marked minimal, but the solver's shortest win has another length" << all;
+    }
+}
+
+// Past the end of the list the game replays levels mirrored in x. The bar numbers stay the
+// level's own: plug doors register in the order the level data creates them, which mirroring does
+// not change, so the stated list must win there too, meeting the same crowds in the same order.
+TEST_P(ShippedLevel, StatedSolutionWinsOnAMirroredPass) {
+    const std::string name = GetParam();
+    Tarn::LevelSource::Level source;
+    try {
+        source = Tarn::LevelSource::LoadLevel(LevelSourcePath(name).string(), false);
+    } catch (const std::exception& e) {
+        FAIL() << name << ": the source does not parse: " << e.what();
+    }
+    auto data = ConvertedLevel(name);
+    ASSERT_TRUE(data);
+    auto plain = PlayGame(*data, source.solution);
+    Tarn::SimOptions options;
+    options.mirrored = true;
+    auto mirrored = PlayGame(*data, source.solution, options);
+    ASSERT_TRUE(plain && mirrored);
+    ASSERT_TRUE(mirrored->mirrored) << name << ": the game did not play the level mirrored";
+    const std::string both = "\n  stated list " + Join(source.solution) + ": plain " + GameText(*plain) +
+                             "; mirrored " + GameText(*mirrored);
+    EXPECT_EQ(mirrored->outcome, "win") << name << ": the stated list does not win on a mirrored pass" << both;
+    ASSERT_EQ(mirrored->moves.size(), plain->moves.size()) << name << both;
+    for (std::size_t i = 0; i < plain->moves.size(); ++i) {
+        const auto &p = plain->moves[i], &m = mirrored->moves[i];
+        EXPECT_TRUE(m.connected == p.connected && m.begin == p.begin && m.end == p.end &&
+                    m.beginCount == p.beginCount && m.endCount == p.endCount)
+            << name << ": move " << i + 1 << " (bar " << p.token << ") meets other crowds mirrored: crowd "
+            << m.begin << " into " << m.end << " instead of " << p.begin << " into " << p.end << both;
     }
 }
 

@@ -1,6 +1,6 @@
 // tarn-sim: plays a level headless through the game and prints what happened as one JSON line.
 //
-//   tarn-sim LEVEL.json|LEVEL.tarn --moves 1,2,u,k [--set NAME=VALUE ...] [--seed N]
+//   tarn-sim LEVEL.json|LEVEL.tarn --moves 1,2,u,k [--set NAME=VALUE ...] [--seed N] [--mirrored]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +17,12 @@ namespace {
 
 const char* kUsage =
     "usage: tarn-sim LEVEL.json|LEVEL.tarn --moves LIST [--set NAME=VALUE ...] [--seed N] [--assets DIR]\n"
+    "                [--mirrored]\n"
     "  LIST: comma-separated moves: plug-door numbers (1-based, in the level's plug-door order),\n"
     "        u (undo), k (kill-enemy booster), a (add-ally booster), c (convert colours);\n"
     "        each move runs until input returns or the level ends; moves after the end are not played\n"
+    "  --mirrored: play the level as a replay pass past the end of the list plays it, mirrored in x\n"
+    "        (plug-door numbers stay the level's own)\n"
     "  --set: a Game switch by field name (bool, int or float), e.g. --set isHidenNumberHuman=true\n"
     "  prints {\"outcome\", \"moves\", \"crowds\", \"gameTime\", \"frames\"}; exit 2 on bad input\n";
 
@@ -65,6 +68,8 @@ int main(int argc, char** argv) {
             long n = v ? std::strtol(v, &end, 10) : 0;
             if (!v || !*v || *end) return Fail("--seed needs a whole number");
             options.seed = static_cast<int>(n);
+        } else if (arg == "--mirrored") {
+            options.mirrored = true;
         } else if (arg == "--assets") {
             const char* v = value("--assets");
             if (!v) return Fail("--assets needs a folder");
