@@ -120,6 +120,7 @@ void GamePlayGroup::GenerateLevel() {
             }
         }
 
+        levelIndex = index;
         levelCurrent = SpawnLevelObject(index, entity());
     }
 

@@ -1,6 +1,7 @@
 // tarn-sim: plays a level headless through the game and prints what happened as one JSON line.
 //
 //   tarn-sim LEVEL.json|LEVEL.tarn --moves 1,2,u,k [--set NAME=VALUE ...] [--seed N]
+//   tarn-sim --player-level N [--level-ver V] --moves 1,2   the level the game picks for level N
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -18,14 +19,20 @@
 namespace {
 
 constexpr const char* kSynopsis =
-    "tarn-sim LEVEL.json|LEVEL.tarn --moves LIST [--set NAME=VALUE ...] [--seed N] [--assets DIR]";
+    "tarn-sim LEVEL.json|LEVEL.tarn --moves LIST [--set NAME=VALUE ...] [--seed N] [--assets DIR]\n"
+    "       tarn-sim --player-level N [--level-ver V] --moves LIST [--set NAME=VALUE ...] [--seed N] [--assets DIR]";
 
 constexpr const char* kFooter =
     "LIST: comma-separated moves: plug-door numbers (1-based, in the level's plug-door order),\n"
     "      u (undo), k (kill-enemy booster), a (add-ally booster), c (convert colours);\n"
     "      each move runs until input returns or the level ends; moves after the end are not played.\n"
+    "Without a level file the game picks the level for --player-level N from the configuration's\n"
+    "level list of version V, as it does for a player: past the end of the list, levels replay from\n"
+    "the 17th, mirrored on every other pass (a list of 16 or fewer loops whole, never mirrored).\n"
+    "With a level file, --player-level is the player's level it is played at (default 1).\n"
     "\n"
-    "stdout: {\"outcome\", \"moves\", \"crowds\", \"gameTime\", \"frames\"} on one line.\n"
+    "stdout: {\"outcome\", \"moves\", \"crowds\", \"gameTime\", \"frames\", \"level\": {\"listIndex\",\n"
+    "\"name\", \"file\", \"mirrored\"}} on one line; listIndex is 0-based, null for a level file.\n"
     "Exit status: 0 played, 2 bad input or a bad command line.\n"
     "TARN_SIM_VERBOSE=1 shows every log line of the game on stderr.";
 
@@ -39,6 +46,7 @@ int main(int argc, char** argv) {
     std::string levelPath;
     std::string moveList;
     std::vector<std::string> sets;
+    std::optional<int> playerLevel;
     Tarn::SimOptions options;
     std::string assets;
     app.add_option("LEVEL", levelPath, "Level data (.json) or level source (.tarn)")->type_name("");
@@ -67,10 +75,20 @@ int main(int argc, char** argv) {
     app.add_option("--seed", options.seed, "Random seed")->check(Tarn::Cli::Int())->capture_default_str();
     app.add_option("--assets", assets, "Folder holding config/ and levels/ (default: as the game finds it)")
         ->type_name("DIR");
+    app.add_option("--player-level", playerLevel, "The player's level; without LEVEL, play the level the game picks")
+        ->type_name("N")
+        ->check(Tarn::Cli::Int(1, std::numeric_limits<int>::max(), "a level number"));
+    app.add_option("--level-ver", options.levelVer, "Level list version to pick from (default: the game's)")
+        ->type_name("V")
+        ->check(Tarn::Cli::Int());
     if (auto rc = Tarn::Cli::Parse(app, argc, argv)) return *rc;
-    if (levelPath.empty()) return Tarn::Cli::Fail("tarn-sim", "no level given (see --help)");
+    if (levelPath.empty() && !playerLevel)
+        return Tarn::Cli::Fail("tarn-sim", "no level given: a level file or --player-level N (see --help)");
+    if (!levelPath.empty() && options.levelVer)
+        return Tarn::Cli::Fail("tarn-sim", "--level-ver picks from the level list, so it takes no level file");
     std::string error;
     const std::vector<std::string> moves = *Tarn::ParseMoveList(moveList, error);  // checked by the parser
+    if (playerLevel) options.playerLevel = *playerLevel;
     options.assetsDir = assets;
     for (const std::string& s : sets) {
         auto eq = s.find('=');
@@ -91,9 +109,15 @@ int main(int argc, char** argv) {
         std::cerr << "tarn-sim: " << message << "\n";
         return 2;
     };
-    auto data = Tarn::LoadSimLevel(levelPath, error);
-    if (!data) return fail(error);
-    auto result = Tarn::PlaySimLevel(*data, moves, options, error);
+    std::optional<Tarn::SimResult> result;
+    if (levelPath.empty()) {
+        result = Tarn::PlaySimListLevel(moves, options, error);
+    } else {
+        auto data = Tarn::LoadSimLevel(levelPath, error);
+        if (!data) return fail(error);
+        result = Tarn::PlaySimLevel(*data, moves, options, error);
+        if (result) result->level.file = levelPath;
+    }
     if (!result) return fail(error);
     std::cout << Tarn::SimResultJson(*result) << std::endl;
     return 0;
