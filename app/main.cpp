@@ -1,7 +1,7 @@
 // The game's entry point: the desktop window, or a headless run drawn by the software renderer.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,22 +17,13 @@
 #include "puzzle/PlugDoor.h"
 #include "puzzle/TouchPlugDoor.h"
 #include "framework/EventController.h"
+#include "tools/common/Cli.h"
 
 namespace {
 
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: tarn [--headless] [--seconds N] [--screenshot PATH] [--size WxH] [--taps LIST] [--demo]\n            [--data-dir PATH] [--editor]\n"
-                 "  --headless         no window; pictures come from the software renderer\n"
-                 "  --seconds N        how long the run lasts (headless default 3; windowed: until closed)\n"
-                 "  --screenshot PATH  after --seconds, write a PNG of the screen and exit\n"
-                 "  --size WxH         window or picture size in pixels (default 540x960)\n"
-                 "  --demo             the front end's demo scene instead of the game's\n"
-                 "  --taps LIST        tap these bars (1-based, comma-separated) as the player would,\n"
-                 "                     each as soon as the level takes input again\n"
-                 "  --data-dir PATH    where saved data lives (also TARN_DATA_DIR)\n"
-                 "  --editor           authoring build behaviour\n");
-}
+constexpr const char* kSynopsis =
+    "tarn [--headless] [--seconds N] [--screenshot PATH] [--size WxH] [--taps LIST] [--demo]\n"
+    "            [--data-dir PATH] [--editor]";
 
 // Plug-door numbers from "1,3,2"; false on anything else.
 bool ParseTaps(const std::string& text, std::vector<int>& out) {
@@ -77,7 +68,8 @@ void ScheduleTaps(engine::Runtime& rt, const Tarn::GameScene& scene, std::vector
     });
 }
 
-bool ParseSize(const char* s, int& w, int& h) {
+bool ParseSize(const std::string& text, int& w, int& h) {
+    const char* s = text.c_str();
     char* end = nullptr;
     long a = std::strtol(s, &end, 10);
     if (end == s || (*end != 'x' && *end != 'X')) return false;
@@ -94,46 +86,41 @@ bool ParseSize(const char* s, int& w, int& h) {
 int main(int argc, char** argv) {
     Tarn::Desktop::DesktopOptions options;
     std::vector<int> taps;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (a == "--seconds" && hasValue) {
-            char* end = nullptr;
-            options.seconds = std::strtod(argv[++i], &end);
-            if (!end || *end || options.seconds < 0) {
-                std::fprintf(stderr, "tarn: --seconds needs a non-negative number, got '%s'\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--screenshot" && hasValue) {
-            options.screenshot = argv[++i];
-        } else if (a == "--size" && hasValue) {
-            if (!ParseSize(argv[++i], options.width, options.height)) {
-                std::fprintf(stderr, "tarn: --size needs WIDTHxHEIGHT (16..8192), got '%s'\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--headless") {
-            options.headless = true;
-        } else if (a == "--taps" && hasValue) {
-            if (!ParseTaps(argv[++i], taps)) {
-                std::fprintf(stderr, "tarn: --taps needs bar numbers like 1,3,2, got '%s'\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--demo") {
-            options.demoScene = true;
-        } else if (a == "--data-dir" && hasValue) {
-            ++i;  // the platform layer reads it (ParseCommandLine below)
-        } else if (a.rfind("--data-dir=", 0) == 0 || a == "--editor") {
-            // also the platform layer's
-        } else if (a == "--help" || a == "-h") {
-            Usage();
-            return 0;
-        } else {
-            std::fprintf(stderr, "tarn: unknown argument '%s'\n", a.c_str());
-            Usage();
-            return 2;
-        }
-    }
-    if (!engine::Application::ParseCommandLine(argc, argv)) return 2;
+    std::string size, tapList, dataDir;
+    bool editor = false;
+    CLI::App cli{"The game: the desktop window, or a headless run drawn by the software renderer.", "tarn"};
+    Tarn::Cli::Setup(cli, kSynopsis);
+    cli.add_flag("--headless", options.headless, "No window; pictures come from the software renderer");
+    cli.add_option("--seconds", options.seconds, "How long the run lasts (headless default 3; windowed: until closed)")
+        ->check(Tarn::Cli::Check(
+            [](const std::string& t) {
+                char* end = nullptr;
+                double v = std::strtod(t.c_str(), &end);
+                return !t.empty() && !*end && v >= 0;
+            },
+            "a non-negative number"))
+        ->type_name("N");
+    cli.add_option("--screenshot", options.screenshot, "After --seconds, write a PNG of the screen and exit")
+        ->type_name("PATH");
+    cli.add_option("--size", size, "Window or picture size in pixels (default 540x960)")
+        ->check(Tarn::Cli::Check([](const std::string& t) { int w, h; return ParseSize(t, w, h); },
+                                 "WIDTHxHEIGHT (16..8192)"))
+        ->type_name("WxH");
+    cli.add_flag("--demo", options.demoScene, "The front end's demo scene instead of the game's");
+    cli.add_option("--taps", tapList,
+                   "Tap these bars (1-based, comma-separated) as the player would, each once input is back")
+        ->check(Tarn::Cli::Check([](const std::string& t) { std::vector<int> v; return ParseTaps(t, v); },
+                                 "bar numbers like 1,3,2"))
+        ->type_name("LIST");
+    cli.add_option("--data-dir", dataDir, "Where saved data lives (also TARN_DATA_DIR)")
+        ->check(Tarn::Cli::Check([](const std::string& t) { return !t.empty(); }, "a folder"))
+        ->type_name("PATH");
+    cli.add_flag("--editor", editor, "Authoring build behaviour");
+    if (auto rc = Tarn::Cli::Parse(cli, argc, argv)) return *rc;
+    if (!size.empty()) ParseSize(size, options.width, options.height);
+    if (!tapList.empty()) ParseTaps(tapList, taps);
+    if (!dataDir.empty()) engine::Application::SetPersistentDataPath(dataDir);
+    if (editor) engine::Application::SetEditor(true);
     // A screenshot needs an end: without --seconds it is taken after one second.
     if (!options.screenshot.empty() && options.seconds < 0) options.seconds = 1;
 

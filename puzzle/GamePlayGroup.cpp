@@ -132,6 +132,7 @@ void GamePlayGroup::GenerateLevel() {
             }
         }
 
+        levelIndex = index;
         levelCurrent = SpawnLevelObject(index, entity());
     }
 

@@ -42,8 +42,9 @@ public:
     bool isOneCollapse = true;
     engine::TweenHandle sequenceText;
 
-    // Observation for tools and tests: crowd-run checks and number displays run so far, and the
-    // two numbers shown last.
+    // Observation for tools and tests: the level-list index of the level generated last, crowd-run
+    // checks and number displays run so far, and the two numbers shown last.
+    int levelIndex = -1;
     int crowdRunCheckCount = 0;
     int numberShowCount = 0;
     int lastNumberBegin = 0;

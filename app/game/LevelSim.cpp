@@ -1,5 +1,6 @@
 #include "app/game/LevelSim.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -128,8 +129,15 @@ std::optional<LevelDataAsset> LoadSimLevel(const fs::path& path, std::string& er
     return data;
 }
 
-std::optional<SimResult> PlaySimLevel(const LevelDataAsset& level, const std::vector<std::string>& moves,
-                                      const SimOptions& options, std::string& error) {
+namespace {
+
+// A level file played "mirrored" is the replayed part of a list this long (past its end the game
+// replays from the 17th level, mirrored on the first pass).
+constexpr int kMirrorListLength = 17;
+
+// level: the one level to play; null: the game picks from the configuration's level list.
+std::optional<SimResult> Play(const LevelDataAsset* level, const std::vector<std::string>& moves,
+                              const SimOptions& options, std::string& error) {
     fs::path assets = FindAssetsDir(options.assetsDir);
     std::error_code ec;
     if (!fs::exists(assets / "config" / "GameConfig.json", ec)) {
@@ -139,10 +147,29 @@ std::optional<SimResult> PlaySimLevel(const LevelDataAsset& level, const std::ve
     }
     AssetLoader loader({assets});
     loader.LoadAll();
-    auto config = std::make_shared<GameConfig>(loader.Get<GameConfig>("GameConfig"));
-    // Past the end of a list the game replays it from its 17th level, mirrored on the first pass.
-    constexpr int kMirrorListLength = 17;
-    UseOnlyLevel(*config, level, options.mirrored ? kMirrorListLength : 1);
+    std::shared_ptr<GameConfig> config;
+    std::vector<std::pair<std::string, std::string>> switches = options.gameSwitches;
+    if (level) {
+        config = std::make_shared<GameConfig>(loader.Get<GameConfig>("GameConfig"));
+        UseOnlyLevel(*config, *level, options.mirrored ? kMirrorListLength : 1);
+    } else {
+        config = std::make_shared<GameConfig>(loader.LoadGameConfig());
+        if (options.levelVer) switches.emplace_back("levelVer", std::to_string(*options.levelVer));
+        // The version the run will use, found the way the scene applies the switches.
+        Game probe;
+        for (const auto& [name, value] : switches) SetGameSwitch(probe, name, value);
+        // 1 and 2 both name the default list; a version past listLevelVer would fall back to it.
+        const int versions = std::max<int>(2, static_cast<int>(config->listLevelVer.size()));
+        if (probe.levelVer < 1 || probe.levelVer > versions) {
+            error = "level list version " + std::to_string(probe.levelVer) + " is not in the configuration (1 to " +
+                    std::to_string(versions) + ")";
+            return std::nullopt;
+        }
+        if (!config->ListLevelData(probe.levelVer) || config->LevelCount(probe.levelVer) == 0) {
+            error = "level list version " + std::to_string(probe.levelVer) + " has no levels";
+            return std::nullopt;
+        }
+    }
 
     TempPrefs prefs;  // the player's own preference store is never touched
     Pool::ClearAll();
@@ -154,7 +181,7 @@ std::optional<SimResult> PlaySimLevel(const LevelDataAsset& level, const std::ve
         engine::Runtime rt{std::make_unique<engine::ManualClock>()};
         GameSceneOptions sceneOptions;
         sceneOptions.config = config;
-        sceneOptions.gameSwitches = options.gameSwitches;
+        sceneOptions.gameSwitches = switches;
         sceneOptions.gameSwitches.emplace_back("isDebugReset", "true");
         sceneOptions.playerLevel = options.mirrored ? kMirrorListLength + 1 : options.playerLevel;
         GameScene scene = BuildGameScene(rt, sceneOptions);
@@ -180,7 +207,16 @@ std::optional<SimResult> PlaySimLevel(const LevelDataAsset& level, const std::ve
             return std::nullopt;
         }
         LevelControl* lc = gamePlay->levelCurrent;
-        result.mirrored = Pool::Get<Game>()->isFlipLevel;
+        if (level) {
+            result.level.name = level->assetName.empty() ? level->rootLevelObj.name : level->assetName;
+        } else {
+            result.level.listIndex = gamePlay->levelIndex;
+            const ListLevelDataConfig* list = config->ListLevelData(Pool::Get<Game>()->levelVer);
+            const LevelDataRef& ref = list->dataLevels.at(static_cast<std::size_t>(gamePlay->levelIndex));
+            result.level.name = ref.name.value_or("");
+            result.level.file = (assets / "levels" / (result.level.name + ".json")).string();
+        }
+        result.level.mirrored = Pool::Get<Game>()->isFlipLevel;
         const int doorCount = static_cast<int>(lc->plugDoors.size());
         for (std::size_t i = 0; i < moves.size(); ++i) {
             if (IsDoorToken(moves[i]) && std::stoi(moves[i]) > doorCount) {
@@ -237,6 +273,18 @@ std::optional<SimResult> PlaySimLevel(const LevelDataAsset& level, const std::ve
     return result;
 }
 
+}  // namespace
+
+std::optional<SimResult> PlaySimLevel(const LevelDataAsset& level, const std::vector<std::string>& moves,
+                                      const SimOptions& options, std::string& error) {
+    return Play(&level, moves, options, error);
+}
+
+std::optional<SimResult> PlaySimListLevel(const std::vector<std::string>& moves, const SimOptions& options,
+                                          std::string& error) {
+    return Play(nullptr, moves, options, error);
+}
+
 std::string SimResultJson(const SimResult& result) {
     engine::Json j = engine::Json::object();
     j["outcome"] = result.outcome;
@@ -255,7 +303,10 @@ std::string SimResultJson(const SimResult& result) {
     j["gameTime"] = result.gameTime;
     j["frames"] = result.frames;
     if (result.timedOut) j["timedOut"] = true;
-    if (result.mirrored) j["mirrored"] = true;
+    j["level"] = {{"listIndex", result.level.listIndex >= 0 ? engine::Json(result.level.listIndex) : engine::Json()},
+                  {"name", result.level.name},
+                  {"file", result.level.file},
+                  {"mirrored", result.level.mirrored}};
     return j.dump();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Plays one level headless through the real game scene: the level becomes the only entry of the
-// level list, the game controller generates it, and a move list is played by taps on plug doors,
+// Plays one level headless through the real game scene: a given level becomes the only entry of
+// the level list, or the game picks one from the configuration's list for the player's level as it
+// always does; the game controller generates it, and a move list is played by taps on plug doors,
 // undo and the boosters, each move run until input returns or the level ends.
 #include <filesystem>
 #include <optional>
@@ -25,9 +26,17 @@ struct SimCrowd {
     int count = 0;
 };
 
+// The level the game generated.
+struct SimLevel {
+    int listIndex = -1;    // 0-based index in the configuration's level list; -1 for a given level
+    std::string name;      // level data asset name
+    std::string file;      // level data file, when known
+    bool mirrored = false;  // a replay pass that plays the level mirrored
+};
+
 struct SimResult {
+    SimLevel level;
     std::string outcome = "playing";  // "win", "lose" or "playing"
-    bool mirrored = false;            // the game played the level mirrored
     std::vector<SimMove> moves;
     std::vector<SimCrowd> crowds;
     double gameTime = 0;
@@ -39,9 +48,12 @@ struct SimOptions {
     std::vector<std::pair<std::string, std::string>> gameSwitches;
     int seed = 1;
     int playerLevel = 1;
-    // Play the level on a mirrored pass: it becomes the replayed part of a list of 17 levels and
+    // Play a level file on a mirrored pass: it becomes the replayed part of a list of 17 levels and
     // the player's level is the first one past the end (playerLevel is not used).
     bool mirrored = false;
+    // The level list version (Game.levelVer) the level is picked from; empty: the game's default
+    // or a "levelVer" game switch. Only for levels picked from the configuration's list.
+    std::optional<int> levelVer;
     double maxSecondsPerMove = 60;  // game time
     std::filesystem::path assetsDir;  // empty: found as the game finds it
 };
@@ -58,9 +70,15 @@ std::optional<LevelDataAsset> LoadSimLevel(const std::filesystem::path& path, st
 std::optional<SimResult> PlaySimLevel(const LevelDataAsset& level, const std::vector<std::string>& moves,
                                       const SimOptions& options, std::string& error);
 
+// Plays the moves on the level the game picks for options.playerLevel from the configuration's
+// level list of the level list version in use (mirrored passes included). nullopt with a message
+// as above, or when that version has no level list.
+std::optional<SimResult> PlaySimListLevel(const std::vector<std::string>& moves, const SimOptions& options,
+                                          std::string& error);
+
 // {"outcome", "moves": [{"token","connected","begin","end","beginCount","endCount"}...],
-//  "crowds": [{"color","count"}...], "gameTime", "frames"} as one line of JSON ("mirrored": true
-//  added on a mirrored play).
+//  "crowds": [{"color","count"}...], "gameTime", "frames", ["timedOut",]
+//  "level": {"listIndex" (null for a given level), "name", "file", "mirrored"}} as one line of JSON.
 std::string SimResultJson(const SimResult& result);
 
 }  // namespace Tarn

@@ -35,5 +35,5 @@ if(TARGET tarn_desktop AND desktop_test_srcs)
   set_tests_properties(tarn.taps.winFirstLevel PROPERTIES TIMEOUT 60
     PASS_REGULAR_EXPRESSION "game_over: [^\n]*\"isWin\":true")
   add_test(NAME tarn.taps.badList COMMAND tarn --headless --seconds 0 --taps 1,x)
-  set_tests_properties(tarn.taps.badList PROPERTIES TIMEOUT 60 PASS_REGULAR_EXPRESSION "--taps needs bar numbers")
+  set_tests_properties(tarn.taps.badList PROPERTIES TIMEOUT 60 PASS_REGULAR_EXPRESSION "--taps: expects bar numbers")
 endif()

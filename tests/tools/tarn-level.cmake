@@ -21,7 +21,7 @@ function(tarn_level_test name rc)
 endfunction()
 
 tarn_level_test(help 0 ARGS --help OUT "tarn-level build SRC -o OUT.json")
-tarn_level_test(no_args 1 ERR "usage:")
+tarn_level_test(no_args 2 ERR "no command given")
 tarn_level_test(validate_good 0 ARGS validate ${_tl_fix}/good_key.tarn OUT "good_key.tarn: ok")
 tarn_level_test(build_good 0 ARGS build ${_tl_fix}/good_key.tarn -o ${_tl_out}/good_key.json
   OUTPUT ${_tl_out}/good_key.json OUTPUT_EXISTS ON)
@@ -52,6 +52,6 @@ tarn_level_test(render_bad 2 ARGS render ${_tl_fix}/bad_glyph.tarn -o ${_tl_out}
   ERR "bad_glyph.tarn:10:5:" OUTPUT ${_tl_out}/bad_glyph.png OUTPUT_EXISTS OFF)
 tarn_level_test(render_not_level_data 2 ARGS render ${PROJECT_SOURCE_DIR}/assets/config/GameConfig.json -o ${_tl_out}/config.png
   ERR "not level data" OUTPUT ${_tl_out}/config.png OUTPUT_EXISTS OFF)
-tarn_level_test(render_no_output 1 ARGS render ${_tl_fix}/good_key.tarn ERR "render needs -o")
+tarn_level_test(render_no_output 2 ARGS render ${_tl_fix}/good_key.tarn ERR "render: -o is required")
 # The checker's shortest wins, for designers tuning a level.
 tarn_level_test(solve 0 ARGS solve ${_tl_fix}/good_key.tarn OUT "shortest win 1 2 \\(2 moves; 1 winning and [0-9]+ losing")

@@ -22,7 +22,7 @@ tarn_procedural_test(list_needs_slots ARGS "list|${proc_data}/three_rooms.json" 
 tarn_procedural_test(bad_json ARGS "solve|${proc_data}/broken.json" RC 1 STDERR_REGEX "broken.json is not valid JSON")
 tarn_procedural_test(missing_file ARGS "solve|${proc_data}/no_such_template.json" RC 1
   STDERR_REGEX "cannot read .*no_such_template.json")
-tarn_procedural_test(bad_option ARGS "solve|${proc_data}/three_rooms.json|--max-try|lots" RC 1 STDERR_REGEX "--max-try expects an integer")
+tarn_procedural_test(bad_option ARGS "solve|${proc_data}/three_rooms.json|--max-try|lots" RC 2 STDERR_REGEX "--max-try: expects an integer")
 tarn_procedural_test(list ARGS "list|${proc_data}/five_rooms.json" RC 0
   STDOUT_REGEX "\"countTry2\": 916,\n  \"countListNumber\": 192,\n  \"accepted\": ..-5,-3,-1,3.,"
   STDERR_REGEX "Start FindListNumber\nTry : .-5,-3,-1,3.\n.*End FindListNumber. Time\\(s\\): ")

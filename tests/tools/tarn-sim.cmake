@@ -45,3 +45,41 @@ tarn_sim_test(undo_then_replay 0 ARGS ${PROJECT_SOURCE_DIR}/assets/levels/L03_Jo
 # A mirrored pass keeps the level's own bar numbers.
 tarn_sim_test(mirrored 0 ARGS ${CMAKE_BINARY_DIR}/assets/levels/L04_GreyLast.json --moves 2,1 --mirrored
   OUT "\"outcome\":\"win\".*\"mirrored\":true")
+
+# Without a level file the game picks the level for --player-level from the configuration's list:
+# a level inside the list, then the 17th again, mirrored on the first pass past the end and
+# unmirrored on the next. Each row: player level, 0-based list index, mirrored, whether the level's
+# own solution must win.
+file(READ ${PROJECT_SOURCE_DIR}/assets/config/GameConfig.json _ts_config)
+string(JSON _ts_count LENGTH "${_ts_config}" listDataLevels dataLevels)
+math(EXPR _ts_mirrored "${_ts_count} + 1")
+math(EXPR _ts_unmirrored "${_ts_count} + (${_ts_count} - 16) + 1")
+foreach(row "in_list|3|2|false|win" "first_mirrored_pass|${_ts_mirrored}|16|true|win"
+            "first_unmirrored_pass|${_ts_unmirrored}|16|false|win")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 player_level)
+  list(GET row 2 index)
+  list(GET row 3 mirrored)
+  list(GET row 4 outcome)
+  string(JSON level GET "${_ts_config}" listDataLevels dataLevels ${index})
+  file(STRINGS ${PROJECT_SOURCE_DIR}/assets/levels/${level}.tarn _ts_solution REGEX "^solution:")
+  string(REGEX REPLACE "^solution:[ \t]*" "" _ts_solution "${_ts_solution}")
+  string(STRIP "${_ts_solution}" _ts_solution)
+  string(REGEX REPLACE "[ \t,]+" "," _ts_moves "${_ts_solution}")
+  if(outcome STREQUAL "win")
+    set(outcome_re "\"outcome\":\"win\"")
+  else()
+    set(outcome_re "\"outcome\":\"(win|lose|playing)\"")
+  endif()
+  set(level_re "\"listIndex\":${index},\"name\":\"${level}\",\"file\":\"[^\"]*/${level}\\.json\",\"mirrored\":${mirrored}")
+  tarn_sim_test(player_level_${name} 0 ARGS --player-level ${player_level} --moves ${_ts_moves}
+    OUT "^\\{${outcome_re},.*\"level\":\\{${level_re}\\}\\}")
+endforeach()
+tarn_sim_test(level_file_named 0 ARGS ${_ts_l01} --moves 1
+  OUT "\"level\":\\{\"listIndex\":null,\"name\":\"L01_FirstBar\",\"file\":\"[^\"]*L01_FirstBar\\.json\",\"mirrored\":false\\}")
+tarn_sim_test(no_level 2 ARGS --moves 1 ERR "no level given: a level file or --player-level N")
+tarn_sim_test(level_ver_not_configured 2 ARGS --player-level 1 --level-ver 999 --moves 1
+  ERR "level list version 999 is not in the configuration")
+tarn_sim_test(level_ver_with_file 2 ARGS ${_ts_l01} --level-ver 3 --moves 1
+  ERR "--level-ver picks from the level list")

@@ -92,7 +92,7 @@ TEST_P(ShippedLevel, StatedSolutionWinsOnAMirroredPass) {
     options.mirrored = true;
     auto mirrored = PlayGame(*data, source.solution, options);
     ASSERT_TRUE(plain && mirrored);
-    ASSERT_TRUE(mirrored->mirrored) << name << ": the game did not play the level mirrored";
+    ASSERT_TRUE(mirrored->level.mirrored) << name << ": the game did not play the level mirrored";
     const std::string both = "\n  stated list " + Join(source.solution) + ": plain " + GameText(*plain) +
                              "; mirrored " + GameText(*mirrored);
     EXPECT_EQ(mirrored->outcome, "win") << name << ": the stated list does not win on a mirrored pass" << both;

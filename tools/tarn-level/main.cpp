@@ -3,9 +3,10 @@
 //   tarn-level validate SRC...         check only
 //   tarn-level graph LEVEL [-o OUT]    write the level graph as a generator template
 //   tarn-level render LEVEL -o MAP.png [--size PX]   draw the level from above
+//   tarn-level solve LEVEL [--max N]                  the shortest wins
 // LEVEL is a level source (.tarn) or level data (.json).
-// Exit status: 0 good, 2 bad input (messages "file:line:col: message" on stderr), 1 usage or I/O,
-// 3 the level graph cannot express the level (the reasons on stderr).
+// Exit status: 0 good, 2 bad input (messages "file:line:col: message" on stderr) or a bad command
+// line, 1 I/O, 3 the level graph cannot express the level (the reasons on stderr).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,37 +16,29 @@
 #include <vector>
 
 #include "engine/platform/Image.h"
+#include "tools/common/Cli.h"
 #include "level/AssetLoader.h"
 #include "level/render/LevelRender.h"
 #include "level/source/LevelSource.h"
 
 namespace {
 
-const char* kUsage =
-    "usage: tarn-level build SRC -o OUT.json\n"
+constexpr const char* kSynopsis =
+    "tarn-level build SRC -o OUT.json\n"
     "       tarn-level validate SRC...\n"
     "       tarn-level graph LEVEL [-o TEMPLATE.json]\n"
     "       tarn-level render LEVEL -o MAP.png [--size PX]\n"
     "       tarn-level solve LEVEL [--max N]\n"
-    "       tarn-level --help\n"
-    "\n"
-    "build     checks SRC, plays its solution and writes the level data to OUT.json\n"
-    "validate  checks each SRC the same way and writes nothing\n"
-    "graph     derives the level graph (a node per room, an edge per barred passage, a pin per bar)\n"
-    "          and writes a generator template for tarn-procedural (stdout unless -o)\n"
-    "render    draws the level from above as a PNG, PX pixels high (default 512, portrait)\n"
-    "solve     finds the shortest wins by the rules the checker plays (up to N moves, default 8)\n"
-    "LEVEL is a level source (.tarn) or converted level data (.json).\n"
-    "\n"
-    "Exit status: 0 good, 2 bad input (\"file:line:col: message\" on stderr), 1 usage or I/O error,\n"
-    "3 the level graph cannot express the level (grey crowds, keys, locks, crowds sharing a room or\n"
-    "joined at the start, passages that need several bars); the reasons go to stderr.\n"
-    "The source format is described in assets/levels/FORMAT.md.\n";
+    "       tarn-level COMMAND --help";
 
-int Usage(const std::string& why) {
-    std::cerr << "tarn-level: " << why << "\n" << kUsage;
-    return 1;
-}
+constexpr const char* kFooter =
+    "LEVEL is a level source (.tarn) or converted level data (.json).\n"
+    "The source format is described in assets/levels/FORMAT.md.\n"
+    "\n"
+    "Exit status: 0 good; 2 bad input (\"file:line:col: message\" on stderr) or a bad command line\n"
+    "(one line \"tarn-level: message\"); 1 I/O error; 3 the level graph cannot express the level\n"
+    "(grey crowds, keys, locks, crowds sharing a room or joined at the start, passages that need\n"
+    "several bars), the reasons on stderr.";
 
 // Writes through a temporary file so a failed write never leaves half a level behind.
 bool WriteAtomically(const std::filesystem::path& out, const std::string& text) {
@@ -66,20 +59,52 @@ bool WriteAtomically(const std::filesystem::path& out, const std::string& text) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return Usage("no command");
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        std::cout << kUsage;
-        return 0;
-    }
+    CLI::App app{"Checks designers' level sources and converts them into level data JSON.", "tarn-level"};
+    Tarn::Cli::Setup(app, kSynopsis);
+    app.footer(kFooter);
+
+    std::vector<std::string> sources;
+    std::string src, out;
+    int size = 512, max = 8;
+    CLI::App* build =
+        Tarn::Cli::AddCommand(app, "build", "Check SRC, play its solution and write the level data to OUT.json");
+    build->add_option("SRC", src, "Level source (.tarn)")->type_name("")->required();
+    build->add_option("-o", out, "Level data to write (nothing is written when SRC is bad)")
+        ->type_name("OUT.json")
+        ->required();
+    CLI::App* validate = Tarn::Cli::AddCommand(app, "validate", "Check each SRC the same way and write nothing");
+    validate->add_option("SRC", sources, "Level sources (.tarn)")->type_name("")->required();
+    CLI::App* graph =
+        Tarn::Cli::AddCommand(app, "graph", "Write the level graph as a generator template for tarn-procedural");
+    graph->footer(std::string("The level graph has a node per room, an edge per barred passage, a pin per bar.\n\n") +
+                  kFooter);
+    graph->add_option("LEVEL", src, "Level source or level data")->type_name("")->required();
+    graph->add_option("-o", out, "Template to write (default: stdout)")->type_name("TEMPLATE.json");
+    CLI::App* render = Tarn::Cli::AddCommand(app, "render", "Draw the level from above as a PNG, portrait");
+    render->add_option("LEVEL", src, "Level source or level data")->type_name("")->required();
+    render->add_option("-o", out, "Picture to write")->type_name("MAP.png")->required();
+    render->add_option("--size", size, "Picture height in pixels")
+        ->type_name("PX")
+        ->check(Tarn::Cli::Int(32, 8192, "a pixel count"))
+        ->capture_default_str();
+    CLI::App* solve = Tarn::Cli::AddCommand(app, "solve", "Find the shortest wins by the rules the checker plays");
+    solve->add_option("LEVEL", src, "Level source or level data")->type_name("")->required();
+    solve->add_option("--max", max, "Longest move list tried")
+        ->type_name("N")
+        ->check(Tarn::Cli::Int(1, 20, "a move count"))
+        ->capture_default_str();
+    // "tarn-level help" is the same as --help.
+    std::vector<const char*> args(argv, argv + argc);
+    if (args.size() == 2 && std::string(args[1]) == "help") args[1] = "--help";
+    if (auto rc = Tarn::Cli::Parse(app, static_cast<int>(args.size()), args.data())) return *rc;
+
     using namespace Tarn::LevelSource;
-    if (args[0] == "validate") {
-        if (args.size() < 2) return Usage("validate needs a source file");
+    if (*validate) {
         int status = 0;
-        for (size_t i = 1; i < args.size(); ++i) {
+        for (const std::string& path : sources) {
             try {
-                Level l = ParseFile(args[i]);
-                std::cout << args[i] << ": ok (" << l.name << ", " << l.bars.size() << " bars, " << l.crowds.size()
+                Level l = ParseFile(path);
+                std::cout << path << ": ok (" << l.name << ", " << l.bars.size() << " bars, " << l.crowds.size()
                           << " crowds, " << l.regionCount << " rooms, solution of " << l.solution.size() << ")\n";
             } catch (const SourceError& e) {
                 std::cerr << e.what() << "\n";
@@ -88,31 +113,17 @@ int main(int argc, char** argv) {
         }
         return status;
     }
-    if (args[0] == "graph" || args[0] == "render") {
-        const bool graph = args[0] == "graph";
-        std::string src, out;
-        int size = 512;
-        for (size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
-            else if (!graph && args[i] == "--size" && i + 1 < args.size()) {
-                char* end = nullptr;
-                long v = std::strtol(args[++i].c_str(), &end, 10);
-                if (args[i].empty() || *end || v < 32 || v > 8192) return Usage("--size is a pixel count from 32 to 8192");
-                size = static_cast<int>(v);
-            } else if (src.empty() && !args[i].empty() && args[i][0] != '-') src = args[i];
-            else return Usage("unexpected argument '" + args[i] + "'");
-        }
-        if (src.empty()) return Usage(args[0] + " needs a level file");
-        if (!graph && out.empty()) return Usage("render needs -o MAP.png");
+    if (*graph || *render) {
+        const bool isGraph = graph->parsed();
         Level l;
         try {
-            l = LoadLevel(src, graph);
+            l = LoadLevel(src, isGraph);
         } catch (const SourceError& e) {
             std::cerr << e.what() << "\n";
             return 2;
         }
         std::string text;
-        if (graph) {
+        if (isGraph) {
             GraphExport g = ExportGraph(l);
             for (auto& n : g.notes) std::cerr << src << ": note: " << n << "\n";
             if (!g.ok()) {
@@ -154,19 +165,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (args[0] == "solve") {
-        std::string src;
-        int max = 8;
-        for (size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--max" && i + 1 < args.size()) {
-                char* end = nullptr;
-                long v = std::strtol(args[++i].c_str(), &end, 10);
-                if (args[i].empty() || *end || v < 1 || v > 20) return Usage("--max is a move count from 1 to 20");
-                max = static_cast<int>(v);
-            } else if (src.empty() && !args[i].empty() && args[i][0] != '-') src = args[i];
-            else return Usage("unexpected argument '" + args[i] + "'");
-        }
-        if (src.empty()) return Usage("solve needs a level file");
+    if (*solve) {
         Level l;
         try {
             l = LoadLevel(src, false);
@@ -185,14 +184,7 @@ int main(int argc, char** argv) {
                   << " losing move lists up to that length)\n";
         return 0;
     }
-    if (args[0] == "build") {
-        std::string src, out;
-        for (size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
-            else if (src.empty() && !args[i].empty() && args[i][0] != '-') src = args[i];
-            else return Usage("unexpected argument '" + args[i] + "'");
-        }
-        if (src.empty() || out.empty()) return Usage("build needs SRC and -o OUT.json");
+    if (*build) {
         Tarn::LevelDataAsset asset;
         try {
             asset = Convert(ParseFile(src));
@@ -207,5 +199,5 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    return Usage("unknown command '" + args[0] + "'");
+    return 1;  // Parse saw to it that a command was given
 }

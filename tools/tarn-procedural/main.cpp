@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -21,30 +22,24 @@
 #include "engine/core/Log.h"
 #include "procedural/ProceduralLevel.h"
 #include "procedural/ProceduralTemplate.h"
+#include "tools/common/Cli.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage:\n"
-    "  tarn-procedural solve TEMPLATE.json [--max-try N] [--max-step N]\n"
-    "  tarn-procedural list TEMPLATE.json [--solve] [--threads N] [--max-try N] [--max-step N]\n"
-    "  tarn-procedural --help\n"
-    "\n"
+constexpr const char* kSynopsis =
+    "tarn-procedural solve TEMPLATE.json [--max-try N] [--max-step N]\n"
+    "       tarn-procedural list TEMPLATE.json [--solve] [--threads N] [--max-try N] [--max-step N]\n"
+    "       tarn-procedural COMMAND --help";
+
+constexpr const char* kFooter =
     "TEMPLATE.json is a JSON object whose members are named like the generator's fields: the graph\n"
     "under \"dataGraph\" (or as text under \"jsonGraph\"), the node numbers under \"levelNumberInRoom\"\n"
     "(or \"jsonNumberInRoom\"), limits such as \"maxTryCount\", \"maxStepCount\", \"listRoom\",\n"
     "\"limitUnder\", \"limitOver\", \"limitTotal\", \"limitDifficult\". Absent members keep their initial values.\n"
     "\n"
-    "  solve          find the shortest win of the template's node numbers\n"
-    "  list           enumerate crowd-number lists for the graph (listRoom slots)\n"
-    "  --solve        (list) solve every accepted list and collect procedural entries\n"
-    "  --threads N    (list --solve) solve accepted lists on N threads; default: all cores.\n"
-    "                 Results are folded in acceptance order, identical for every N\n"
-    "  --max-try N    override maxTryCount\n"
-    "  --max-step N   override maxStepCount\n"
-    "\n"
+    "list --solve folds the results in acceptance order, so they are identical for every --threads.\n"
     "stdout: one JSON object with the results; stderr: the run's log lines.\n"
-    "Exit status: 0 success, 2 invalid template, 1 other errors.\n";
+    "Exit status: 0 success, 2 invalid template or a bad command line, 1 other errors.";
 
 struct Options {
     std::string command;
@@ -54,45 +49,6 @@ struct Options {
     bool solve = false;
     int threads = 0;
 };
-
-struct UsageError {
-    std::string message;
-};
-
-int ParseInt(const std::string& option, const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text, &end, 10);
-    if (!*text || *end || errno || v < INT32_MIN || v > INT32_MAX)
-        throw UsageError{option + " expects an integer, got '" + text + "'"};
-    return static_cast<int>(v);
-}
-
-Options ParseArgs(int argc, char** argv) {
-    Options o;
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) throw UsageError{a + " needs a value"};
-            return argv[++i];
-        };
-        if (a == "--max-try") o.maxTry = ParseInt(a, value());
-        else if (a == "--max-step") o.maxStep = ParseInt(a, value());
-        else if (a == "--threads") {
-            o.threads = ParseInt(a, value());
-            if (o.threads < 1) throw UsageError{"--threads expects a count of at least 1"};
-        } else if (a == "--solve") o.solve = true;
-        else if (a.rfind("--", 0) == 0) throw UsageError{"unknown option " + a};
-        else positional.push_back(a);
-    }
-    if (positional.size() != 2) throw UsageError{"expects a command and one template file"};
-    o.command = positional[0];
-    o.path = positional[1];
-    if (o.command != "solve" && o.command != "list") throw UsageError{"unknown command '" + o.command + "'"};
-    if (o.solve && o.command != "list") throw UsageError{"--solve belongs to the list command"};
-    return o;
-}
 
 // Shows a progress line on a terminal and clears it before every log line.
 class Progress {
@@ -224,18 +180,25 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
+    CLI::App app{"The designers' command line for the level generator.", "tarn-procedural"};
+    Tarn::Cli::Setup(app, kSynopsis);
+    app.footer(kFooter);
     Options o;
-    try {
-        o = ParseArgs(argc, argv);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "tarn-procedural: %s\n\n%s", e.message.c_str(), kUsage);
-        return 1;
-    }
+    auto limits = [&o](CLI::App* command) {
+        command->add_option("TEMPLATE.json", o.path, "The generator template")->type_name("")->required();
+        command->add_option("--max-try", o.maxTry, "Override maxTryCount")->type_name("N")->check(Tarn::Cli::Int());
+        command->add_option("--max-step", o.maxStep, "Override maxStepCount")->type_name("N")->check(Tarn::Cli::Int());
+    };
+    CLI::App* solve = Tarn::Cli::AddCommand(app, "solve", "Find the shortest win of the template's node numbers");
+    limits(solve);
+    CLI::App* list = Tarn::Cli::AddCommand(app, "list", "Enumerate crowd-number lists for the graph (listRoom slots)");
+    limits(list);
+    list->add_flag("--solve", o.solve, "Solve every accepted list and collect procedural entries");
+    list->add_option("--threads", o.threads, "With --solve: solve on N threads (default: all cores)")
+        ->type_name("N")
+        ->check(Tarn::Cli::Int(1, std::numeric_limits<int>::max(), "a thread count"));
+    if (auto rc = Tarn::Cli::Parse(app, argc, argv)) return *rc;
+    o.command = *solve ? "solve" : "list";
     try {
         return Run(o);
     } catch (const std::exception& e) {

@@ -1,10 +1,12 @@
 // tarn-sim: plays a level headless through the game and prints what happened as one JSON line.
 //
 //   tarn-sim LEVEL.json|LEVEL.tarn --moves 1,2,u,k [--set NAME=VALUE ...] [--seed N] [--mirrored]
+//   tarn-sim --player-level N [--level-ver V] --moves 1,2   the level the game picks for level N
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,82 +14,92 @@
 #include "app/game/LevelSim.h"
 #include "engine/core/Log.h"
 #include "framework/Game.h"
+#include "tools/common/Cli.h"
 
 namespace {
 
-const char* kUsage =
-    "usage: tarn-sim LEVEL.json|LEVEL.tarn --moves LIST [--set NAME=VALUE ...] [--seed N] [--assets DIR]\n"
-    "                [--mirrored]\n"
-    "  LIST: comma-separated moves: plug-door numbers (1-based, in the level's plug-door order),\n"
-    "        u (undo), k (kill-enemy booster), a (add-ally booster), c (convert colours);\n"
-    "        each move runs until input returns or the level ends; moves after the end are not played\n"
-    "  --mirrored: play the level as a replay pass past the end of the list plays it, mirrored in x\n"
-    "        (plug-door numbers stay the level's own)\n"
-    "  --set: a Game switch by field name (bool, int or float), e.g. --set isHidenNumberHuman=true\n"
-    "  prints {\"outcome\", \"moves\", \"crowds\", \"gameTime\", \"frames\"}; exit 2 on bad input\n";
+constexpr const char* kSynopsis =
+    "tarn-sim LEVEL.json|LEVEL.tarn --moves LIST [--set NAME=VALUE ...] [--seed N] [--assets DIR] [--mirrored]\n"
+    "       tarn-sim --player-level N [--level-ver V] --moves LIST [--set NAME=VALUE ...] [--seed N] [--assets DIR]";
 
-int Fail(const std::string& message) {
-    std::cerr << "tarn-sim: " << message << "\n";
-    return 2;
-}
+constexpr const char* kFooter =
+    "LIST: comma-separated moves: plug-door numbers (1-based, in the level's plug-door order),\n"
+    "      u (undo), k (kill-enemy booster), a (add-ally booster), c (convert colours);\n"
+    "      each move runs until input returns or the level ends; moves after the end are not played.\n"
+    "Without a level file the game picks the level for --player-level N from the configuration's\n"
+    "level list of version V, as it does for a player: past the end of the list, levels replay from\n"
+    "the 17th, mirrored on every other pass (a list of 16 or fewer loops whole, never mirrored).\n"
+    "With a level file, --player-level is the player's level it is played at (default 1), and\n"
+    "--mirrored plays it as the first replay pass past the end of a list does, mirrored in x\n"
+    "(plug-door numbers stay the level's own).\n"
+    "\n"
+    "stdout: {\"outcome\", \"moves\", \"crowds\", \"gameTime\", \"frames\", \"level\": {\"listIndex\",\n"
+    "\"name\", \"file\", \"mirrored\"}} on one line; listIndex is 0-based, null for a level file.\n"
+    "Exit status: 0 played, 2 bad input or a bad command line.\n"
+    "TARN_SIM_VERBOSE=1 shows every log line of the game on stderr.";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string levelPath, moveList;
-    bool haveMoves = false;
-    Tarn::SimOptions options;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)name;
-            return argv[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else if (arg == "--moves") {
-            const char* v = value("--moves");
-            if (!v) return Fail("--moves needs a move list");
-            moveList = v;
-            haveMoves = true;
-        } else if (arg == "--set") {
-            const char* v = value("--set");
-            if (!v) return Fail("--set needs NAME=VALUE");
-            std::string s = v;
-            auto eq = s.find('=');
-            if (eq == std::string::npos || eq == 0) return Fail("--set needs NAME=VALUE, not '" + s + "'");
-            std::string name = s.substr(0, eq), val = s.substr(eq + 1), error;
-            Tarn::Game probe;
-            if (!Tarn::SetGameSwitch(probe, name, val, &error)) return Fail(error);
-            options.gameSwitches.emplace_back(name, val);
-        } else if (arg == "--seed") {
-            const char* v = value("--seed");
-            char* end = nullptr;
-            long n = v ? std::strtol(v, &end, 10) : 0;
-            if (!v || !*v || *end) return Fail("--seed needs a whole number");
-            options.seed = static_cast<int>(n);
-        } else if (arg == "--mirrored") {
-            options.mirrored = true;
-        } else if (arg == "--assets") {
-            const char* v = value("--assets");
-            if (!v) return Fail("--assets needs a folder");
-            options.assetsDir = v;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return Fail("unknown option " + arg + "\n" + kUsage);
-        } else if (levelPath.empty()) {
-            levelPath = arg;
-        } else {
-            return Fail("more than one level given: " + arg);
-        }
-    }
-    if (levelPath.empty()) return Fail(std::string("no level given\n") + kUsage);
-    if (!haveMoves) return Fail("no --moves given");
+    CLI::App app{"Plays a level headless through the game and prints what happened as one JSON line.", "tarn-sim"};
+    Tarn::Cli::Setup(app, kSynopsis);
+    app.footer(kFooter);
 
+    std::string levelPath;
+    std::string moveList;
+    std::vector<std::string> sets;
+    std::optional<int> playerLevel;
+    Tarn::SimOptions options;
+    std::string assets;
+    app.add_option("LEVEL", levelPath, "Level data (.json) or level source (.tarn)")->type_name("");
+    app.add_option("--moves", moveList, "The moves to play, comma-separated (see below)")
+        ->required()
+        ->type_name("LIST")
+        ->check(CLI::Validator(
+            [](std::string& list) {
+                std::string error;
+                return Tarn::ParseMoveList(list, error) ? std::string() : error;
+            },
+            ""));
+    app.add_option("--set", sets, "A Game switch by field name (bool, int or float), e.g. isHidenNumberHuman=true")
+        ->type_name("NAME=VALUE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false)
+        ->check(CLI::Validator(
+            [](std::string& s) -> std::string {
+                auto eq = s.find('=');
+                if (eq == std::string::npos || eq == 0) return "expects NAME=VALUE, got '" + s + "'";
+                std::string error;
+                Tarn::Game probe;
+                return Tarn::SetGameSwitch(probe, s.substr(0, eq), s.substr(eq + 1), &error) ? std::string() : error;
+            },
+            ""));
+    app.add_option("--seed", options.seed, "Random seed")->check(Tarn::Cli::Int())->capture_default_str();
+    app.add_option("--assets", assets, "Folder holding config/ and levels/ (default: as the game finds it)")
+        ->type_name("DIR");
+    app.add_option("--player-level", playerLevel, "The player's level; without LEVEL, play the level the game picks")
+        ->type_name("N")
+        ->check(Tarn::Cli::Int(1, std::numeric_limits<int>::max(), "a level number"));
+    app.add_option("--level-ver", options.levelVer, "Level list version to pick from (default: the game's)")
+        ->type_name("V")
+        ->check(Tarn::Cli::Int());
+    app.add_flag("--mirrored", options.mirrored, "With LEVEL: play it on a mirrored replay pass");
+    if (auto rc = Tarn::Cli::Parse(app, argc, argv)) return *rc;
+    if (levelPath.empty() && !playerLevel)
+        return Tarn::Cli::Fail("tarn-sim", "no level given: a level file or --player-level N (see --help)");
+    if (!levelPath.empty() && options.levelVer)
+        return Tarn::Cli::Fail("tarn-sim", "--level-ver picks from the level list, so it takes no level file");
+    if (levelPath.empty() && options.mirrored)
+        return Tarn::Cli::Fail("tarn-sim", "--mirrored needs a level file (--player-level picks the pass itself)");
     std::string error;
-    auto moves = Tarn::ParseMoveList(moveList, error);
-    if (!moves) return Fail(error);
+    const std::vector<std::string> moves = *Tarn::ParseMoveList(moveList, error);  // checked by the parser
+    if (playerLevel) options.playerLevel = *playerLevel;
+    options.assetsDir = assets;
+    for (const std::string& s : sets) {
+        auto eq = s.find('=');
+        options.gameSwitches.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+    }
+
     // Only warnings and errors reach the terminal; stdout carries the JSON alone.
     // TARN_SIM_VERBOSE=1 shows every log line of the game on stderr.
     const bool verbose = std::getenv("TARN_SIM_VERBOSE") != nullptr;
@@ -98,10 +110,20 @@ int main(int argc, char** argv) {
         engine::Log::AddListener([](const std::string& message, const std::string&, engine::LogType) {
             std::cerr << message << "\n";
         });
-    auto level = Tarn::LoadSimLevel(levelPath, error);
-    if (!level) return Fail(error);
-    auto result = Tarn::PlaySimLevel(*level, *moves, options, error);
-    if (!result) return Fail(error);
+    auto fail = [](const std::string& message) {
+        std::cerr << "tarn-sim: " << message << "\n";
+        return 2;
+    };
+    std::optional<Tarn::SimResult> result;
+    if (levelPath.empty()) {
+        result = Tarn::PlaySimListLevel(moves, options, error);
+    } else {
+        auto data = Tarn::LoadSimLevel(levelPath, error);
+        if (!data) return fail(error);
+        result = Tarn::PlaySimLevel(*data, moves, options, error);
+        if (result) result->level.file = levelPath;
+    }
+    if (!result) return fail(error);
     std::cout << Tarn::SimResultJson(*result) << std::endl;
     return 0;
 }

@@ -1,0 +1,23 @@
+# Runs a program once and checks its exit status, its stdout, and its stderr: exactly one line
+# matching EXPECT_ERR, or nothing at all when no EXPECT_ERR is given.
+#   -DTOOL= -DARGS="a|b" -DEXPECT_RC= [-DEXPECT_OUT=regex] [-DEXPECT_ERR=regex]
+string(REPLACE "|" ";" ARGS "${ARGS}")
+execute_process(COMMAND ${TOOL} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc STREQUAL EXPECT_RC)
+  message(FATAL_ERROR "exit status ${rc}, expected ${EXPECT_RC}\nstdout: ${out}\nstderr: ${err}")
+endif()
+if(DEFINED EXPECT_OUT AND NOT out MATCHES "${EXPECT_OUT}")
+  message(FATAL_ERROR "stdout does not match '${EXPECT_OUT}':\n${out}")
+endif()
+if(DEFINED EXPECT_ERR)
+  string(REGEX MATCHALL "\n" breaks "${err}")
+  list(LENGTH breaks lines)
+  if(NOT lines EQUAL 1 OR NOT err MATCHES "\n$")
+    message(FATAL_ERROR "stderr is not one line:\n${err}")
+  endif()
+  if(NOT err MATCHES "${EXPECT_ERR}")
+    message(FATAL_ERROR "stderr does not match '${EXPECT_ERR}':\n${err}")
+  endif()
+elseif(NOT err STREQUAL "")
+  message(FATAL_ERROR "unexpected stderr:\n${err}")
+endif()
