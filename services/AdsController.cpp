@@ -10,6 +10,7 @@ namespace Tarn {
 
 void AdsController::LocateController() { Controllers::Add<AdsController>(this); }
 
+// The banner and the ad-loading loop start on "Service.INIT_AD_DONE" once an ad service is bound.
 void AdsController::OnEventRaise(const std::string& gameEvent, const EventParam&) {
     if (gameEvent != EventList::GamePlay::END_LEVEL_ADS) return;
     auto startNext = [] { EventController::RaiseEvent(EventList::GamePlay::NEW_GAME, EventParam()); };

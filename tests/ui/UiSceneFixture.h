@@ -58,9 +58,11 @@
 
 namespace uiscene {
 
-#ifndef TARN_BINARY_DIR
-#define TARN_BINARY_DIR "."
+#ifndef TARN_SOURCE_DIR
+#define TARN_SOURCE_DIR "."
 #endif
+
+inline std::filesystem::path AssetsDir() { return std::filesystem::path(TARN_SOURCE_DIR) / "assets"; }
 
 inline constexpr const char* kOneBar = R"(name: UiOneBar
 solution: 1
@@ -175,7 +177,7 @@ protected:
     }
 
     static std::shared_ptr<Tarn::GameConfig> TestConfig() {
-        Tarn::AssetLoader loader({std::filesystem::path(TARN_BINARY_DIR) / "assets"});
+        Tarn::AssetLoader loader({uiscene::AssetsDir()});
         loader.LoadAll();
         auto config = std::make_shared<Tarn::GameConfig>(loader.LoadGameConfig());
         Tarn::ListLevelDataConfig list;
@@ -197,7 +199,7 @@ protected:
     void Build(int playerLevel, std::vector<std::pair<std::string, std::string>> switches = {},
                const std::function<void()>& beforeStart = {}) {
         Tarn::GameSceneOptions options;
-        options.assetsDir = std::filesystem::path(TARN_BINARY_DIR) / "assets";
+        options.assetsDir = uiscene::AssetsDir();
         options.config = TestConfig();
         options.gameSwitches = std::move(switches);
         options.activate = false;
@@ -210,6 +212,7 @@ protected:
         Step();  // before the first frame: the first NEW_GAME
         StepSeconds(0.5);
         ASSERT_NE(scene.gamePlay->levelCurrent, nullptr);
+        ASSERT_FALSE(scene.gamePlay->levelCurrent->crowds.empty()) << "no crowd template in the configuration";
     }
 
     static Tarn::PlayerSecret& Player() { return *Tarn::Pool::Get<Tarn::PlayerSecret>(); }
