@@ -74,6 +74,26 @@ void ServicesController::SetUserProperty(const std::string& name, const std::str
         if (module) module->SetUserProperty(name, property);
 }
 
+bool ServicesController::ShowFullAdsWithTime(float, std::function<void()> closeCallback,
+                                             std::function<void()>) {
+    if (closeCallback) closeCallback();
+    return false;
+}
+
+void ServicesController::ShowRewardAds(std::function<void()> closeCallback, std::function<void()>, bool) {
+    if (closeCallback) closeCallback();
+}
+
+void ServicesController::RequestInAppReview(std::function<void()> callback) {
+    engine::Log::Info("Request in-app review");
+    if (callback) callback();
+}
+
+void ServicesController::OpenUrl(const std::string& url) {
+    if (openUrl) openUrl(url);
+    else engine::Log::Info("Open URL: " + url);
+}
+
 void AnalyticEventMock::PushEvent(const std::string& eventName, float value, AnalyticParams param) {
     if (IsDisable) return;
     engine::Json params = param ? *param : engine::Json::object();

@@ -7,6 +7,7 @@
 // ads, A/B tests, SDK set-up, login, leaderboard, score),
 // the saved services record and the start-up sequence join InitBindingInjection and the lifecycle
 // calls below.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,26 @@ public:
         return m_ListAnalytics;
     }
     static constexpr const char* EVENT_COUNT_PREFIX = "EventCount.";
+
+    // Ads. No ad service is bound yet, so ads count as switched off: no full-screen ad is ever
+    // due and every reward is granted without one. The callbacks run inside the call; missing
+    // ones are skipped. Callers must not rely on that timing: with ads on they run later.
+    // Shows a full-screen ad when timeCondition seconds have passed since the last one; true when
+    // one was requested. closeCallback runs in every case, after the ad when there is one.
+    bool ShowFullAdsWithTime(float timeCondition, std::function<void()> closeCallback,
+                             std::function<void()> canShowCallback);
+    // A rewarded ad: closeCallback grants the reward (watched, or no ad needed), skipCallback
+    // runs when it was skipped or could not be shown. isResetInterCD: a watched ad restarts the
+    // full-screen interval.
+    void ShowRewardAds(std::function<void()> closeCallback, std::function<void()> skipCallback,
+                       bool isResetInterCD);
+
+    // The platform's in-app review request; callback runs once it is settled. No review service
+    // is bound yet: logged, then called back.
+    void RequestInAppReview(std::function<void()> callback);
+    // Opens an address (a store page, a web page) through openUrl; without one it is logged.
+    void OpenUrl(const std::string& url);
+    std::function<void(const std::string& url)> openUrl;
 
     // Lifecycle, called by the dispatcher.
     void LocateController() override;

@@ -1,118 +1,71 @@
 #pragma once
-// The user-interface group: the canvas, the in-game screen with its level title, and the two
-// crowd-number labels shown when two crowds meet. The play field reaches it as IPlayFieldUi.
-#include "engine/core/Entity.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/UiRect.h"
+// The user-interface group: the canvas, the three screens (in game, level won, level lost), the
+// rating popup, the crowd-number labels, the crowd-number group of the start effect and the
+// tutorial hand. Which screen shows follows Game.gameState. The play field reaches it as
+// IPlayFieldUi.
+#include <functional>
+#include <string>
+
 #include "framework/BaseBehaviourAccessors.h"
 #include "framework/Events.h"
-#include "framework/Pool.h"
+#include "framework/Game.h"
 #include "puzzle/PlayFieldUi.h"
-#include "ui/CrowdNumberGroup.h"
+
+namespace engine {
+class Canvas;
+class CanvasScaler;
+class EventSystem;
+class Text;
+class UiRect;
+}  // namespace engine
 
 namespace Tarn {
 
-// Base of the screens of the group.
-class ScreenUI : public _BaseBehaviour {
-public:
-    bool isHideAllOtherScreen = false;
-
-    virtual void Show() { SetActive(true); }
-    virtual void Hide() { SetActive(false); }
-    virtual void SetActive(bool active) {
-        if (entity()) entity()->SetActive(active);
-    }
-};
-
-class ScreenInGame : public ScreenUI {
-public:
-    engine::Text* txtLevel = nullptr;  // level title, written at every level generation
-};
+class ScreenUI;
+class ScreenInGame;
+class ScreenLevelWin;
+class ScreenLevelLose;
+class PopupRating;
+class CrowdNumberGroup;
+class TutorialUIGroup;
 
 class UIGroup : public _BaseBehaviour, public IGroup, public IPlayFieldUi {
 public:
     engine::Canvas* canvas = nullptr;
-    engine::CanvasScaler* canvasScaler = nullptr;
+    engine::CanvasScaler* canvasScaler = nullptr;  // its reference resolution sizes the banner strip
+    engine::EventSystem* eventSystem = nullptr;
+    engine::UiRect* bottomAds = nullptr;  // the strip under the banner
+    engine::Text* textHello = nullptr;
     ScreenInGame* screenInGame = nullptr;
+    ScreenLevelWin* screenLevelWin = nullptr;
+    ScreenLevelLose* screenLevelLose = nullptr;
+    PopupRating* popupRating = nullptr;
     engine::Text* numberBegin = nullptr;  // crowd-number labels
     engine::Text* numberEnd = nullptr;
     CrowdNumberGroup* crowdNumberGroup = nullptr;
+    TutorialUIGroup* tutorialUIGroup = nullptr;
 
-    void LocateGroup() override {
-        Pool::Set<UIGroup>(this);
-        Pool::Set(&typeid(IPlayFieldUi), AnyRef::Borrow<UIGroup>(this));
-    }
+    void LocateGroup() override;
     bool IsActive() { return IsActiveSelf(); }
 
+    void ShowScreenByGameState();
+    void ShowScreen(GameState state);
+    void ShowScreen(ScreenUI* screen);
+    // Switches off every active screen on this object or below it.
+    void HideAllScreens();
+    void HideScreen(ScreenUI* screen, bool isUseEffect);
+    // At every new level: the crowd-number group and its start effect.
+    void CheckShowCrowdNumber();
+    // At every new level: the hand over the first plug on level 1 (with Game.isHaveTutorial).
+    void CheckShowTutorial();
+    void DeactiveTutorial();
+
     // IPlayFieldUi
-    void SetLevelTitle(const std::string& text) override {
-        if (screenInGame && screenInGame->txtLevel) screenInGame->txtLevel->text = text;
-    }
-    engine::Text* NumberLabel(int index) const override { return index == 0 ? numberBegin : index == 1 ? numberEnd : nullptr; }
+    void SetLevelTitle(const std::string& text) override;
+    engine::Text* NumberLabel(int index) const override;
     // The canvas root.
-    engine::UiRect* LabelSpace() const override {
-        return entity() ? entity()->GetComponent<engine::UiRect>() : nullptr;
-    }
-    bool ShowMessageBubbles(const InfoCrowd& begin, const InfoCrowd& end, std::function<void()> done) override {
-        return crowdNumberGroup && crowdNumberGroup->ShowMessageBubbles(begin, end, std::move(done));
-    }
+    engine::UiRect* LabelSpace() const override;
+    bool ShowMessageBubbles(const InfoCrowd& begin, const InfoCrowd& end, std::function<void()> done) override;
 };
-
-// Builds the minimal UI tree as a new root canvas object named "UIGroup": a 1080x1920 portrait
-// scaler, the in-game screen with its level title, the two number labels (hidden) and the
-// crowd-number group (off). The group is not registered; the dispatcher (or the caller) runs
-// LocateGroup.
-inline UIGroup* BuildUIGroup(engine::Scene& scene, engine::Entity* parent = nullptr) {
-    using namespace engine;
-    Entity* root = scene.CreateObject("UIGroup", parent);
-    root->layer = 5;  // UI
-    auto* canvas = root->AddComponent<Canvas>();
-    auto* scaler = root->AddComponent<CanvasScaler>();
-    scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleToReference;
-    scaler->referenceResolution = {1080, 1920};
-    scaler->matchWidthOrHeight = 0;
-    auto* group = root->AddComponent<UIGroup>();
-    group->canvas = canvas;
-    group->canvasScaler = scaler;
-
-    Entity* screen = scene.CreateObject("ScreenInGame", root);
-    screen->layer = 5;
-    auto* screenRect = screen->AddComponent<UiRect>();
-    screenRect->Stretch();
-    group->screenInGame = screen->AddComponent<ScreenInGame>();
-
-    Entity* title = scene.CreateObject("txtLevel", screen);
-    title->layer = 5;
-    auto* titleText = title->AddComponent<Text>();
-    auto* titleRect = title->GetComponent<UiRect>();
-    titleRect->anchorMin = titleRect->anchorMax = {0.5f, 1.0f};
-    titleRect->pivot = {0.5f, 1.0f};
-    titleRect->anchoredPosition = {0, -160};
-    titleRect->sizeDelta = {600, 110};
-    titleText->fontSize = 72;
-    titleText->alignment = TextAnchor::MiddleCenter;
-    titleText->raycastTarget = false;
-    titleText->text = "Level 1";
-    group->screenInGame->txtLevel = titleText;
-
-    auto makeLabel = [&](const char* name) {
-        Entity* go = scene.CreateObject(name, root);
-        go->layer = 5;
-        auto* text = go->AddComponent<Text>();
-        auto* rect = go->GetComponent<UiRect>();
-        rect->sizeDelta = {220, 130};
-        text->fontSize = 96;
-        text->fontStyle = FontStyle::Bold;
-        text->alignment = TextAnchor::MiddleCenter;
-        text->raycastTarget = false;
-        go->SetActive(false);
-        return text;
-    };
-    group->numberBegin = makeLabel("numberBegin");
-    group->numberEnd = makeLabel("numberEnd");
-    group->crowdNumberGroup = BuildCrowdNumberGroup(scene, root);
-    return group;
-}
 
 }  // namespace Tarn

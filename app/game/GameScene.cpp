@@ -11,6 +11,7 @@
 #include "engine/nav/NavComponents.h"
 #include "engine/tween/Task.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
 #include "engine/world/Physics.h"
@@ -29,8 +30,11 @@
 #include "puzzle/PuzzleTemplates.h"
 #include "puzzle/PuzzleTypes.h"
 #include "puzzle/TouchPlugDoor.h"
+#include "services/AdsController.h"
 #include "services/ServicesController.h"
 #include "ui/GameController.h"
+#include "ui/UIBuilder.h"
+#include "ui/UIController.h"
 #include "ui/UIGroup.h"
 
 namespace fs = std::filesystem;
@@ -247,8 +251,13 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     gamePlay->effectWin = effectWin;
     gamePlay->swipeInput = swipeInput;
 
+    // GameController before UIController: the screens read the state it sets on the same event.
     Entity* gameGo = scene.CreateObject("GameController", root);
     out.gameController = gameGo->AddComponent<GameController>();
+    Entity* uiControllerGo = scene.CreateObject("UIController", root);
+    out.uiController = uiControllerGo->AddComponent<UIController>();
+    Entity* adsGo = scene.CreateObject("AdsController", root);
+    out.ads = adsGo->AddComponent<AdsController>();
 
     // The UI: its own root canvas.
     out.ui = BuildUIGroup(scene);

@@ -1,7 +1,8 @@
 #pragma once
 // The game scene, assembled in code the way a scene file would lay it out: the dispatcher with its
-// controllers, the play-field group with its cameras, walkable area and touch gate, the UI group,
-// the puzzle templates and the engine services.
+// controllers (data, services, the play field, game flow, UI, ads), the play-field group with its
+// cameras, walkable area and touch gate, the UI group, the puzzle templates and the engine
+// services.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ class EventController;
 class DataController;
 class ServicesController;
 class GameController;
+class UIController;
+class AdsController;
 class GamePlayGroup;
 class UIGroup;
 struct GameConfig;
@@ -48,6 +51,8 @@ struct GameScene {
     DataController* data = nullptr;
     ServicesController* services = nullptr;
     GameController* gameController = nullptr;
+    UIController* uiController = nullptr;
+    AdsController* ads = nullptr;
     GamePlayGroup* gamePlay = nullptr;
     UIGroup* ui = nullptr;
     TouchPlugDoor* touchPlug = nullptr;

@@ -26,6 +26,8 @@
 #include "engine/nav/NavComponents.h"
 #include "engine/tween/Task.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiRect.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
 #include "engine/world/Physics.h"
@@ -47,7 +49,9 @@
 #include "puzzle/PlugDoor.h"
 #include "puzzle/PuzzleTypes.h"
 #include "puzzle/TouchPlugDoor.h"
+#include "ui/UIBuilder.h"
 #include "ui/UIGroup.h"
+#include "ui/ScreenUI.h"
 
 #if __has_include("puzzle/PuzzleTemplates.h")
 #include "puzzle/PuzzleTemplates.h"

@@ -1,0 +1,212 @@
+// The in-game buttons on the real game scene: which show under which switches, the guards read at
+// the press, the rewards, the undo counter, and what is saved.
+#include "UiSceneFixture.h"
+
+namespace {
+
+using Buttons = UiScene;
+
+TEST_F(Buttons, TheSwitchesDecideWhichBoostersShowAtTheNextLevel) {
+    Build(2);
+    struct Case {
+        bool undo, ally, kill;
+    };
+    const Case cases[] = {{false, false, false}, {true, false, false}, {false, true, true}, {true, true, false}};
+    for (const Case& c : cases) {
+        GameData().isHaveUndo = c.undo;
+        GameData().isHaveBtnAddAlly = c.ally;
+        GameData().isHaveBtnKillEnemy = c.kill;
+        Tarn::EventController::RaiseEvent(Ev::NEW_GAME);
+        SCOPED_TRACE(testing::Message() << "undo " << c.undo << " ally " << c.ally << " kill " << c.kill);
+        // Undo and convert-colour share one place: exactly one of them shows.
+        EXPECT_EQ(Shown(InGame().btnUndo), c.undo);
+        EXPECT_EQ(Shown(InGame().btnConvertColor), !c.undo);
+        EXPECT_EQ(Shown(InGame().btnAddAlly), c.ally);
+        EXPECT_EQ(Shown(InGame().btnKillEnemy), c.kill);
+    }
+    EXPECT_FALSE(Shown(InGame().btnVibration));  // only with isVibrationPlug
+    EXPECT_FALSE(Shown(InGame().btnLevelWin));    // debug endings: authoring builds only
+}
+
+TEST_F(Buttons, RestartPressedTwiceStartsTheLevelOnce) {
+    Build(2);
+    LevelControl* before = Level();
+    ASSERT_TRUE(Press("btnRestart"));
+    EXPECT_EQ(probe->Count(Ev::END_LEVEL_ADS), 1);
+    EXPECT_EQ(probe->Count(Ev::NEW_GAME), 2);  // the first level, then the restart
+    EXPECT_NE(Level(), before);
+    EXPECT_EQ(Player().level, 2);
+
+    // Blocked until the new level's camera move has ended.
+    Press("btnRestart");
+    EXPECT_EQ(probe->Count(Ev::END_LEVEL_ADS), 1);
+    EXPECT_EQ(Pushed("click_btn_restart_level"), 1);
+    StepSeconds(0.5);
+    Press("btnRestart");
+    EXPECT_EQ(probe->Count(Ev::END_LEVEL_ADS), 2);
+}
+
+TEST_F(Buttons, UndoSpendsTheCounterOrRefillsItWithoutUndoing) {
+    struct Case {
+        const char* what;
+        int count;
+        bool move;
+        int countAfter;
+        bool undone;
+        const char* event;
+    };
+    const Case cases[] = {
+        {"empty counter: a reward refills it to two, nothing is undone", 0, true, 2, false, "reward_undo"},
+        {"one left, nothing to undo: the counter is kept", 1, false, 1, false, nullptr},
+        {"one left and a move: it is undone and the counter spent", 1, true, 0, true, "click_btn_undo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Build(2, {{"isHaveUndo", "true"}}, [&] { Player().undoCount = c.count; });
+        EXPECT_EQ(Shown(InGame().undoVideoIcon), c.count <= 0);
+        EXPECT_EQ(InGame().txtUndoCount->text, std::to_string(c.count));
+        if (c.move) {
+            Tap(2);  // the two reds merge
+            ASSERT_TRUE(RunUntilInput());
+            ASSERT_EQ(Level()->lvlUndoData.listData.size(), 1u);
+        }
+        Analytics().events.clear();
+
+        ASSERT_TRUE(Press("btnUndo"));
+        EXPECT_EQ(Player().undoCount, c.countAfter);
+        EXPECT_EQ(InGame().txtUndoCount->text, std::to_string(c.countAfter));
+        EXPECT_EQ(Shown(InGame().undoVideoIcon), c.countAfter <= 0);
+        EXPECT_EQ(Level()->isCrowdRun, c.undone);
+        EXPECT_EQ(Level()->lvlUndoData.listData.size(), c.move && !c.undone ? 1u : 0u);
+        EXPECT_EQ(Analytics().events.size(), c.event ? 1u : 0u);
+        if (c.event) {
+            EXPECT_EQ(Pushed(c.event), 1);
+            EXPECT_EQ(Stored().undoCount, c.countAfter);
+        }
+    }
+}
+
+TEST_F(Buttons, UndoIsIgnoredWhileCrowdsRun) {
+    Build(2, {{"isHaveUndo", "true"}});
+    Tap(2);
+    ASSERT_TRUE(RunUntil([&] { return Level()->isCrowdRun; }));
+    Press("btnUndo");
+    EXPECT_EQ(Player().undoCount, 1);
+    EXPECT_EQ(Pushed("click_btn_undo"), 0);
+}
+
+TEST_F(Buttons, KillEnemyActsOnlyWhileARedCrowdIsLeft) {
+    struct Case {
+        int level;
+        int redsAfter;
+        int clickEvents;
+    };
+    // Level 2 has three red humans; level 3 has none.
+    const Case cases[] = {{2, 2, 1}, {3, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        TearDown();
+        SetUp();
+        Build(c.level, {{"isHaveBtnKillEnemy", "true"}});
+        const int greens = GreenHumans();
+        ASSERT_TRUE(Press("btnKillEnemy"));
+        EXPECT_EQ(RedHumans(), c.redsAfter);
+        EXPECT_EQ(GreenHumans(), greens);
+        EXPECT_EQ(Pushed("click_btn__kill_1_human"), c.clickEvents);
+        EXPECT_EQ(Pushed("reward_kill_1_human_red"), c.clickEvents);
+    }
+}
+
+TEST_F(Buttons, AddAllyAddsAGreenHuman) {
+    Build(2, {{"isHaveBtnAddAlly", "true"}});
+    ASSERT_TRUE(Press("btnAddAlly"));
+    EXPECT_EQ(GreenHumans(), 4);
+    EXPECT_EQ(Level()->numberHuman, 7);
+}
+
+TEST_F(Buttons, ConvertColourSwapsTheCrowdsUnlessChangesAreBlocked) {
+    Build(2);
+    ASSERT_TRUE(Shown(InGame().btnConvertColor));
+    scene.gamePlay->isBlockChangeColor = true;
+    Press("btnConvertColor");
+    EXPECT_EQ(GreenHumans(), 3);
+    EXPECT_EQ(Pushed("click_btn_convert_color_human"), 0);
+
+    scene.gamePlay->isBlockChangeColor = false;
+    ASSERT_TRUE(Press("btnConvertColor"));
+    EXPECT_EQ(GreenHumans(), 3);  // the two reds turned green, the green turned red
+    EXPECT_EQ(RedHumans(), 3);
+    EXPECT_EQ(Level()->crowds[0]->colorHumanGroup, ColorHuman::Red);
+    EXPECT_EQ(Pushed("click_btn_convert_color_human"), 1);
+    EXPECT_EQ(Pushed("reward_skip_convert_color"), 1);
+    EXPECT_EQ(LastPushed("reward_skip_convert_color")->params["level"], 2);
+}
+
+TEST_F(Buttons, SkipStartsTheNextLevelWithoutTheEndOfLevelAd) {
+    Build(2);
+    ASSERT_TRUE(Press("btnNextLevel"));
+    EXPECT_EQ(Player().level, 3);
+    EXPECT_EQ(Stored().level, 3);
+    EXPECT_EQ(probe->Count(Ev::NEW_GAME), 2);
+    EXPECT_EQ(probe->Count(Ev::END_LEVEL_ADS), 0);
+    EXPECT_EQ(Level()->entity()->name(), "UiGreens");
+    EXPECT_EQ(InGame().txtLevel->text, "Level 3");
+    EXPECT_EQ(Pushed("click_btn_reward_skip_level"), 1);
+    EXPECT_EQ(Pushed("reward_skip_level"), 1);
+    EXPECT_EQ(LastPushed("click_btn_reward_skip_level")->params["level"], 2);
+}
+
+TEST_F(Buttons, SkipIsIgnoredOnceTheLevelIsEnding) {
+    // The ending still raises its result; a level started under it would receive that result.
+    Build(1);
+    Tap(1);
+    ASSERT_TRUE(RunUntil([&] { return Level()->IsEndGame(); }));
+    Press("btnNextLevel");
+    EXPECT_EQ(Player().level, 1);
+    ASSERT_TRUE(RunUntil([&] { return probe->Count(Ev::LEVEL_WIN) == 1; }));
+    EXPECT_EQ(Player().level, 2);
+    EXPECT_EQ(probe->Count(Ev::NEW_GAME), 1);
+}
+
+TEST_F(Buttons, VibrationToggleSwapsItsIconAndIsSaved) {
+    Build(2, {{"isVibrationPlug", "true"}});
+    ASSERT_TRUE(Shown(InGame().btnVibration));
+    EXPECT_EQ(InGame().imgVibration->sprite, "icon:vibration");
+    ASSERT_TRUE(Press("btnVibration"));
+    EXPECT_FALSE(Player().vibration);
+    EXPECT_FALSE(Stored().vibration);
+    EXPECT_EQ(InGame().imgVibration->sprite, "icon:mobile_off");
+    EXPECT_EQ(Pushed("click_btn_Vibration_Off"), 1);
+    ASSERT_TRUE(Press("btnVibration"));
+    EXPECT_TRUE(Stored().vibration);
+    EXPECT_EQ(InGame().imgVibration->sprite, "icon:vibration");
+    EXPECT_EQ(Pushed("click_btn_Vibration_ON"), 1);
+}
+
+TEST_F(Buttons, EveryButtonIsNamedAfterItsFieldAndLargeEnoughToHit) {
+    engine::Application::SetEditor(true);
+    Build(2, {{"isVibrationPlug", "true"}, {"isHaveUndo", "true"}});
+    engine::Application::SetEditor(false);
+    const std::pair<const char*, engine::Button*> fields[] = {
+        {"btnRestart", InGame().btnRestart},     {"btnVibration", InGame().btnVibration},
+        {"btnNextLevel", InGame().btnNextLevel}, {"btnConvertColor", InGame().btnConvertColor},
+        {"btnAddAlly", InGame().btnAddAlly},     {"btnKillEnemy", InGame().btnKillEnemy},
+        {"btnUndo", InGame().btnUndo},           {"btnLevelWin", InGame().btnLevelWin},
+        {"btnLevelLose", InGame().btnLevelLose}, {"btnNext", Ui().screenLevelWin->btnNext},
+        {"btnRetry", Ui().screenLevelLose->btnRetry}, {"buttonRate", Ui().popupRating->buttonRate},
+        {"buttonNoThank", Ui().popupRating->buttonNoThank},
+    };
+    for (auto [name, button] : fields) {
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->entity()->name(), name);
+        engine::Vector2 size = button->entity()->GetComponent<engine::UiRect>()->size();
+        EXPECT_GE(std::min(size.x, size.y), 120) << name;
+    }
+    EXPECT_TRUE(Shown(InGame().btnLevelWin));
+    ASSERT_TRUE(Press("btnLevelLose"));
+    EXPECT_EQ(GameData().gameState, Tarn::GameState::Lose);
+}
+
+}  // namespace
