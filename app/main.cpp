@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/desktop/DesktopApp.h"
 #include "app/game/GameScene.h"
+#include "app/game/GameScript.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Application.h"
 #include "engine/world/Camera.h"
@@ -17,13 +19,25 @@
 #include "puzzle/PlugDoor.h"
 #include "puzzle/TouchPlugDoor.h"
 #include "framework/EventController.h"
+#include "framework/Game.h"
 #include "tools/common/Cli.h"
 
 namespace {
 
 constexpr const char* kSynopsis =
-    "tarn [--headless] [--seconds N] [--screenshot PATH] [--size WxH] [--taps LIST] [--demo]\n"
-    "            [--data-dir PATH] [--editor]";
+    "tarn [--headless] [--seconds N] [--screenshot PATH] [--size WxH] [--taps LIST] [--script FILE]\n"
+    "            [--set NAME=VALUE ...] [--demo] [--data-dir PATH] [--editor]";
+
+constexpr const char* kFooter =
+    "A script (--script) holds one command a line, '#' starts a comment:\n"
+    "  tap-bar N             tap bar N (1-based) once the level takes input\n"
+    "  press NAME            tap the button named NAME (e.g. btnNext) once it can be pressed\n"
+    "  wait SECONDS          let that much run time pass\n"
+    "  screenshot PATH       write a PNG of the screen\n"
+    "  expect-screen playing|win|lose\n"
+    "                        the screen showing must be this one (waits while screens change)\n"
+    "The run ends with the script: exit 0 when every command held, 1 naming the line that failed,\n"
+    "2 for a bad script line (before anything runs).";
 
 // Plug-door numbers from "1,3,2"; false on anything else.
 bool ParseTaps(const std::string& text, std::vector<int>& out) {
@@ -116,7 +130,41 @@ int main(int argc, char** argv) {
         ->check(Tarn::Cli::Check([](const std::string& t) { return !t.empty(); }, "a folder"))
         ->type_name("PATH");
     cli.add_flag("--editor", editor, "Authoring build behaviour");
+    std::string scriptPath;
+    cli.add_option("--script", scriptPath, "Play a script of taps, presses, waits, screenshots and checks (below)")
+        ->type_name("FILE");
+    std::vector<std::string> sets;
+    cli.add_option("--set", sets, "A Game switch by field name (bool, int or float), e.g. isHaveUndo=true")
+        ->type_name("NAME=VALUE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false)
+        ->check(CLI::Validator(
+            [](std::string& t) -> std::string {
+                auto eq = t.find('=');
+                if (eq == std::string::npos || eq == 0) return "expects NAME=VALUE, got '" + t + "'";
+                std::string error;
+                Tarn::Game probe;
+                return Tarn::SetGameSwitch(probe, t.substr(0, eq), t.substr(eq + 1), &error) ? std::string() : error;
+            },
+            ""));
+    cli.footer(kFooter);
     if (auto rc = Tarn::Cli::Parse(cli, argc, argv)) return *rc;
+    std::optional<Tarn::GameScript> script;
+    if (!scriptPath.empty()) {
+        std::string error;
+        script = Tarn::LoadGameScript(scriptPath, error);
+        if (!script) {
+            std::fprintf(stderr, "tarn: %s\n", error.c_str());
+            return 2;
+        }
+        // A script ends the run itself; the limit only stops one that hangs.
+        if (options.seconds < 0) options.seconds = 3600;
+    }
+    Tarn::GameSceneOptions sceneOptions;
+    for (const std::string& t : sets) {
+        auto eq = t.find('=');
+        sceneOptions.gameSwitches.emplace_back(t.substr(0, eq), t.substr(eq + 1));
+    }
     if (!size.empty()) ParseSize(size, options.width, options.height);
     if (!tapList.empty()) ParseTaps(tapList, taps);
     if (!dataDir.empty()) engine::Application::SetPersistentDataPath(dataDir);
@@ -125,15 +173,37 @@ int main(int argc, char** argv) {
     if (!options.screenshot.empty() && options.seconds < 0) options.seconds = 1;
 
     Tarn::Desktop::DesktopApp app(options);
-    app.SetSceneBuilder([&taps](engine::Runtime& rt) {
-        Tarn::GameScene scene = Tarn::BuildGameScene(rt);
+    std::unique_ptr<Tarn::GameScriptRunner> runner;
+    app.SetSceneBuilder([&](engine::Runtime& rt) {
+        Tarn::GameScene scene = Tarn::BuildGameScene(rt, sceneOptions);
         if (!taps.empty()) ScheduleTaps(rt, scene, taps);
+        if (script) {
+            Tarn::GameScriptRunner::Hooks hooks;
+            hooks.screenshot = [&app](const std::filesystem::path& file, std::string& error) {
+                std::error_code ec;
+                if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+                if (app.SoftwareScreenshot(file)) return true;
+                error = "cannot write " + file.string();
+                return false;
+            };
+            hooks.say = [](const std::string& line) {
+                std::printf("%s\n", line.c_str());
+                std::fflush(stdout);  // in order with the log on stderr
+            };
+            hooks.finish = [&app](int rc) { app.RequestExit(rc); };
+            runner = std::make_unique<Tarn::GameScriptRunner>(rt, scene, std::move(*script), std::move(hooks));
+        }
     });
     // The player record is saved when the app is paused or quits.
     app.onPause = [&app](bool paused) { Tarn::EventController::SendApplicationPause(app.runtime().scene(), paused); };
     app.onQuit = [&app] { Tarn::EventController::SendApplicationQuit(app.runtime().scene()); };
     std::printf("Tarn: %s run, %dx%d\n", app.headless() ? "headless" : "windowed", options.width, options.height);
     int rc = app.Run();
+    if (runner && !runner->finished()) {
+        std::fprintf(stderr, "tarn: the run ended before the script did\n");
+        rc = 1;
+    }
+    runner.reset();
     std::printf("Tarn: run finished after %d frames\n", app.runtime().frameCount);
     return rc;
 }

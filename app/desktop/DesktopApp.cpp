@@ -116,9 +116,9 @@ int DesktopApp::RunHeadless() {
     facts.screenHeight = engine::Screen::height();
     BuildScene();
     double seconds = m_Options.seconds >= 0 ? m_Options.seconds : 3.0;
-    rt.RunUntil(nullptr, seconds);
-    int rc = 0;
-    if (!m_Options.screenshot.empty()) {
+    rt.RunUntil([this] { return m_ExitCode.has_value(); }, seconds);
+    int rc = m_ExitCode.value_or(0);
+    if (!m_Options.screenshot.empty() && !m_ExitCode) {
         if (SoftwareScreenshot(m_Options.screenshot)) Info("screenshot written to " + m_Options.screenshot);
         else rc = 1;
     }
@@ -304,7 +304,7 @@ int DesktopApp::RunWindow() {
                     win.input->Handle(e);
             }
         }
-        if (!running) break;
+        if (!running || m_ExitCode) break;
         sizes(pw, ph);
         win.input->blockPointer = win.gui->wantsPointer();
         win.input->blockKeyboard = win.gui->wantsKeyboard();
@@ -315,6 +315,7 @@ int DesktopApp::RunWindow() {
     win.renderHook = 0;
     rt.Service<engine::InputSystem>().RemoveSource(win.input);
     if (onQuit) onQuit();
+    if (m_ExitCode) return *m_ExitCode;
     return failed ? 1 : 0;
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -59,6 +60,9 @@ public:
     // the window, the context or the screenshot failed.
     int Run();
 
+    // Ends the run after the current frame with this exit code (a script that finished or failed).
+    void RequestExit(int exitCode) { m_ExitCode = exitCode; }
+
     // Draws the current scene (3D, UI, console) with the software renderer and writes a PNG.
     bool SoftwareScreenshot(const std::filesystem::path& file);
 
@@ -73,6 +77,7 @@ private:
     struct Window;
     std::unique_ptr<Window> m_Window;
     bool m_SdlUp = false;
+    std::optional<int> m_ExitCode;
 };
 
 }  // namespace Tarn::Desktop

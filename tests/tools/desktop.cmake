@@ -33,7 +33,33 @@ if(TARGET tarn_desktop AND desktop_test_srcs)
     COMMAND sh -c "rm -rf \"$1\" && exec \"$0\" --headless --seconds 4 --taps 1 --editor --data-dir \"$1\""
       $<TARGET_FILE:tarn> ${shots}/taps-data)
   set_tests_properties(tarn.taps.winFirstLevel PROPERTIES TIMEOUT 60
-    PASS_REGULAR_EXPRESSION "game_over: [^\n]*\"isWin\":true")
+    PASS_REGULAR_EXPRESSION "game_over: [^}]*\"isWin\":true")
   add_test(NAME tarn.taps.badList COMMAND tarn --headless --seconds 0 --taps 1,x)
   set_tests_properties(tarn.taps.badList PROPERTIES TIMEOUT 60 PASS_REGULAR_EXPRESSION "--taps: expects bar numbers")
+endif()
+
+# Scripted play through the real input and UI path: a new player's first session, with a picture
+# of every screen and popup; then a script whose expectation fails, and a bad script line.
+if(TARGET tarn AND TARGET desktop_png_check)
+  set(script_dir ${CMAKE_CURRENT_SOURCE_DIR}/desktop/scripts)
+  set(run_script ${CMAKE_CURRENT_SOURCE_DIR}/desktop/run_script.cmake)
+  add_test(NAME tarn.script.firstSession
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${script_dir}/first_session.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_first_session
+      -DSIZE=540x960 -DRC=0 "-DARGS=--set;isHaveUndo=true"
+      "-DEXPECT=game_over: [^}]*\"level\":1,[^}]*\"isWin\":true;click_btn_next_level;game_over: [^}]*\"level\":2,[^}]*\"isWin\":false;click_btn_replay;game_over: [^}]*\"level\":2,[^}]*\"isWin\":true;click_btn_undo: [^}]*\"level\":3;reward_undo;click_btn_restart_level;reward_skip_level: [^}]*\"level\":10;game_over: [^}]*\"level\":10,[^}]*\"isWin\":true;show_rate;rate_no_thank;first_session.txt: done"
+      "-DPICTURES=01-level1.png;02-win.png;03-lose.png;04-before-undo.png;05-undone.png;06-refilled.png;07-level10.png;08-rating.png;09-after-rating.png"
+      -P ${run_script})
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/script_fails.txt "tap-bar 1\nexpect-screen lose\n")
+  add_test(NAME tarn.script.failedExpectation
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${CMAKE_CURRENT_BINARY_DIR}/script_fails.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_fails
+      -DSIZE=540x960 -DRC=1 "-DEXPECT=script_fails.txt:2: expect-screen lose: the win screen shows" -P ${run_script})
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/script_bad.txt "# fine\nwait 1\npress\n")
+  add_test(NAME tarn.script.badLine
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${CMAKE_CURRENT_BINARY_DIR}/script_bad.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_bad
+      -DSIZE=540x960 -DRC=2 "-DEXPECT=tarn: [^}]*script_bad.txt:3: 'press' needs a button name" -P ${run_script})
+  set_tests_properties(tarn.script.firstSession tarn.script.failedExpectation tarn.script.badLine
+    PROPERTIES TIMEOUT 300)
 endif()

@@ -1,0 +1,304 @@
+#include "app/game/GameScript.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Runtime.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UiRect.h"
+#include "engine/world/Camera.h"
+#include "engine/world/Input.h"
+#include "puzzle/LevelControl.h"
+#include "puzzle/PlugDoor.h"
+#include "puzzle/TouchPlugDoor.h"
+#include "ui/ScreenUI.h"
+#include "ui/UIGroup.h"
+#include "puzzle/GamePlayGroup.h"
+
+namespace Tarn {
+
+namespace {
+
+constexpr const char* kCommands = "tap-bar, press, wait, screenshot, expect-screen";
+// A tap on a bar the level refuses (a locked bar) leaves input open; the script goes on after this.
+constexpr double kTapSettle = 1.0;
+// A screen other than the expected one that shows this long without change fails the expectation.
+constexpr double kScreenSettle = 2.0;
+
+std::vector<std::string> Tokens(std::string_view line) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i >= line.size() || line[i] == '#') break;
+        std::size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        out.emplace_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+bool ParseInt(const std::string& t, int& out) {
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(t.c_str(), &end, 10);
+    if (t.empty() || *end || errno || v < 1 || v > 999) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool ParseSeconds(const std::string& t, double& out) {
+    char* end = nullptr;
+    double v = std::strtod(t.c_str(), &end);
+    if (t.empty() || *end || !std::isfinite(v) || v < 0 || v > 86400) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+std::optional<GameScript> ParseGameScript(std::string_view text, const std::string& file, std::string& error) {
+    GameScript script;
+    script.file = file;
+    int lineNo = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::vector<std::string> t = Tokens(line);
+        if (t.empty()) continue;
+
+        auto fail = [&](const std::string& message) {
+            error = file + ":" + std::to_string(lineNo) + ": " + message;
+            return std::nullopt;
+        };
+        ScriptCommand c;
+        c.line = lineNo;
+        const std::string& cmd = t[0];
+        std::size_t want = 2;
+        if (cmd == "tap-bar") {
+            c.op = ScriptCommand::Op::TapBar;
+            if (t.size() < 2) return fail("'tap-bar' needs a bar number (1, 2, ...)");
+            if (!ParseInt(t[1], c.bar)) return fail("'tap-bar' needs a bar number (1, 2, ...), got '" + t[1] + "'");
+        } else if (cmd == "press") {
+            c.op = ScriptCommand::Op::Press;
+            if (t.size() < 2) return fail("'press' needs a button name, e.g. 'press btnNext'");
+            c.name = t[1];
+        } else if (cmd == "wait") {
+            c.op = ScriptCommand::Op::Wait;
+            if (t.size() < 2) return fail("'wait' needs a number of seconds");
+            if (!ParseSeconds(t[1], c.seconds))
+                return fail("'wait' needs a number of seconds (0 to 86400), got '" + t[1] + "'");
+        } else if (cmd == "screenshot") {
+            c.op = ScriptCommand::Op::Screenshot;
+            if (t.size() < 2) return fail("'screenshot' needs a file path");
+            c.name = t[1];
+        } else if (cmd == "expect-screen") {
+            c.op = ScriptCommand::Op::ExpectScreen;
+            if (t.size() < 2) return fail("'expect-screen' needs playing, win or lose");
+            if (t[1] == "playing") c.screen = ScriptScreen::Playing;
+            else if (t[1] == "win") c.screen = ScriptScreen::Win;
+            else if (t[1] == "lose") c.screen = ScriptScreen::Lose;
+            else return fail("'expect-screen' needs playing, win or lose, got '" + t[1] + "'");
+        } else {
+            return fail("unknown command '" + cmd + "' (commands: " + kCommands + ")");
+        }
+        if (t.size() > want) return fail("unexpected '" + t[want] + "' after '" + t[0] + " " + t[1] + "'");
+        c.text = t[0] + " " + t[1];
+        script.commands.push_back(std::move(c));
+    }
+    return script;
+}
+
+std::optional<GameScript> LoadGameScript(const std::filesystem::path& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path.string() + ": cannot read the script";
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ParseGameScript(ss.str(), path.string(), error);
+}
+
+GameScriptRunner::GameScriptRunner(engine::Runtime& rt, const GameScene& scene, GameScript script, Hooks hooks)
+    : m_Runtime(rt), m_Scene(scene), m_Script(std::move(script)), m_Hooks(std::move(hooks)) {
+    m_Input = std::make_shared<engine::ScriptedInput>();
+    rt.Service<engine::InputSystem>().AddSource(m_Input);
+    m_Hook = rt.AddHook(engine::FramePhase::Update, [this](float) { Tick(); });
+}
+
+GameScriptRunner::~GameScriptRunner() {
+    m_Runtime.RemoveHook(m_Hook);
+    m_Runtime.Service<engine::InputSystem>().RemoveSource(m_Input);
+}
+
+const char* GameScriptRunner::ScreenName(ScriptScreen s) {
+    switch (s) {
+        case ScriptScreen::Playing: return "playing";
+        case ScriptScreen::Win: return "win";
+        case ScriptScreen::Lose: return "lose";
+    }
+    return "?";
+}
+
+std::optional<ScriptScreen> GameScriptRunner::ShowingScreen(const GameScene& scene) {
+    UIGroup* ui = scene.ui;
+    if (!ui) return std::nullopt;
+    auto on = [](ScreenUI* s) { return s && s->entity() && s->entity()->activeInHierarchy(); };
+    bool playing = on(ui->screenInGame), win = on(ui->screenLevelWin), lose = on(ui->screenLevelLose);
+    if (playing + win + lose != 1) return std::nullopt;
+    return playing ? ScriptScreen::Playing : win ? ScriptScreen::Win : ScriptScreen::Lose;
+}
+
+void GameScriptRunner::Tick() {
+    if (finished()) return;
+    if (m_Index >= m_Script.commands.size()) {
+        m_ExitCode = 0;
+        if (m_Hooks.say) m_Hooks.say("script: " + m_Script.file + ": done");
+        if (m_Hooks.finish) m_Hooks.finish(0);
+        return;
+    }
+    const ScriptCommand& c = m_Script.commands[m_Index];
+    if (!m_Begun) {
+        m_Begun = true;
+        m_Acted = false;
+        m_Since = m_Runtime.unscaledTime;
+        m_Seen.reset();
+        if (m_Hooks.say) m_Hooks.say("script: line " + std::to_string(c.line) + ": " + c.text);
+    }
+    if (Step(c) && !finished()) Next();
+}
+
+void GameScriptRunner::Next() {
+    ++m_Index;
+    m_Begun = false;
+}
+
+void GameScriptRunner::Fail(const ScriptCommand& c, const std::string& why) {
+    m_Failure = m_Script.file + ":" + std::to_string(c.line) + ": " + c.text + ": " + why;
+    m_ExitCode = 1;
+    if (m_Hooks.say) m_Hooks.say("script: " + m_Failure);
+    if (m_Hooks.finish) m_Hooks.finish(1);
+}
+
+bool GameScriptRunner::Step(const ScriptCommand& c) {
+    const double now = m_Runtime.unscaledTime;
+    const bool late = now - m_Since > patience;
+    auto patienceText = [this] { return std::to_string(static_cast<int>(patience)) + " s"; };
+    switch (c.op) {
+        case ScriptCommand::Op::Wait:
+            return now - m_Since >= c.seconds;
+
+        case ScriptCommand::Op::Screenshot: {
+            std::string error;
+            if (!m_Hooks.screenshot) {
+                Fail(c, "this run cannot take pictures");
+            } else if (!m_Hooks.screenshot(c.name, error)) {
+                Fail(c, error.empty() ? "the picture could not be written" : error);
+            }
+            return true;
+        }
+
+        case ScriptCommand::Op::TapBar: {
+            GamePlayGroup* play = m_Scene.gamePlay;
+            LevelControl* level = play ? play->levelCurrent : nullptr;
+            TouchPlugDoor* touch = m_Scene.touchPlug;
+            if (m_Acted) {
+                // Taken once input closes; a refused tap leaves it open.
+                return !touch || !touch->isCanTouch || now - m_Since >= kTapSettle;
+            }
+            if (level && level->IsEndGame()) {
+                Fail(c, "the level has ended");
+                return true;
+            }
+            bool ready = level && touch && m_Scene.mapCamera && touch->isCanTouch && !level->isCrowdRun &&
+                         m_Input->finished();
+            if (!ready) {
+                if (late) Fail(c, "the level did not take input within " + patienceText());
+                return false;
+            }
+            if (c.bar > static_cast<int>(level->plugDoors.size())) {
+                Fail(c, "the level has " + std::to_string(level->plugDoors.size()) + " bars");
+                return true;
+            }
+            engine::Vector3 p = m_Scene.mapCamera->WorldToScreenPoint(level->plugDoors[c.bar - 1]->transform().position());
+            m_Input->AtFrame(m_Runtime.frameCount + 1).Tap({p.x, p.y});
+            m_Acted = true;
+            m_Since = now;
+            return false;
+        }
+
+        case ScriptCommand::Op::Press: {
+            auto& events = m_Runtime.Service<engine::UIEventSystem>();
+            if (m_Acted) {
+                if (!m_Input->finished() || m_Runtime.frameCount <= m_ActFrame + 1) return false;
+                engine::Entity* clicked = events.lastClicked.get();
+                if (!clicked || clicked->name() != c.name) Fail(c, "the tap did not reach the button");
+                return true;
+            }
+            // Presses wait for the board to settle (no crowd running, no bar moving), as a player would.
+            LevelControl* level = m_Scene.gamePlay ? m_Scene.gamePlay->levelCurrent : nullptr;
+            bool settled = !level || level->IsEndGame() ||
+                           (m_Scene.touchPlug && m_Scene.touchPlug->isCanTouch && !level->isCrowdRun);
+            engine::Button* button = settled ? events.FindButtonByName(c.name) : nullptr;
+            engine::UiRect* rect = button ? button->entity()->GetComponent<engine::UiRect>() : nullptr;
+            engine::Vector2 centre;
+            bool ready = false;
+            if (rect && button->IsInteractable() && m_Input->finished()) {
+                engine::Rect r = rect->screenRect();
+                centre = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+                ready = events.ButtonAt(centre) == button;  // not covered, e.g. by a popup fading in
+            }
+            if (!ready) {
+                if (late) {
+                    Fail(c, !settled ? "the board did not settle within " + patienceText()
+                            : button ? "the button '" + c.name + "' could not be pressed within " + patienceText()
+                                     : "no active button named '" + c.name + "' within " + patienceText());
+                }
+                return false;
+            }
+            events.lastClicked = engine::Ref<engine::Entity>();
+            m_Input->AtFrame(m_Runtime.frameCount + 1).Tap(centre);
+            m_Acted = true;
+            m_ActFrame = m_Runtime.frameCount;
+            return false;
+        }
+
+        case ScriptCommand::Op::ExpectScreen: {
+            std::optional<ScriptScreen> showing = ShowingScreen(m_Scene);
+            if (showing == c.screen) return true;
+            // The in-game screen counts as settled only while the level waits for input: during a
+            // move the level may still end.
+            if (showing == ScriptScreen::Playing) {
+                LevelControl* level = m_Scene.gamePlay ? m_Scene.gamePlay->levelCurrent : nullptr;
+                bool waiting = level && !level->IsEndGame() && !level->isCrowdRun && m_Scene.touchPlug &&
+                               m_Scene.touchPlug->isCanTouch;
+                if (!waiting) showing.reset();
+            }
+            if (showing != m_Seen) {
+                m_Seen = showing;
+                m_SeenSince = now;
+            }
+            std::optional<ScriptScreen> shown = ShowingScreen(m_Scene);
+            std::string what = shown ? std::string("the ") + ScreenName(*shown) + " screen shows" : "no single screen shows";
+            if ((showing && now - m_SeenSince >= kScreenSettle) || late) {
+                Fail(c, what);
+                return true;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace Tarn

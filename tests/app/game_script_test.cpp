@@ -1,0 +1,51 @@
+#include "app/game/GameScript.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Tarn::ParseGameScript;
+using Op = Tarn::ScriptCommand::Op;
+
+TEST(GameScriptParse, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
+    std::string error;
+    auto s = ParseGameScript("# a session\n\ntap-bar 2\npress btnNext   # comment\r\nwait 1.5\n"
+                             "screenshot out/win.png\nexpect-screen lose\n",
+                             "s.txt", error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->commands.size(), 5u);
+    EXPECT_EQ(s->commands[0].op, Op::TapBar);
+    EXPECT_EQ(s->commands[0].bar, 2);
+    EXPECT_EQ(s->commands[0].line, 3);
+    EXPECT_EQ(s->commands[1].name, "btnNext");
+    EXPECT_DOUBLE_EQ(s->commands[2].seconds, 1.5);
+    EXPECT_EQ(s->commands[3].name, "out/win.png");
+    EXPECT_EQ(s->commands[4].screen, Tarn::ScriptScreen::Lose);
+    EXPECT_EQ(s->commands[4].line, 7);
+}
+
+TEST(GameScriptParse, BadLinesNameFileLineAndToken) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"wait 1\ntapbar 1\n", "s.txt:2: unknown command 'tapbar'"},
+        {"tap-bar x", "s.txt:1: 'tap-bar' needs a bar number (1, 2, ...), got 'x'"},
+        {"tap-bar 0", "got '0'"},
+        {"tap-bar", "s.txt:1: 'tap-bar' needs a bar number"},
+        {"wait -1", "'wait' needs a number of seconds (0 to 86400), got '-1'"},
+        {"wait nan", "got 'nan'"},
+        {"press", "'press' needs a button name"},
+        {"\n\nexpect-screen won", "s.txt:3: 'expect-screen' needs playing, win or lose, got 'won'"},
+        {"wait 1 2", "s.txt:1: unexpected '2' after 'wait 1'"},
+        {"screenshot", "'screenshot' needs a file path"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseGameScript(c.text, "s.txt", error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " -> " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+# Plays a script through the game headless and checks what it did (stdout and stderr merged in the
+# order they were written).
+#   -DTARN=... -DCHECK=png_check -DSCRIPT=file -DDIR=work folder -DSIZE=WxH -DRC=expected exit code
+#   -DARGS="--set;NAME=VALUE;..." -DEXPECT="regex;regex;..." (found in this order in the output)
+#   -DPICTURES="a.png;b.png" (written in DIR by the script, each checked as a picture)
+file(REMOVE_RECURSE ${DIR})
+file(MAKE_DIRECTORY ${DIR})
+execute_process(COMMAND ${TARN} --headless --editor --data-dir ${DIR}/data --size ${SIZE} --script ${SCRIPT} ${ARGS}
+  WORKING_DIRECTORY ${DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE all ERROR_VARIABLE all TIMEOUT 240)
+if(NOT rc EQUAL RC)
+  message(FATAL_ERROR "tarn exited with ${rc}, expected ${RC}\n${all}")
+endif()
+set(rest "${all}")
+foreach(re ${EXPECT})
+  string(REGEX MATCH "${re}.*" found "${rest}")
+  if(NOT found)
+    message(FATAL_ERROR "not found (in order): ${re}\n${all}")
+  endif()
+  set(rest "${found}")
+endforeach()
+foreach(p ${PICTURES})
+  execute_process(COMMAND ${CHECK} ${DIR}/${p} ${SIZE} RESULT_VARIABLE prc OUTPUT_VARIABLE pout ERROR_VARIABLE perr)
+  if(NOT prc EQUAL 0)
+    message(FATAL_ERROR "picture ${p}: ${pout}${perr}")
+  endif()
+endforeach()
