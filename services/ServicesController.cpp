@@ -1,6 +1,7 @@
 #include "services/ServicesController.h"
 
 #include "engine/platform/Application.h"
+#include "engine/platform/Device.h"
 #include "engine/core/Log.h"
 #include "framework/Controllers.h"
 
@@ -91,7 +92,7 @@ void ServicesController::RequestInAppReview(std::function<void()> callback) {
 
 void ServicesController::OpenUrl(const std::string& url) {
     if (openUrl) openUrl(url);
-    else engine::Log::Info("Open URL: " + url);
+    else engine::Device::Current().OpenUrl(url);
 }
 
 void AnalyticEventMock::PushEvent(const std::string& eventName, float value, AnalyticParams param) {

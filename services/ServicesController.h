@@ -89,7 +89,7 @@ public:
     // The platform's in-app review request; callback runs once it is settled. No review service
     // is bound yet: logged, then called back.
     void RequestInAppReview(std::function<void()> callback);
-    // Opens an address (a store page, a web page) through openUrl; without one it is logged.
+    // Opens an address (a store page, a web page) through openUrl; without one, the platform device.
     void OpenUrl(const std::string& url);
     std::function<void(const std::string& url)> openUrl;
 
