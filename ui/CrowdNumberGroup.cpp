@@ -118,6 +118,9 @@ void CrowdNumberGroup::DoStartEffect(std::function<void()> onCompleted) {
             if (self->Game()->isMessageBubble)
                 for (auto& bubble : self->listMessageBubble)
                     if (bubble) bubble->entity()->SetActive(false);
+            // The labels belong to the effect; the group comes back on for the bubbles.
+            for (auto& label : self->listTxtNum)
+                if (label) label->entity()->SetActive(false);
             self->entity()->SetActive(false);
         }
         if (onCompleted) onCompleted();

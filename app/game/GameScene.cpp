@@ -223,10 +223,15 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     uiCamera->clearFlags = CameraClearFlags::Depth;
     uiCamera->cullingMask = LayerMask::Of(kUiLayer);
 
-    Entity* doorGo = scene.CreateObject("CameraDoor", playGo);
+    // The start effect dims the field under the UI; this camera draws the bars over it, from the
+    // level camera's eye.
+    Entity* doorGo = scene.CreateObject("CameraDoor", mapGo);
     Camera* doorCamera = doorGo->AddComponent<Camera>();
     doorCamera->clearFlags = CameraClearFlags::Depth;
+    doorCamera->fieldOfView = mapCamera->fieldOfView;
+    doorCamera->cullingMask = LayerMask::Of(PuzzleLayers::kPlug);
     doorGo->SetActive(false);
+    framing->sameEye = doorCamera;
 
     Entity* navGo = scene.CreateObject("WalkSurface", playGo);
     auto* surface = navGo->AddComponent<WalkSurface>();

@@ -110,6 +110,7 @@ void LevelFraming::Apply() {
     Vector3 position = t.parent() ? t.parent()->TransformPoint(local) : local;
     engine::Rect px = cam->pixelRect();
     cam->fieldOfView = FitFieldOfView(position, t.rotation(), b, {px.width, px.height}, Bands(screen));
+    if (sameEye) sameEye->fieldOfView = cam->fieldOfView;
 }
 
 }  // namespace Tarn

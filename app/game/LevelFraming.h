@@ -43,6 +43,7 @@ std::optional<engine::Bounds> LevelBounds(const engine::Entity& level);
 class LevelFraming : public engine::Component {
 public:
     engine::Ref<engine::Camera> camera;        // the level camera, on this rig
+    engine::Ref<engine::Camera> sameEye;       // a camera drawn from the level camera's eye (the start effect's door camera)
     GamePlayGroup* gamePlay = nullptr;         // whose levelCurrent is framed
     engine::Ref<engine::CanvasScaler> scaler;  // the UI's scaler; its scale sizes the bands
     float framedLocalZ = -6.46f;               // camera local z where the level-start move ends

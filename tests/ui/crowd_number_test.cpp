@@ -89,6 +89,8 @@ TEST_F(CrowdNumbers, StartEffectLabelsEveryCrowdThenEndsAfterTwoSecondsOfGameTim
     EXPECT_GE(completedAt - started, 2.0 - 1e-6);
     EXPECT_LE(completedAt - started, 2.0 + 2 * kFrame);
     EXPECT_FALSE(group()->entity()->activeSelf());
+    // The group comes back on for the bubbles; the effect's labels must not come with it.
+    for (const auto& label : group()->listTxtNum) EXPECT_FALSE(label->entity()->activeSelf());
     EXPECT_NEAR(group()->background->color.a, 0.0f, 1e-4f);
     EXPECT_EQ(TopGraphicAtCentre(), nullptr);
     StepSeconds(1.0);
