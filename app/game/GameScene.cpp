@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "app/game/AdsView.h"
 #include "app/game/LevelFraming.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
@@ -32,6 +33,7 @@
 #include "puzzle/TouchPlugDoor.h"
 #include "services/AdsController.h"
 #include "services/ServicesController.h"
+#include "services/ads/ConsentController.h"
 #include "ui/GameController.h"
 #include "ui/UIBuilder.h"
 #include "ui/UIController.h"
@@ -157,6 +159,11 @@ fs::path FindAssetsDir(const fs::path& hint) {
     return "assets";
 }
 
+AdsConfig SimulatedAdsConfig() {
+    AdsPlatformConfig ids{"tarn-sim-key", "inter-main", "banner-main", "reward-main"};
+    return AdsConfig{ids, ids};
+}
+
 GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     using namespace engine;
     GameScene out;
@@ -195,6 +202,13 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     out.data->SetGameConfig(out.config.get());
     Entity* servicesGo = scene.CreateObject("ServicesController", root);
     out.services = servicesGo->AddComponent<ServicesController>();
+    if (options.ads) {
+        auto network = std::make_shared<SimulatedAdNetwork>(*options.ads, [&rt] { return rt.realtimeSinceStartup(); });
+        rt.Service<AdNetworkService>().Set(network);
+        out.adNetwork = network.get();
+        out.services->isAdsEnabled = true;
+        out.services->adsConfig = SimulatedAdsConfig();
+    }
 
     // The play field sits under the dispatcher before the game controller, so its walkable area is
     // built before the first level is generated.
@@ -262,6 +276,18 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     // The UI: its own root canvas.
     out.ui = BuildUIGroup(scene);
     framing->scaler = out.ui->canvasScaler;
+    out.ads->bottomAds = out.ui->bottomAds;
+    out.ads->canvasScaler = out.ui->canvasScaler;
+    if (options.ads) {
+        out.adsView = BuildAdsView(scene, out.adNetwork);
+        out.adsView->services = out.services;
+        out.adsView->pointer = &pointer;
+        out.adsView->touchPlug = touch;
+        out.adsView->strip = out.ui->bottomAds;
+        out.consent = BuildConsentScreen(scene);
+        out.consent->mediationConfig = SimulatedAdsConfig();
+    }
+    if (options.noAds) out.services->ActiveNoAds(true);
 
     pointer.camera = mapCamera;
     pointer.eventMask = LayerMask::Of(PuzzleLayers::kPlug);
