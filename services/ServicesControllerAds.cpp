@@ -40,12 +40,12 @@ void ServicesController::InitAds() {
         m_Ads = std::make_shared<AdsMock>(true);
         return;
     }
-    engine::AdNetwork* network = engine::Runtime::Get().Service<engine::AdNetworkService>().network();
+    std::shared_ptr<engine::AdNetwork> network = engine::Runtime::Get().Service<engine::AdNetworkService>().shared();
     if (!network) {
         engine::Log::Warning("No ad network: ads stay off");
         return;
     }
-    auto module = std::make_shared<MediationModule>(*network);
+    auto module = std::make_shared<MediationModule>(network);
     m_Ads = module;
     engine::Ref<ServicesController> self(this);
     module->Init(

@@ -127,7 +127,11 @@ std::optional<GameScript> ParseGameScript(std::string_view text, const std::stri
         } else {
             return fail("unknown command '" + cmd + "' (commands: " + kCommands + ")");
         }
-        if (t.size() > want) return fail("unexpected '" + t[want] + "' after '" + t[0] + " " + t[1] + "'");
+        if (t.size() > want) {
+            std::string before = t[0];
+            for (std::size_t i = 1; i < want; ++i) before += " " + t[i];
+            return fail("unexpected '" + t[want] + "' after '" + before + "'");
+        }
         c.text = t[0] + " " + t[1] + (want == 3 ? " " + t[2] : "");
         script.commands.push_back(std::move(c));
     }

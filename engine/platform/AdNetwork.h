@@ -212,6 +212,8 @@ public:
     explicit AdNetworkService(Runtime& rt);
     ~AdNetworkService();
     AdNetwork* network() { return m_Network.get(); }
+    // For the ad modules, which keep it alive as long as they exist.
+    std::shared_ptr<AdNetwork> shared() { return m_Network; }
     SimulatedAdNetwork* simulated() { return m_Simulated; }
     void Set(std::shared_ptr<AdNetwork> network);
 

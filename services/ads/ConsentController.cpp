@@ -64,9 +64,9 @@ void ConsentController::StartGetConsent(std::function<void()> onGetDone) {
     } else if (engine::Application::isEditor()) {
         m_ConsentService = std::make_shared<ConsentMock>();
     } else {
-        engine::AdNetwork* network = engine::Runtime::Get().Service<engine::AdNetworkService>().network();
+        std::shared_ptr<engine::AdNetwork> network = engine::Runtime::Get().Service<engine::AdNetworkService>().shared();
         if (network) {
-            auto module = std::make_shared<MediationConsentModule>(*network);
+            auto module = std::make_shared<MediationConsentModule>(network);
             module->Init(mediationConfig);
             m_ConsentService = module;
         } else {

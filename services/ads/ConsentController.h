@@ -34,7 +34,7 @@ bool HasStoredConsent();
 class MediationConsentModule : public IConsentService {
 public:
     static constexpr const char* IS_ACCEPT_CONSENT = "IS_ACCEPT_CONSENT";
-    explicit MediationConsentModule(engine::AdNetwork& network) : m_Network(network) {}
+    explicit MediationConsentModule(std::shared_ptr<engine::AdNetwork> network) : m_Keep(std::move(network)), m_Network(*m_Keep) {}
     ~MediationConsentModule() override;
     void Init(const AdsConfig& config) { m_MediationConfig = config; }
     void CheckConsent(std::function<void(bool)> onConsentState) override;
@@ -44,6 +44,7 @@ public:
 private:
     void OnSdkInitCallback(const engine::AdSdkConfiguration& sdkConfiguration);
 
+    std::shared_ptr<engine::AdNetwork> m_Keep;
     engine::AdNetwork& m_Network;
     AdsConfig m_MediationConfig;
     std::function<void(bool)> m_OnConsentState;

@@ -13,7 +13,7 @@ class MediationModule : public IAdsService {
 public:
     static constexpr const char* MEDIATION_VERBOSE_LOGGING = "MEDIATION_VERBOSE_LOGGING";
 
-    explicit MediationModule(engine::AdNetwork& network) : m_Network(network) {}
+    explicit MediationModule(std::shared_ptr<engine::AdNetwork> network) : m_Keep(std::move(network)), m_Network(*m_Keep) {}
     ~MediationModule() override;
 
     void Init(AdsConfig& adsConfig, bool isAcceptConsent, bool isAutoReload, std::function<void(bool)> afterInitCallback,
@@ -50,6 +50,7 @@ private:
     void InitializeRewardedAds();
     void OnAdRevenuePaidEvent(const std::string& adUnitId, const engine::AdInfo& adInfo);
 
+    std::shared_ptr<engine::AdNetwork> m_Keep;
     engine::AdNetwork& m_Network;
     AdsPlatformConfig m_Config;
     double m_Ecpm = 0;
