@@ -38,6 +38,9 @@ constexpr const char* kFooter =
     "  screenshot PATH       write a PNG of the screen\n"
     "  expect-screen playing|win|lose\n"
     "                        the screen showing must be this one (waits while screens change)\n"
+    "  expect-ad interstitial|rewarded|none|banner|no-banner\n"
+    "                        what the ad network shows (waits for it)\n"
+    "  expect-text NAME TEXT the active text object NAME shows TEXT\n"
     "The run ends with the script: exit 0 when every command held, 1 naming the line that failed,\n"
     "2 for a bad script line (before anything runs).";
 

@@ -20,6 +20,11 @@
 #include "services/TrackingEvents.h"
 #include "services/ads/AdsTypes.h"
 
+namespace engine {
+class CanvasScaler;
+class Entity;
+}  // namespace engine
+
 namespace Tarn {
 
 class ServicesConfig;
@@ -106,6 +111,11 @@ public:
     bool IsConfigNoAds();
     void ActiveNoAds(bool isActive);
     void SetActiveBanner(AdsEnum bannerType, bool isActive);
+    // The banner height for a separate banner canvas of that scaler, and that canvas itself
+    // (built by canvasBannerTemplate, the scene's "CanvasBanner"; unused by the game).
+    float GetBannerHeight(engine::CanvasScaler* canvasScaler);
+    void ShowWhiteBanner();
+    std::function<engine::Entity*()> canvasBannerTemplate;
     // Called from the lifecycle: bind and start the ad service, raise its ready event, react to it.
     void InitAds();
     void StartAds();

@@ -8,6 +8,9 @@
 #include "framework/EventController.h"
 #include "framework/EventList.h"
 #include "services/ServicesController.h"
+#include "engine/platform/Device.h"
+#include "engine/ui/Canvas.h"
+#include "services/ads/BannerAds.h"
 #include "services/ads/ConsentController.h"
 #include "services/ads/MediationModule.h"
 
@@ -55,6 +58,10 @@ void ServicesController::InitAds() {
             if (ServicesController* s = self.get())
                 s->PushEvent(name, value, std::make_shared<engine::Json>(params));
         });
+    // Kept by no module today; an ad service that reports clicks sends this.
+    m_Ads->SetOnClick(AdsEnum::BANNER_BOTTOM, [self] {
+        if (ServicesController* s = self.get()) s->PushEvent("click_banner_ads", 1, nullptr);
+    });
 }
 
 void ServicesController::StartAds() {
@@ -186,6 +193,30 @@ void ServicesController::SetActiveBanner(AdsEnum, bool isActive) {
     if (!m_Ads) return;
     if (isActive) m_Ads->Show(AdsEnum::BANNER_BOTTOM, nullptr);
     else m_Ads->Hide(AdsEnum::BANNER_BOTTOM);
+}
+
+float ServicesController::GetBannerHeight(engine::CanvasScaler* canvasScaler) {
+    const engine::Device& d = engine::Device::Current();
+    float k = canvasScaler ? canvasScaler->entity()->transform().localScale().y : 1.0f;
+    if (k == 0) k = 1;
+    float banner = m_Ads ? m_Ads->GetBannerHeight() : 0.0f;
+    engine::Log::Info("m_Ads.GetBannerHeight() : " + std::to_string(banner));
+    engine::Log::Info(std::to_string(k));
+    const std::string model = d.model();
+    bool tall = d.screenWidth() > 0 && static_cast<float>(d.screenHeight()) / d.screenWidth() > 2.0f;
+    float f = tall && model != "iPhone10,3" && model != "iPhone10,6" && model != "iPhone11,2" ? 1.2f : 1.0f;
+    return f * (static_cast<float>(d.safeArea().bottom) + banner / k);
+}
+
+void ServicesController::ShowWhiteBanner() {
+    engine::Entity* canvas = canvasBannerTemplate ? canvasBannerTemplate() : nullptr;
+    if (!canvas) {
+        engine::Log::Warning("No CanvasBanner template");
+        return;
+    }
+    auto* scaler = canvas->GetComponentInChildren<engine::CanvasScaler>();
+    auto* banner = canvas->GetComponentInChildren<BannerAds>();
+    if (banner) banner->SetBannerHeight(GetBannerHeight(scaler));
 }
 
 }  // namespace Tarn

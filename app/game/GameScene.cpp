@@ -13,6 +13,8 @@
 #include "engine/tween/Task.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiRect.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
 #include "engine/world/Physics.h"
@@ -33,6 +35,7 @@
 #include "puzzle/TouchPlugDoor.h"
 #include "services/AdsController.h"
 #include "services/ServicesController.h"
+#include "services/ads/BannerAds.h"
 #include "services/ads/ConsentController.h"
 #include "ui/GameController.h"
 #include "ui/UIBuilder.h"
@@ -287,6 +290,26 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
         out.consent = BuildConsentScreen(scene);
         out.consent->mediationConfig = SimulatedAdsConfig();
     }
+    // The separate banner canvas, built when the facade asks for it.
+    out.services->canvasBannerTemplate = [&scene]() -> Entity* {
+        Entity* root = scene.CreateObject("CanvasBanner");
+        root->layer = kUiLayer;
+        root->AddComponent<Canvas>()->sortingOrder = 40;
+        auto* scaler = root->AddComponent<CanvasScaler>();
+        scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleToReference;
+        scaler->referenceResolution = {1080, 1920};
+        Entity* strip = scene.CreateObject("WhiteBanner", root);
+        strip->layer = kUiLayer;
+        auto* rect = strip->AddComponent<UiRect>();
+        rect->anchorMin = {0, 0};
+        rect->anchorMax = {1, 0};
+        rect->pivot = {0.5f, 0};
+        rect->sizeDelta = {0, 150};
+        auto* image = strip->AddComponent<Image>();
+        image->raycastTarget = false;
+        strip->AddComponent<BannerAds>();
+        return root;
+    };
     if (options.noAds) out.services->ActiveNoAds(true);
 
     pointer.camera = mapCamera;

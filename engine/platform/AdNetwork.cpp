@@ -1,6 +1,7 @@
 #include "engine/platform/AdNetwork.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -41,6 +42,7 @@ bool ReadLoads(const nlohmann::json& j, const std::string& where, AdScript::Unit
                     if (k == "fill") ok = f->is_boolean() && (load.fill = f->get<bool>(), true);
                     else if (k == "code") ok = f->is_number_integer() && (load.code = f->get<int>(), true);
                     else if (k == "latency") ok = f->is_number() && f->get<double>() >= 0 && (load.latency = f->get<double>(), true);
+                    else if (k == "jitter") ok = f->is_number() && f->get<double>() >= 0 && (load.jitter = f->get<double>(), true);
                     else if (k == "revenue") ok = f->is_number() && (load.revenue = f->get<double>(), true);
                     else if (k == "network") ok = f->is_string() && (load.network = f->get<std::string>(), true);
                     else {
@@ -79,7 +81,7 @@ bool ReadLoads(const nlohmann::json& j, const std::string& where, AdScript::Unit
 
 AdScript AdScript::Honest() {
     AdScript s;
-    s.defaults.loads = {Load{true, 204, 1.6, 0.012, "SimNetwork"}};
+    s.defaults.loads = {Load{true, 204, 1.2, 1.2, 0.012, "SimNetwork"}};
     return s;
 }
 
@@ -264,7 +266,13 @@ void SimulatedAdNetwork::Load(AdFormat format, const std::string& unit) {
     u.loading = true;
     u.ready = false;
     u.pending = load;
-    u.dueTime = m_Now() + load.latency;
+    // The same unit and request number always wait the same time: runs repeat exactly.
+    double spread = 0;
+    if (load.jitter > 0) {
+        std::size_t h = std::hash<std::string>{}(unit) ^ (u.nextLoad * 0x9E3779B97F4A7C15ull);
+        spread = load.jitter * static_cast<double>(h % 1000) / 999.0;
+    }
+    u.dueTime = m_Now() + load.latency + spread;
 }
 
 bool SimulatedAdNetwork::IsReady(AdFormat format, const std::string& unit) const {

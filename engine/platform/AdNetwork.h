@@ -85,6 +85,7 @@ struct AdScript {
         bool fill = true;
         int code = 204;        // no-fill code
         double latency = 1.5;  // seconds until it ends
+        double jitter = 0;     // up to this much more, fixed per unit and request (no randomness)
         double revenue = 0.012;
         std::string network = "SimNetwork";
     };
@@ -105,13 +106,13 @@ struct AdScript {
     Unit defaults;                      // every unit not named below
     std::map<std::string, Unit> units;  // by ad unit id
 
-    // The default: every load fills after a realistic latency (1.2 to 2.4 s, by unit).
+    // The default: every load fills after a realistic latency (1.2 to 2.4 s, by unit and request).
     static AdScript Honest();
     // Reads a script; on a bad field returns nothing and sets error to one line naming it.
     //   {"initDelay": 0.3 | "never", "consentDialog": "unknown"|"applies"|"does-not-apply",
     //    "country": "DE", "reachable": true, "interstitialSeconds": 5, "rewardedSeconds": 15,
     //    "autoClose": false,
-    //    "default": {"loads": [{"fill": true, "latency": 1.5, "revenue": 0.01, "network": "X"}]},
+    //    "default": {"loads": [{"fill": true, "latency": 1.5, "jitter": 0.5, "revenue": 0.01, "network": "X"}]},
     //    "units": {"UNIT": {"loads": [{"fill": false, "code": 204, "latency": 0.5}],
     //                       "displayFailures": [-23]}}}
     static std::optional<AdScript> Parse(const nlohmann::json& j, std::string& error);

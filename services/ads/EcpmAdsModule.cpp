@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "services/ads/MediationModule.h"
+
 namespace Tarn {
 
 namespace {
@@ -19,6 +21,17 @@ std::vector<EcpmAdConfig>& EcpmAdsWaterfall(std::vector<EcpmAdConfig>& ads, std:
             if (ads[i].Ecpm < ads[j].Ecpm) std::swap(ads[i], ads[j]);
     waterfall = ads;
     return waterfall;
+}
+
+std::vector<std::shared_ptr<IAdsService>> MakeEcpmAdsList(std::shared_ptr<engine::AdNetwork> network,
+                                                          std::vector<EcpmAdConfig>& waterfall, bool isAcceptConsent) {
+    std::vector<std::shared_ptr<IAdsService>> out;
+    for (EcpmAdConfig& entry : waterfall) {
+        auto module = std::make_shared<MediationModule>(network);
+        module->Init(entry.Config, isAcceptConsent, true, nullptr, nullptr);
+        out.push_back(std::make_shared<EcpmUnitAds>(module, entry.Ecpm));
+    }
+    return out;
 }
 
 void EcpmAdsModule::Load(AdsEnum type, AdsCallback callback) {

@@ -22,6 +22,26 @@ TARN_JSON_FIELDS(EcpmAdConfig, Config, Ecpm)
 // highest first, and made the waterfall.
 std::vector<EcpmAdConfig>& EcpmAdsWaterfall(std::vector<EcpmAdConfig>& ads, std::vector<EcpmAdConfig>& waterfall);
 
+// One waterfall entry: an ad service (a mediation module for the entry's units) that answers the
+// eCPM the configuration promises for it.
+class EcpmUnitAds : public IAdsService {
+public:
+    EcpmUnitAds(std::shared_ptr<IAdsService> ads, double ecpm) : m_Ads(std::move(ads)), m_Ecpm(ecpm) {}
+    std::string GetInfo(AdsEnum type) override { return m_Ads->GetInfo(type); }
+    bool IsAcceptGDPR() override { return m_Ads->IsAcceptGDPR(); }
+    void Load(AdsEnum type, AdsCallback cb) override { m_Ads->Load(type, std::move(cb)); }
+    void Show(AdsEnum type, AdsCallback cb) override { m_Ads->Show(type, std::move(cb)); }
+    void SetOnClick(AdsEnum type, std::function<void()> cb) override { m_Ads->SetOnClick(type, std::move(cb)); }
+    bool IsLoaded(AdsEnum type) override { return m_Ads->IsLoaded(type); }
+    void Hide(AdsEnum type) override { m_Ads->Hide(type); }
+    double GetEcpm(AdsEnum) override { return m_Ecpm; }
+    float GetBannerHeight() override { return m_Ads->GetBannerHeight(); }
+
+private:
+    std::shared_ptr<IAdsService> m_Ads;
+    double m_Ecpm;
+};
+
 class EcpmAdsModule : public IAdsService {
 public:
     // loadRunner owns the loading task (a scene component).
@@ -59,4 +79,15 @@ private:
     std::map<AdsEnum, bool> m_IsUseEcpm;
 };
 
+}  // namespace Tarn
+
+namespace engine {
+class AdNetwork;
+}
+
+namespace Tarn {
+// The further services of a waterfall: one mediation module per entry, in the waterfall's order,
+// over the given network, each started with the player's consent.
+std::vector<std::shared_ptr<IAdsService>> MakeEcpmAdsList(std::shared_ptr<engine::AdNetwork> network,
+                                                          std::vector<EcpmAdConfig>& waterfall, bool isAcceptConsent);
 }  // namespace Tarn

@@ -18,6 +18,7 @@
 #include "engine/platform/Prefs.h"
 #include "engine/tween/Task.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiRect.h"
 #include "framework/Controllers.h"
 #include "framework/EventController.h"
@@ -93,13 +94,13 @@ struct AdsFixture : ::testing::Test {
 
 engine::AdScript Failing(double latency = 0.5) {
     engine::AdScript s = engine::AdScript::Honest();
-    s.defaults.loads = {{false, 204, latency}};
+    s.defaults.loads = {{false, 204, latency, 0}};
     return s;
 }
 
 engine::AdScript Filling(double latency = 0.5) {
     engine::AdScript s = engine::AdScript::Honest();
-    s.defaults.loads = {{true, 204, latency, 0.02, "Net"}};
+    s.defaults.loads = {{true, 204, latency, 0, 0.02, "Net"}};
     s.initDelay = 0.2;
     s.rewardedSeconds = 3;
     s.interstitialSeconds = 2;
@@ -576,6 +577,60 @@ TEST_F(Consent, EmptyKeyAsksThePlayerAtOnce) {
     controller->StartGetConsent([this] { ++done; });
     EXPECT_TRUE(controller->IsAsking());
     EXPECT_EQ(Count("Mediation ID null, cannot init SDK for Consent"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Mediation, WaterfallOfMediationModulesLoadsTheBestUnitFirst) {
+    Network(Filling());
+    std::vector<Tarn::EcpmAdConfig> units(2), waterfall;
+    units[0].Config = Ids();
+    units[0].Config.android.rewardID = units[0].Config.ios.rewardID = "low";
+    units[0].Ecpm = 3;
+    units[1].Config = Ids();
+    units[1].Config.android.rewardID = units[1].Config.ios.rewardID = "high";
+    units[1].Ecpm = 9;
+    auto list = Tarn::MakeEcpmAdsList(net, Tarn::EcpmAdsWaterfall(units, waterfall), true);
+    module = std::make_unique<MediationModule>(net);
+    module->Init(config, true, true, nullptr, nullptr);
+    Run(0.5);
+    engine::Entity* runner = rt->scene().CreateObject("Runner");
+    std::shared_ptr<MediationModule> def(module.release());
+    Tarn::EcpmAdsModule ecpm(runner, def, list);
+    ecpm.SetUseEcpm(AdsEnum::REWARD, true);
+    ecpm.Load(AdsEnum::REWARD, nullptr);
+    ASSERT_FALSE(net->loadRequests.empty());
+    EXPECT_EQ(net->loadRequests.back().second, "high");
+    Run(1);  // "high" fills within its wait: the walk ends there
+    EXPECT_TRUE(ecpm.IsLoaded(AdsEnum::REWARD));
+    Run(3);
+    for (const auto& r : net->loadRequests) EXPECT_NE(r.second, "low");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Facade, SeparateBannerCanvasHeightAllowsForTallScreens) {
+    auto& device = rt->Service<engine::DeviceService>().scripted();
+    device.facts.screenWidth = 1080;
+    device.facts.screenHeight = 2400;  // taller than 2:1
+    device.facts.safeArea.bottom = 30;
+    struct Case {
+        const char* model;
+        float expect;
+    };
+    for (Case c : {Case{"Pixel 7", 1.2f * (30 + 150 / 2.0f)}, Case{"iPhone10,3", 30 + 150 / 2.0f}}) {
+        device.facts.model = c.model;
+        auto* scaler = rt->scene().CreateObject("CanvasBanner")->AddComponent<engine::CanvasScaler>();
+        scaler->entity()->transform().set_localScale({2, 2, 2});
+        EXPECT_FLOAT_EQ(s->GetBannerHeight(scaler), c.expect) << c.model;
+    }
+    device.facts.screenHeight = 1920;  // 16:9
+    device.facts.model = "Pixel 7";
+    EXPECT_FLOAT_EQ(s->GetBannerHeight(nullptr), 30 + 150);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(AdScript, ReadsEveryFieldAndNamesTheBadOne) {
 TEST(SimulatedAdNetwork, LoadsEndOnTheClockAndEventsArriveThroughTheMainQueue) {
     double now = 0;
     AdScript script = AdScript::Honest();
-    script.units["bad"].loads = {{false, 204, 0.5}, {true, 204, 0.5}};
+    script.units["bad"].loads = {{false, 204, 0.5, 0}, {true, 204, 0.5, 0}};
     script.units["bad"].displayFailures = {-23};
     engine::SimulatedAdNetwork net(script, [&] { return now; });
     std::vector<std::string> seen;
