@@ -237,8 +237,13 @@ bool GameScriptRunner::Step(const ScriptCommand& c) {
                 return !touch || !touch->isCanTouch || now - m_Since >= kTapSettle;
             }
             if (level && level->IsEndGame()) {
-                Fail(c, "the level has ended");
-                return true;
+                // The next level may be on its way (after a full-screen ad closes); an ended level
+                // that stays ended fails.
+                if (now - m_Since >= kScreenSettle) {
+                    Fail(c, "the level has ended");
+                    return true;
+                }
+                return false;
             }
             bool ready = level && touch && m_Scene.mapCamera && touch->isCanTouch && !level->isCrowdRun &&
                          m_Input->finished();

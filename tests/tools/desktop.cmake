@@ -81,5 +81,12 @@ if(TARGET tarn AND TARGET desktop_png_check)
       -DSCRIPT=${script_dir}/no_ads.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_no_ads
       -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--no-ads;--accept-consent;--ads-script;${ads_dir}/session.json"
       "-DEXPECT=expect-ad no-banner;press btnNext;no_ads.txt: done" "-DPICTURES=01-no-banner.png" -P ${run_script})
-  set_tests_properties(tarn.script.adsSession tarn.script.noAds PROPERTIES TIMEOUT 300)
+  # The first session again as on a device, with ads that fill, pay and close at once.
+  add_test(NAME tarn.script.firstSessionWithAds
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${script_dir}/first_session.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_first_session_ads
+      -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--set;isHaveUndo=true;--ads-script;${ads_dir}/instant.json"
+      "-DEXPECT=Reward Revenue Event:inter-main;Reward Revenue Event:reward-main;first_session.txt: done"
+      -P ${run_script})
+  set_tests_properties(tarn.script.adsSession tarn.script.noAds tarn.script.firstSessionWithAds PROPERTIES TIMEOUT 300)
 endif()
