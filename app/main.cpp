@@ -20,13 +20,15 @@
 #include "puzzle/TouchPlugDoor.h"
 #include "framework/EventController.h"
 #include "framework/Game.h"
+#include "services/ads/ConsentController.h"
 #include "tools/common/Cli.h"
 
 namespace {
 
 constexpr const char* kSynopsis =
     "tarn [--headless] [--seconds N] [--screenshot PATH] [--size WxH] [--taps LIST] [--script FILE]\n"
-    "            [--set NAME=VALUE ...] [--demo] [--data-dir PATH] [--editor]";
+    "            [--set NAME=VALUE ...] [--demo] [--data-dir PATH] [--editor]\n"
+    "            [--ads-script FILE] [--no-ads] [--accept-consent]";
 
 constexpr const char* kFooter =
     "A script (--script) holds one command a line, '#' starts a comment:\n"
@@ -36,6 +38,9 @@ constexpr const char* kFooter =
     "  screenshot PATH       write a PNG of the screen\n"
     "  expect-screen playing|win|lose\n"
     "                        the screen showing must be this one (waits while screens change)\n"
+    "  expect-ad interstitial|rewarded|none|banner|no-banner\n"
+    "                        what the ad network shows (waits for it)\n"
+    "  expect-text NAME TEXT the active text object NAME shows TEXT\n"
     "The run ends with the script: exit 0 when every command held, 1 naming the line that failed,\n"
     "2 for a bad script line (before anything runs).";
 
@@ -147,6 +152,15 @@ int main(int argc, char** argv) {
                 return Tarn::SetGameSwitch(probe, t.substr(0, eq), t.substr(eq + 1), &error) ? std::string() : error;
             },
             ""));
+    std::string adsScriptPath;
+    cli.add_option("--ads-script", adsScriptPath,
+                   "How the simulated ad network behaves (JSON: fill, no-fill, failures, latency, consent); "
+                   "default: every ad fills after a realistic wait")
+        ->type_name("FILE");
+    bool noAds = false, acceptConsent = false;
+    cli.add_flag("--no-ads", noAds, "Switch the saved no-ads option on: no banner, no full-screen ads");
+    cli.add_flag("--accept-consent", acceptConsent,
+                 "Store the player's consent before start, as for a returning player (no consent screen)");
     cli.footer(kFooter);
     if (auto rc = Tarn::Cli::Parse(cli, argc, argv)) return *rc;
     std::optional<Tarn::GameScript> script;
@@ -161,6 +175,16 @@ int main(int argc, char** argv) {
         if (options.seconds < 0) options.seconds = 3600;
     }
     Tarn::GameSceneOptions sceneOptions;
+    sceneOptions.ads = engine::AdScript::Honest();
+    if (!adsScriptPath.empty()) {
+        std::string error;
+        sceneOptions.ads = engine::AdScript::LoadFile(adsScriptPath, error);
+        if (!sceneOptions.ads) {
+            std::fprintf(stderr, "tarn: --ads-script: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    sceneOptions.noAds = noAds;
     for (const std::string& t : sets) {
         auto eq = t.find('=');
         sceneOptions.gameSwitches.emplace_back(t.substr(0, eq), t.substr(eq + 1));
@@ -169,6 +193,7 @@ int main(int argc, char** argv) {
     if (!tapList.empty()) ParseTaps(tapList, taps);
     if (!dataDir.empty()) engine::Application::SetPersistentDataPath(dataDir);
     if (editor) engine::Application::SetEditor(true);
+    if (acceptConsent) Tarn::StoreAcceptConsent();
     // A screenshot needs an end: without --seconds it is taken after one second.
     if (!options.screenshot.empty() && options.seconds < 0) options.seconds = 1;
 

@@ -34,15 +34,18 @@ void ServicesController::BehaviourAwake() {
     if (isInitAwake) return;
     Init();
     // Log capture, the main-thread dispatcher, InitServices and the server-time loop run here.
+    InitAds();
     isInitAwake = true;
 }
 
 void ServicesController::BehaviourStart() {
     // The queued start-up events are raised here once the start-up queue exists.
+    StartAds();
 }
 
-void ServicesController::OnEventRaise(const std::string&, const EventParam&) {
+void ServicesController::OnEventRaise(const std::string& gameEvent, const EventParam&) {
     // SDK-ready and ad-ready events are handled here once those services are bound.
+    OnAdsEvent(gameEvent);
 }
 
 void ServicesController::PushEvent(const TrackingEvent::AnalyticEvent& evt) {
@@ -73,16 +76,6 @@ void ServicesController::SetUserProperty(const std::string& name, const std::str
     Init();
     for (auto& module : m_ListAnalytics)
         if (module) module->SetUserProperty(name, property);
-}
-
-bool ServicesController::ShowFullAdsWithTime(float, std::function<void()> closeCallback,
-                                             std::function<void()>) {
-    if (closeCallback) closeCallback();
-    return false;
-}
-
-void ServicesController::ShowRewardAds(std::function<void()> closeCallback, std::function<void()>, bool) {
-    if (closeCallback) closeCallback();
 }
 
 void ServicesController::RequestInAppReview(std::function<void()> callback) {

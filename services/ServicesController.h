@@ -16,7 +16,14 @@
 #include "framework/DataController.h"
 #include "framework/DataService.h"
 #include "framework/Events.h"
+#include "engine/tween/Task.h"
 #include "services/TrackingEvents.h"
+#include "services/ads/AdsTypes.h"
+
+namespace engine {
+class CanvasScaler;
+class Entity;
+}  // namespace engine
 
 namespace Tarn {
 
@@ -73,18 +80,48 @@ public:
     }
     static constexpr const char* EVENT_COUNT_PREFIX = "EventCount.";
 
-    // Ads. No ad service is bound yet, so ads count as switched off: no full-screen ad is ever
-    // due and every reward is granted without one. The callbacks run inside the call; missing
-    // ones are skipped. Callers must not rely on that timing: with ads on they run later.
+    // ---- Ads (definitions in ServicesControllerAds.cpp) ----
+    // With no ad service bound (isAdsEnabled off, the default) ads count as switched off: no
+    // full-screen ad is ever due and every reward is granted without one, inside the call.
+    // Otherwise callbacks run later, on the main thread, once the ad has closed or failed.
+    bool isAdsEnabled = false;       // scene setting: bind the ad service at creation
+    AdsConfig adsConfig;             // the mediation identifiers
+    bool configIsNoAds = false;      // configuration switch: no full-screen ads, rewards without ads
+    AdsServiceData adsData;          // saved switches (no-ads, rewards without ads, fallback)
+    double lastFullAdsTime = -1;     // real seconds of the last full-screen ad or interval reset
+    bool m_IsRewardLoaded = false;   // editor answer of IsRewardLoaded
+    IAdsService* Ads();
+    void SetAds(std::shared_ptr<IAdsService> ads) { m_Ads = std::move(ads); }
+
+    bool IsCanShowFullAds();
+    bool IsCanShowFullAdsWithTime(float timeCondition);
+    void ShowFullAds(std::function<void()> closeCallback, std::function<void()> canShowCallback,
+                     std::function<void()> cantShowCallback);
     // Shows a full-screen ad when timeCondition seconds have passed since the last one; true when
     // one was requested. closeCallback runs in every case, after the ad when there is one.
     bool ShowFullAdsWithTime(float timeCondition, std::function<void()> closeCallback,
                              std::function<void()> canShowCallback);
+    void ResetTimeShowFullAds();
     // A rewarded ad: closeCallback grants the reward (watched, or no ad needed), skipCallback
     // runs when it was skipped or could not be shown. isResetInterCD: a watched ad restarts the
     // full-screen interval.
     void ShowRewardAds(std::function<void()> closeCallback, std::function<void()> skipCallback,
                        bool isResetInterCD);
+    bool IsRewardLoaded();
+    bool IsConfigNoAds();
+    void ActiveNoAds(bool isActive);
+    void SetActiveBanner(AdsEnum bannerType, bool isActive);
+    // The banner height for a separate banner canvas of that scaler, and that canvas itself
+    // (built by canvasBannerTemplate, the scene's "CanvasBanner"; unused by the game).
+    float GetBannerHeight(engine::CanvasScaler* canvasScaler);
+    void ShowWhiteBanner();
+    std::function<engine::Entity*()> canvasBannerTemplate;
+    // Called from the lifecycle: bind and start the ad service, raise its ready event, react to it.
+    void InitAds();
+    void StartAds();
+    void OnAdsEvent(const std::string& gameEvent);
+    static engine::Task IE_LoadAd(ServicesController* self);
+    // ---- end of ads ----
 
     // The platform's in-app review request; callback runs once it is settled. No review service
     // is bound yet: logged, then called back.
@@ -101,6 +138,7 @@ public:
     void OnEventRaise(const std::string& gameEvent, const EventParam& param) override;
 
 protected:
+    std::shared_ptr<IAdsService> m_Ads;  // ads
     // Binds every service once; isInit is set before anything is bound, so an accessor called
     // while binding (a module asking for another service) does not bind again.
     void InitBindingInjection();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "app/game/AdsView.h"
 #include "app/game/LevelFraming.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
@@ -12,6 +13,8 @@
 #include "engine/tween/Task.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiRect.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
 #include "engine/world/Physics.h"
@@ -32,6 +35,8 @@
 #include "puzzle/TouchPlugDoor.h"
 #include "services/AdsController.h"
 #include "services/ServicesController.h"
+#include "services/ads/BannerAds.h"
+#include "services/ads/ConsentController.h"
 #include "ui/GameController.h"
 #include "ui/UIBuilder.h"
 #include "ui/UIController.h"
@@ -157,6 +162,11 @@ fs::path FindAssetsDir(const fs::path& hint) {
     return "assets";
 }
 
+AdsConfig SimulatedAdsConfig() {
+    AdsPlatformConfig ids{"tarn-sim-key", "inter-main", "banner-main", "reward-main"};
+    return AdsConfig{ids, ids};
+}
+
 GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     using namespace engine;
     GameScene out;
@@ -195,6 +205,13 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     out.data->SetGameConfig(out.config.get());
     Entity* servicesGo = scene.CreateObject("ServicesController", root);
     out.services = servicesGo->AddComponent<ServicesController>();
+    if (options.ads) {
+        auto network = std::make_shared<SimulatedAdNetwork>(*options.ads, [&rt] { return rt.realtimeSinceStartup(); });
+        rt.Service<AdNetworkService>().Set(network);
+        out.adNetwork = network.get();
+        out.services->isAdsEnabled = true;
+        out.services->adsConfig = SimulatedAdsConfig();
+    }
 
     // The play field sits under the dispatcher before the game controller, so its walkable area is
     // built before the first level is generated.
@@ -267,6 +284,38 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     // The UI: its own root canvas.
     out.ui = BuildUIGroup(scene);
     framing->scaler = out.ui->canvasScaler;
+    out.ads->bottomAds = out.ui->bottomAds;
+    out.ads->canvasScaler = out.ui->canvasScaler;
+    if (options.ads) {
+        out.adsView = BuildAdsView(scene, out.adNetwork);
+        out.adsView->services = out.services;
+        out.adsView->pointer = &pointer;
+        out.adsView->touchPlug = touch;
+        out.adsView->strip = out.ui->bottomAds;
+        out.consent = BuildConsentScreen(scene);
+        out.consent->mediationConfig = SimulatedAdsConfig();
+    }
+    // The separate banner canvas, built when the facade asks for it.
+    out.services->canvasBannerTemplate = [&scene]() -> Entity* {
+        Entity* root = scene.CreateObject("CanvasBanner");
+        root->layer = kUiLayer;
+        root->AddComponent<Canvas>()->sortingOrder = 40;
+        auto* scaler = root->AddComponent<CanvasScaler>();
+        scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleToReference;
+        scaler->referenceResolution = {1080, 1920};
+        Entity* strip = scene.CreateObject("WhiteBanner", root);
+        strip->layer = kUiLayer;
+        auto* rect = strip->AddComponent<UiRect>();
+        rect->anchorMin = {0, 0};
+        rect->anchorMax = {1, 0};
+        rect->pivot = {0.5f, 0};
+        rect->sizeDelta = {0, 150};
+        auto* image = strip->AddComponent<Image>();
+        image->raycastTarget = false;
+        strip->AddComponent<BannerAds>();
+        return root;
+    };
+    if (options.noAds) out.services->ActiveNoAds(true);
 
     pointer.camera = mapCamera;
     pointer.eventMask = LayerMask::Of(PuzzleLayers::kPlug);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/platform/AdNetwork.h"
+
 namespace engine {
 class Runtime;
 class Camera;
@@ -25,6 +27,8 @@ class ServicesController;
 class GameController;
 class UIController;
 class AdsController;
+class AdsView;
+class ConsentController;
 class GamePlayGroup;
 class UIGroup;
 struct GameConfig;
@@ -44,6 +48,11 @@ struct GameSceneOptions {
     std::optional<int> playerLevel;
     // Activate the dispatcher at the end (false: the caller activates it).
     bool activate = true;
+    // Ads over a simulated ad network that behaves as this script says, with the consent screen
+    // in front of the game; none: ads are off (every reward without an ad, no consent screen).
+    std::optional<engine::AdScript> ads;
+    // Switch the saved no-ads option on before anything starts.
+    bool noAds = false;
 };
 
 struct GameScene {
@@ -59,7 +68,15 @@ struct GameScene {
     engine::Camera* mapCamera = nullptr;
     engine::WalkSurface* surface = nullptr;
     std::shared_ptr<GameConfig> config;
+    // With ads on: the network, what the player sees of it, and the consent screen.
+    engine::SimulatedAdNetwork* adNetwork = nullptr;
+    AdsView* adsView = nullptr;
+    ConsentController* consent = nullptr;
 };
+
+// The mediation identifiers of the simulated network.
+struct AdsConfig;
+AdsConfig SimulatedAdsConfig();
 
 // Builds the scene into rt's scene. Unknown switch names or unreadable values are logged and
 // skipped (use SetGameSwitch beforehand to check them).

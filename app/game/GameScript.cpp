@@ -9,7 +9,9 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
+#include "engine/platform/AdNetwork.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiRect.h"
 #include "engine/world/Camera.h"
@@ -25,7 +27,7 @@ namespace Tarn {
 
 namespace {
 
-constexpr const char* kCommands = "tap-bar, press, wait, screenshot, expect-screen";
+constexpr const char* kCommands = "tap-bar, press, wait, screenshot, expect-screen, expect-ad, expect-text";
 // A tap on a bar the level refuses (a locked bar) leaves input open; the script goes on after this.
 constexpr double kTapSettle = 1.0;
 // A screen other than the expected one that shows this long without change fails the expectation.
@@ -109,11 +111,28 @@ std::optional<GameScript> ParseGameScript(std::string_view text, const std::stri
             else if (t[1] == "win") c.screen = ScriptScreen::Win;
             else if (t[1] == "lose") c.screen = ScriptScreen::Lose;
             else return fail("'expect-screen' needs playing, win or lose, got '" + t[1] + "'");
+        } else if (cmd == "expect-ad") {
+            c.op = ScriptCommand::Op::ExpectAd;
+            const char* states = "interstitial, rewarded, none, banner or no-banner";
+            if (t.size() < 2) return fail(std::string("'expect-ad' needs ") + states);
+            if (t[1] != "interstitial" && t[1] != "rewarded" && t[1] != "none" && t[1] != "banner" && t[1] != "no-banner")
+                return fail(std::string("'expect-ad' needs ") + states + ", got '" + t[1] + "'");
+            c.name = t[1];
+        } else if (cmd == "expect-text") {
+            c.op = ScriptCommand::Op::ExpectText;
+            if (t.size() < 3) return fail("'expect-text' needs a text object's name and the text, e.g. 'expect-text txtUndoCount 2'");
+            c.name = t[1];
+            c.value = t[2];
+            want = 3;
         } else {
             return fail("unknown command '" + cmd + "' (commands: " + kCommands + ")");
         }
-        if (t.size() > want) return fail("unexpected '" + t[want] + "' after '" + t[0] + " " + t[1] + "'");
-        c.text = t[0] + " " + t[1];
+        if (t.size() > want) {
+            std::string before = t[0];
+            for (std::size_t i = 1; i < want; ++i) before += " " + t[i];
+            return fail("unexpected '" + t[want] + "' after '" + before + "'");
+        }
+        c.text = t[0] + " " + t[1] + (want == 3 ? " " + t[2] : "");
         script.commands.push_back(std::move(c));
     }
     return script;
@@ -218,8 +237,13 @@ bool GameScriptRunner::Step(const ScriptCommand& c) {
                 return !touch || !touch->isCanTouch || now - m_Since >= kTapSettle;
             }
             if (level && level->IsEndGame()) {
-                Fail(c, "the level has ended");
-                return true;
+                // The next level may be on its way (after a full-screen ad closes); an ended level
+                // that stays ended fails.
+                if (now - m_Since >= kScreenSettle) {
+                    Fail(c, "the level has ended");
+                    return true;
+                }
+                return false;
             }
             bool ready = level && touch && m_Scene.mapCamera && touch->isCanTouch && !level->isCrowdRun &&
                          m_Input->finished();
@@ -271,6 +295,35 @@ bool GameScriptRunner::Step(const ScriptCommand& c) {
             m_Input->AtFrame(m_Runtime.frameCount + 1).Tap(centre);
             m_Acted = true;
             m_ActFrame = m_Runtime.frameCount;
+            return false;
+        }
+
+        case ScriptCommand::Op::ExpectAd: {
+            engine::SimulatedAdNetwork* net = m_Scene.adNetwork;
+            std::string now_;
+            if (!net) {
+                now_ = "ads are off";
+            } else if (c.name == "banner" || c.name == "no-banner") {
+                now_ = net->IsBannerVisible() ? "banner" : "no-banner";
+            } else {
+                const auto& showing = net->showing();
+                now_ = !showing ? "none" : showing->format == engine::AdFormat::Rewarded ? "rewarded" : "interstitial";
+            }
+            if (now_ == c.name) return true;
+            if (late) Fail(c, "the ad network shows " + now_);
+            return false;
+        }
+
+        case ScriptCommand::Op::ExpectText: {
+            std::string seen;
+            bool found = false;
+            for (engine::Text* t : m_Runtime.scene().FindObjectsOfType<engine::Text>()) {
+                if (!t->entity()->activeInHierarchy() || t->entity()->name() != c.name) continue;
+                found = true;
+                seen = t->PlainText();
+                if (seen == c.value) return true;
+            }
+            if (late) Fail(c, found ? "it shows '" + seen + "'" : "no active text named '" + c.name + "'");
             return false;
         }
 

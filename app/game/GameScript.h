@@ -9,6 +9,9 @@
 //   wait 1.5               let 1.5 s of run time pass
 //   screenshot win.png     write a picture of the screen
 //   expect-screen win      the screen showing is playing, win or lose (fails the run otherwise)
+//   expect-ad rewarded     what the ad network shows: interstitial, rewarded, none (no full-screen
+//                          ad), banner or no-banner (waits for it, like the other expectations)
+//   expect-text txtUndoCount 2   the active text object of that name shows that text
 //
 // Bad lines are refused before anything runs (ParseGameScript); a failed expectation or a
 // command that cannot be carried out ends the run with exit code 1.
@@ -32,12 +35,14 @@ namespace Tarn {
 enum class ScriptScreen { Playing, Win, Lose };
 
 struct ScriptCommand {
-    enum class Op { TapBar, Press, Wait, Screenshot, ExpectScreen };
+    enum class Op { TapBar, Press, Wait, Screenshot, ExpectScreen, ExpectAd, ExpectText };
     Op op = Op::Wait;
     int line = 0;          // 1-based line of the file
     std::string text;      // the command as written, for messages
     int bar = 0;           // TapBar
-    std::string name;      // Press: button object name; Screenshot: file path
+    std::string name;      // Press: button object name; Screenshot: file path; ExpectAd: the state;
+                           // ExpectText: the text object's name
+    std::string value;     // ExpectText: the text
     double seconds = 0;    // Wait
     ScriptScreen screen = ScriptScreen::Playing;  // ExpectScreen
 };

@@ -22,6 +22,16 @@ TEST(GameScriptParse, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(s->commands[3].name, "out/win.png");
     EXPECT_EQ(s->commands[4].screen, Tarn::ScriptScreen::Lose);
     EXPECT_EQ(s->commands[4].line, 7);
+
+    s = ParseGameScript("expect-ad rewarded\nexpect-text txtUndoCount 2\n", "s.txt", error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->commands.size(), 2u);
+    EXPECT_EQ(s->commands[0].op, Op::ExpectAd);
+    EXPECT_EQ(s->commands[0].name, "rewarded");
+    EXPECT_EQ(s->commands[1].op, Op::ExpectText);
+    EXPECT_EQ(s->commands[1].name, "txtUndoCount");
+    EXPECT_EQ(s->commands[1].value, "2");
+    EXPECT_EQ(s->commands[1].text, "expect-text txtUndoCount 2");
 }
 
 TEST(GameScriptParse, BadLinesNameFileLineAndToken) {
@@ -39,6 +49,9 @@ TEST(GameScriptParse, BadLinesNameFileLineAndToken) {
         {"\n\nexpect-screen won", "s.txt:3: 'expect-screen' needs playing, win or lose, got 'won'"},
         {"wait 1 2", "s.txt:1: unexpected '2' after 'wait 1'"},
         {"screenshot", "'screenshot' needs a file path"},
+        {"expect-ad popup", "s.txt:1: 'expect-ad' needs interstitial, rewarded, none, banner or no-banner, got 'popup'"},
+        {"expect-text txtUndoCount", "'expect-text' needs a text object's name and the text"},
+        {"expect-text a b c", "unexpected 'c' after 'expect-text a b'"},
     };
     for (const Case& c : cases) {
         std::string error;

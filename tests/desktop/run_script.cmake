@@ -3,9 +3,16 @@
 #   -DTARN=... -DCHECK=png_check -DSCRIPT=file -DDIR=work folder -DSIZE=WxH -DRC=expected exit code
 #   -DARGS="--set;NAME=VALUE;..." -DEXPECT="regex;regex;..." (found in this order in the output)
 #   -DPICTURES="a.png;b.png" (written in DIR by the script, each checked as a picture)
+#   -DDEVICE=ON: run as on a device (ads shown, the consent screen on a fresh data folder); by
+#   default the editor build with the player's consent stored beforehand
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
-execute_process(COMMAND ${TARN} --headless --editor --data-dir ${DIR}/data --size ${SIZE} --script ${SCRIPT} ${ARGS}
+if(DEVICE)
+  set(mode)
+else()
+  set(mode --editor --accept-consent)
+endif()
+execute_process(COMMAND ${TARN} --headless ${mode} --data-dir ${DIR}/data --size ${SIZE} --script ${SCRIPT} ${ARGS}
   WORKING_DIRECTORY ${DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE all ERROR_VARIABLE all TIMEOUT 240)
 if(NOT rc EQUAL RC)
   message(FATAL_ERROR "tarn exited with ${rc}, expected ${RC}\n${all}")

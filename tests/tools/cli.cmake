@@ -32,6 +32,8 @@ endforeach()
 
 # One of each other kind of mistake.
 tarn_cli_test(missing_value tarn 2 ARGS --headless --seconds ERR "^tarn: --seconds needs a value\n$")
+tarn_cli_test(bad_ads_script tarn 2 ARGS --headless --seconds 0 --ads-script no-such-ads.json
+  ERR "^tarn: --ads-script: no-such-ads.json: cannot read\n$")
 tarn_cli_test(bad_number tarn-level 2 ARGS render x.tarn -o x.png --size big
   ERR "^tarn-level: render: --size: expects a pixel count from 32 to 8192, got 'big'\n$")
 tarn_cli_test(unknown_command tarn-procedural 2 ARGS frob x.json ERR "^tarn-procedural: unknown command 'frob' ")

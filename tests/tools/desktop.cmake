@@ -30,7 +30,7 @@ if(TARGET tarn_desktop AND desktop_test_srcs)
   # Scripted taps go through the real pointer path: one tap wins the first level. A fresh data
   # folder each run, since a win saves the next level.
   add_test(NAME tarn.taps.winFirstLevel
-    COMMAND sh -c "rm -rf \"$1\" && exec \"$0\" --headless --seconds 4 --taps 1 --editor --data-dir \"$1\""
+    COMMAND sh -c "rm -rf \"$1\" && exec \"$0\" --headless --seconds 4 --taps 1 --editor --accept-consent --data-dir \"$1\""
       $<TARGET_FILE:tarn> ${shots}/taps-data)
   set_tests_properties(tarn.taps.winFirstLevel PROPERTIES TIMEOUT 60
     PASS_REGULAR_EXPRESSION "game_over: [^}]*\"isWin\":true")
@@ -62,4 +62,31 @@ if(TARGET tarn AND TARGET desktop_png_check)
       -DSIZE=540x960 -DRC=2 "-DEXPECT=tarn: [^}]*script_bad.txt:3: 'press' needs a button name" -P ${run_script})
   set_tests_properties(tarn.script.firstSession tarn.script.failedExpectation tarn.script.badLine
     PROPERTIES TIMEOUT 300)
+endif()
+
+# Ads and consent as on a device, on a fresh data folder: the consent screen, the banner, a
+# full-screen ad after the first level, a rewarded ad that refills the undos; then a run with the
+# no-ads option (no banner), and a returning player (no consent screen).
+if(TARGET tarn AND TARGET desktop_png_check)
+  set(ads_dir ${CMAKE_CURRENT_SOURCE_DIR}/desktop/ads)
+  add_test(NAME tarn.script.adsSession
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${script_dir}/ads_session.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_ads_session
+      -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--set;isHaveUndo=true;--ads-script;${ads_dir}/session.json"
+      "-DEXPECT=line 6: press btnAccept;UpdateWhiteBannerSize;Reward Revenue Event:banner-main;press btnNext;Reward Revenue Event:inter-main;expect-ad none;line 27: press btnUndo;Reward Revenue Event:reward-main;expect-text txtUndoCount 2;ads_session.txt: done"
+      "-DPICTURES=01-consent.png;02-banner.png;03-interstitial.png;04-rewarded.png;05-reward-earned.png;06-refilled.png"
+      -P ${run_script})
+  add_test(NAME tarn.script.noAds
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${script_dir}/no_ads.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_no_ads
+      -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--no-ads;--accept-consent;--ads-script;${ads_dir}/session.json"
+      "-DEXPECT=expect-ad no-banner;press btnNext;no_ads.txt: done" "-DPICTURES=01-no-banner.png" -P ${run_script})
+  # The first session again as on a device, with ads that fill, pay and close at once.
+  add_test(NAME tarn.script.firstSessionWithAds
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${script_dir}/first_session.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_first_session_ads
+      -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--set;isHaveUndo=true;--ads-script;${ads_dir}/instant.json"
+      "-DEXPECT=Reward Revenue Event:inter-main;Reward Revenue Event:reward-main;first_session.txt: done"
+      -P ${run_script})
+  set_tests_properties(tarn.script.adsSession tarn.script.noAds tarn.script.firstSessionWithAds PROPERTIES TIMEOUT 300)
 endif()
