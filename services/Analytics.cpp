@@ -418,16 +418,18 @@ std::string PickId(const std::string& androidID, const std::string& iosID) {
 }
 }  // namespace
 
-AttributionAnalyticModule::AttributionAnalyticModule(const std::string& androidID, const std::string& iosID)
+AttributionAnalyticModule::AttributionAnalyticModule(const std::string& androidID, const std::string& iosID, bool loud)
     : appId(PickId(androidID, iosID)) {
-    engine::Log::Warning("Attribution AppID: " + (appId.empty() ? std::string("null") : appId));
-    engine::Log::Warning("Attribution Version:sim-1.0");
+    const auto type = loud ? engine::LogType::Warning : engine::LogType::Log;
+    engine::Log::Write(type, "Attribution AppID: " + (appId.empty() ? std::string("null") : appId));
+    engine::Log::Write(type, "Attribution Version:sim-1.0");
 }
 
-SecondAttributionModule::SecondAttributionModule(const std::string& androidID, const std::string& iosID)
+SecondAttributionModule::SecondAttributionModule(const std::string& androidID, const std::string& iosID, bool loud)
     : appToken(PickId(androidID, iosID)) {
-    engine::Log::Warning("SecondAttribution AppID: " + (appToken.empty() ? std::string("null") : appToken));
-    engine::Log::Warning("SecondAttribution Version:sim-1.0");
+    const auto type = loud ? engine::LogType::Warning : engine::LogType::Log;
+    engine::Log::Write(type, "SecondAttribution AppID: " + (appToken.empty() ? std::string("null") : appToken));
+    engine::Log::Write(type, "SecondAttribution Version:sim-1.0");
 }
 
 }  // namespace Tarn

@@ -201,7 +201,8 @@ private:
 
 class AttributionAnalyticModule : public IAnalyticEvent {
 public:
-    AttributionAnalyticModule(const std::string& androidID, const std::string& iosID);
+    // loud: warnings, as on a device where the SDK starts; otherwise plain log lines.
+    AttributionAnalyticModule(const std::string& androidID, const std::string& iosID, bool loud = true);
     void Init() override {}
     void PushCachedEvents() override {}
     void PushEvent(const std::string&, float, AnalyticParams) override {}
@@ -213,7 +214,7 @@ public:
 
 class SecondAttributionModule : public IAnalyticEvent {
 public:
-    SecondAttributionModule(const std::string& androidID, const std::string& iosID);
+    SecondAttributionModule(const std::string& androidID, const std::string& iosID, bool loud = true);
     void Init() override {}
     void PushCachedEvents() override {}
     void PushEvent(const std::string&, float, AnalyticParams) override {}

@@ -93,7 +93,7 @@ void ServicesController::InitServices() {
     m_SocialSdk = std::make_shared<SimulatedSdk>("Social", ParseReadiness(settings.Get("socialSdkReadiness")), late);
     m_PlatformSdk =
         std::make_shared<SimulatedSdk>("Platform", ParseReadiness(settings.Get("platformSdkReadiness")), late);
-    m_SetUpSocial = std::make_shared<SetUpSocialModule>(m_SocialSdk, "");
+    m_SetUpSocial = std::make_shared<SetUpSocialModule>(m_SocialSdk, "", IsDeviceBinding());
     m_SetUpSocial->Init([this](bool) { RaiseInitEvent(EventList::Service::SOCIAL_LOADED); });
     m_SetUpPlatform = std::make_shared<SetUpPlatformModule>(m_PlatformSdk);
     m_SetUpPlatform->Init([this](bool ok) {
@@ -140,9 +140,10 @@ void ServicesController::InitSDKAfterATT(bool) {
         engine::Log::Warning("Attribution iOS ID: " + config->attributionConfig.iosID);
     }
     m_AttributionAnalytic =
-        std::make_shared<AttributionAnalyticModule>(config->attributionConfig.androidID, config->attributionConfig.iosID);
+        std::make_shared<AttributionAnalyticModule>(config->attributionConfig.androidID, config->attributionConfig.iosID,
+                                                    IsDeviceBinding());
     m_SecondAttribution = std::make_shared<SecondAttributionModule>(config->secondAttributionConfig.androidID,
-                                                                    config->secondAttributionConfig.iosID);
+                                                                    config->secondAttributionConfig.iosID, IsDeviceBinding());
     m_ListAnalytics.push_back(m_AttributionAnalytic);
     m_ListAnalytics.push_back(m_SecondAttribution);
     InitAdsAfterGDPR(false, false);

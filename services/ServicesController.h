@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/platform/Http.h"
 #include "engine/tween/Task.h"
 #include "framework/BaseBehaviourAccessors.h"
@@ -120,7 +121,10 @@ public:
     // Support, rating and diagnostics.
     // The in-app review flow; on any error the store page. callback runs once it is settled.
     void RateUs(std::function<void()> callback = nullptr);
-    void RequestInAppReview(std::function<void()> callback) { RateUs(std::move(callback)); }
+    void RequestInAppReview(std::function<void()> callback) {
+        engine::Log::Info("Request in-app review");
+        RateUs(std::move(callback));
+    }
     void SendEmail();
     std::filesystem::path SaveLogToFile();
     void RequestUserIdfa();

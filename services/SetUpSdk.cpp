@@ -101,8 +101,9 @@ void SetUpSocialModule::Init(std::function<void(bool)> callback) {
             m_State = SdkState::NotInit;
             engine::Log::Error("Social init fail");
         }
-        engine::Log::Warning("Social SDK Version: " + m_Sdk->Version());
-        engine::Log::Warning("Social AppID: " + (m_AppId.empty() ? std::string("null") : m_AppId));
+        const auto type = m_Loud ? engine::LogType::Warning : engine::LogType::Log;
+        engine::Log::Write(type, "Social SDK Version: " + m_Sdk->Version());
+        engine::Log::Write(type, "Social AppID: " + (m_AppId.empty() ? std::string("null") : m_AppId));
         // Already on the main thread (the simulated SDK answers through the queue).
         if (callback) callback(ok);
     });

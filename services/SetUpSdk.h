@@ -72,8 +72,9 @@ public:
 
 class SetUpSocialModule : public ISetUpSdkService {
 public:
-    SetUpSocialModule(std::shared_ptr<ISdkStarter> sdk, std::string appId)
-        : m_Sdk(std::move(sdk)), m_AppId(std::move(appId)) {}
+    // loud: the SDK facts as warnings (device builds); plain log lines otherwise.
+    SetUpSocialModule(std::shared_ptr<ISdkStarter> sdk, std::string appId, bool loud = true)
+        : m_Sdk(std::move(sdk)), m_AppId(std::move(appId)), m_Loud(loud) {}
     ~SetUpSocialModule() override { *m_Alive = false; }
     void Init(std::function<void(bool)> callback) override;
     SdkState GetState() override { return m_State; }
@@ -83,6 +84,7 @@ public:
 private:
     std::shared_ptr<ISdkStarter> m_Sdk;
     std::string m_AppId;
+    bool m_Loud;
     SdkState m_State = SdkState::NotInit;
     std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
 };
