@@ -25,6 +25,7 @@ class ServicesController;
 class GameController;
 class UIController;
 class AdsController;
+class ServicesConfig;
 class GamePlayGroup;
 class UIGroup;
 struct GameConfig;
@@ -53,6 +54,7 @@ struct GameScene {
     GameController* gameController = nullptr;
     UIController* uiController = nullptr;
     AdsController* ads = nullptr;
+    std::shared_ptr<ServicesConfig> servicesConfig;  // the services configuration asset
     GamePlayGroup* gamePlay = nullptr;
     UIGroup* ui = nullptr;
     TouchPlugDoor* touchPlug = nullptr;
