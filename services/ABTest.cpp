@@ -119,6 +119,10 @@ void ABTestController::BehaviourStart() {
     ResultAbValue20210118();
     ResultAbValue20210128();
     ResultAbValue20210205();
+    if (afterApply) {
+        afterApply();
+        UpdateUI();
+    }
 
     ServicesController* services = Services();
     if (!services || !services->config || services->config->abTestConfigs.empty()) return;

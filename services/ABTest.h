@@ -69,6 +69,9 @@ public:
 
     // The in-game vibration button follows Game.isVibrationPlug; the UI sets this hook.
     std::function<void(bool visible)> showVibrationButton;
+    // Runs after the A/B-driven switches are set before the first frame (a developer's explicit
+    // switches are applied here, so they win over the tests).
+    std::function<void()> afterApply;
 
     void UpdateUI();
     void UpdateAbFullAds(int v);
