@@ -99,12 +99,12 @@ ServicesConfig ServicesConfig::FromJson(const engine::Json& j) {
     RawField(j, "dailyMissionConfigs", c.dailyMissionConfigs);
     Field(j, "IsNoAds", c.IsNoAds);
     Field(j, "IsEditorAdsLoaded", c.IsEditorAdsLoaded);
-    RawField(j, "AppodealConfig", c.AppodealConfig);
+    RawField(j, "FormerMediationConfig", c.FormerMediationConfig);
     RawField(j, "EcpmAds", c.EcpmAds);
     RawField(j, "EcpmAdsWaterfall", c.EcpmAdsWaterfall);
     RawField(j, "MediationConfig", c.MediationConfig);
     RawField(j, "SecondMediationConfig", c.SecondMediationConfig);
-    RawField(j, "OguryConfig", c.OguryConfig);
+    RawField(j, "ExtraAdsConfig", c.ExtraAdsConfig);
     Field(j, "DtaAppId", c.DtaAppId);
     Field(j, "SecretKey", c.SecretKey);
     Field(j, "IsLoginOldNick", c.IsLoginOldNick);
@@ -159,7 +159,7 @@ ServicesSettings ServicesSettings::Defaults() {
     put("privacyPolicyUrl", "https://tarn.invalid/privacy");
     put("supportEmail", "support@tarn.invalid");
     put("storeUrlAndroid", "market://details?id=");
-    put("storeUrlIos", "itms-apps://itunes.apple.com/app/id");
+    put("storeUrlIos", "https://tarn.invalid/ios-store?id=");
     put("storeUrlDesktop", "https://tarn.invalid/store?id=");
     put("httpTimeoutSeconds", "10");
     put("analyticsQueueCap", "5000");

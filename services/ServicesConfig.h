@@ -71,12 +71,12 @@ public:
     engine::Json dailyMissionConfigs = engine::Json::array();
     bool IsNoAds = false;
     bool IsEditorAdsLoaded = false;
-    engine::Json AppodealConfig;
+    engine::Json FormerMediationConfig;
     engine::Json EcpmAds = engine::Json::array();
     engine::Json EcpmAdsWaterfall = engine::Json::array();
     engine::Json MediationConfig;
     engine::Json SecondMediationConfig;
-    engine::Json OguryConfig;
+    engine::Json ExtraAdsConfig;
     std::string DtaAppId;
     std::string SecretKey;
     bool IsLoginOldNick = false;

@@ -31,6 +31,7 @@ void ServicesController::InitBindingInjection() {
         config = m_OwnConfig.get();
     }
     const double timeout = settings.GetNumber("httpTimeoutSeconds", 10.0);
+    engine::Log::Info("Services settings: " + settings.Describe());
     m_Http = std::make_unique<engine::HttpClient>();
     m_Json = std::make_shared<LibraryJsonModule>();
     m_Time = std::make_shared<TimeModule>();

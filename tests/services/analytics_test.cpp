@@ -220,3 +220,64 @@ TEST_F(ServicesTest, EventsQueuedBeforeAKillAreDeliveredExactlyOnceByTheNextRun)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrackingEvents, NamesAndParametersOfTheTable) {
+    Tarn::Pool::ClearAll();
+    auto player = std::make_shared<Tarn::PlayerSecret>();
+    player->levelTracking = 12;
+    Tarn::Pool::Set<Tarn::PlayerSecret>(player);
+    namespace T = Tarn::TrackingEvent;
+    const std::pair<std::unique_ptr<T::AnalyticEvent>, const char*> levelEvents[] = {
+        {std::make_unique<T::PlayLevel>(), "play_level"},
+        {std::make_unique<T::PlayLevelFirstTime>(), "play_level_first_time"},
+        {std::make_unique<T::Replay>(), "click_btn_replay"},
+        {std::make_unique<T::NextLevel>(), "click_btn_next_level"},
+        {std::make_unique<T::RestartLevel>(), "click_btn_restart_level"},
+        {std::make_unique<T::SkipLevel>(), "click_btn_reward_skip_level"},
+        {std::make_unique<T::RewardSkipLevel>(), "reward_skip_level"},
+        {std::make_unique<T::ConvertColorHuman>(), "click_btn_convert_color_human"},
+        {std::make_unique<T::RewardConvertColor>(), "reward_skip_convert_color"},
+        {std::make_unique<T::ClickKillEnemy>(), "click_btn__kill_1_human"},
+        {std::make_unique<T::RewardKillEnemy>(), "reward_kill_1_human_red"},
+        {std::make_unique<T::ClickUndo>(), "click_btn_undo"},
+        {std::make_unique<T::RewardUndo>(), "reward_undo"},
+        {std::make_unique<T::VibrationOn>(), "click_btn_Vibration_ON"},
+        {std::make_unique<T::VibrationOff>(), "click_btn_Vibration_Off"},
+        {std::make_unique<T::ShowRate>(), "show_rate"},
+        {std::make_unique<T::RateLoveIt>(), "rate_love_it"},
+        {std::make_unique<T::RateNoThank>(), "rate_no_thank"},
+    };
+    for (const auto& [e, name] : levelEvents) {
+        EXPECT_EQ(e->Name(), name);
+        EXPECT_EQ(*e->GetParams(), (engine::Json{{"level", 12}})) << name;
+        EXPECT_EQ(e->GetValue(), 1.0f);
+    }
+    auto* game = Tarn::Pool::Get<Tarn::Game>();
+    game->gameState = Tarn::GameState::Win;
+    auto over = T::GameOver().GetParams();
+    EXPECT_EQ((*over)["isWin"], true);
+    EXPECT_EQ((*over)["level"], 12);
+    EXPECT_TRUE(over->contains("time"));
+    EXPECT_EQ(T::OpenCheat().Name(), "open_cheat");
+    EXPECT_EQ(*T::UnlockCheat().GetParams(), engine::Json::object());
+    Tarn::Pool::ClearAll();
+}
+
+TEST(DevServerScripts, ParseEachFormAndRefuseTheRest) {
+    using Tarn::DevServer::Mode;
+    auto s = Tarn::DevServer::ParseScript("delay:1.5:42");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->mode, Mode::Delay);
+    EXPECT_DOUBLE_EQ(s->seconds, 1.5);
+    EXPECT_EQ(s->value, "42");
+    EXPECT_EQ(Tarn::DevServer::ParseScript("none")->mode, Mode::NoAnswer);
+    EXPECT_EQ(Tarn::DevServer::ParseScript("value:abc")->value, "abc");
+    std::string error;
+    EXPECT_FALSE(Tarn::DevServer::ParseScript("delay:soon", &error));
+    EXPECT_NE(error.find("delay needs seconds"), std::string::npos);
+    EXPECT_FALSE(Tarn::DevServer::ParseScript("sometimes"));
+}
+
+}  // namespace
