@@ -143,6 +143,26 @@ TEST_F(Startup, TickerRaisesEverySecondOfRealTime) {
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "after Service.COUNT_ONE_SEC"), 3);
 }
 
+TEST(ServicesConfigAsset, ReadsTheShippedAssetAndSkipsABadTestEntry) {
+    auto shipped = Tarn::ServicesConfig::Load(std::string(TARN_SOURCE_DIR) + "/assets/config/ServicesConfig.json");
+    EXPECT_EQ(shipped.GDPR_KEY, "Gdpr");
+    ASSERT_TRUE(shipped.remoteCustomEventPlatform);
+    EXPECT_EQ(shipped.GetRemoteConfigs().size(), 1u);
+    auto c = Tarn::ServicesConfig::FromJson(engine::Json::parse(
+        R"({"bundleVersion": 7, "abTestConfigs": [{"KeyName": "a", "ListEventsAB": ["a_v1"], "ListRandomRatio": [1]},
+            {"KeyName": 5}, "not a test"], "IsNoAds": "yes"})"));
+    EXPECT_EQ(c.bundleVersion, 7);
+    ASSERT_EQ(c.abTestConfigs.size(), 1u);
+    EXPECT_EQ(c.abTestConfigs[0].KeyName, "a");
+    EXPECT_FALSE(c.IsNoAds);  // the wrong kind keeps the default
+    Tarn::ABTestConfig named;
+    named.KeyName = "ab_x";
+    named.ListEventsAB = {"ab_x_v5", "b", "c"};
+    named.SetDefaultRatioAndAB();
+    EXPECT_EQ(named.ListEventsAB, (std::vector<std::string>{"ab_x_v5", "ab_x_v6", "ab_x_v7"}));
+    EXPECT_EQ(named.ListRandomRatio, (std::vector<int>{1, 1, 1}));
+}
+
 TEST(ServicesHelpers, VersionsEscapesAndSettings) {
     EXPECT_EQ(ServicesController::GetIntDeviceVerion("14.2.1"), 14002);
     EXPECT_EQ(ServicesController::GetIntDeviceVerion("9.3"), 9003);

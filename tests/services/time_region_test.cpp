@@ -43,6 +43,7 @@ TEST_F(TimeServer, AnswersUnderEachPolicy) {
         {"500", TimeCheckType::AllOnline, false, false, "Error get time server: "},
         {"500", TimeCheckType::Mix, true, false, "Error get time server: "},
         {"garbage", TimeCheckType::Mix, true, false, "error to long"},
+        {"delay:0.3", TimeCheckType::AllOnline, true, true, "time run:"},
     };
     for (const auto& c : cases) {
         server.SetScript("time", *Tarn::DevServer::ParseScript(c.script));
@@ -85,6 +86,19 @@ TEST_F(TimeServer, AStalledServerIsCutOffByTheTimeoutAndTheNextRequestGoesOut) {
     ASSERT_TRUE(next.has_value());
     EXPECT_TRUE(*next);
     EXPECT_EQ(t.requestsMade(), 2);
+}
+
+TEST_F(TimeServer, TheFacadeAsksTheStoredAddressAndUpdatesTheDayCounters) {
+    server.SetUnixTime(1'800'000'000);
+    auto* s = rt->scene().CreateObject("Services")->AddComponent<Tarn::ServicesController>();
+    s->DataSecure()->SetString(Tarn::ServicesController::SERVER_URL_KEY, server.Url("time"));
+    s->GetServiceData().timeCheckType = TimeCheckType::AllOnline;
+    s->BehaviourAwake();
+    ASSERT_TRUE(StepUntil([&] { return s->TimeServer()->IsHaveTimeNow(); }));
+    EXPECT_EQ(server.received("time").size(), 1u);
+    rt->Step(0.02);
+    EXPECT_EQ(s->DataNormal()->GetString(Tarn::RetentionModule::FIRST_TIME_KEY, ""),
+              std::to_string(Tarn::DateTicks::UtcToLocal(Tarn::DateTicks::FromUnixUtc(1'800'000'000)).ticks));
 }
 
 TEST_F(TimeServer, OfflinePolicyMakesNoRequest) {
