@@ -311,7 +311,6 @@ void ServicesController::RateUs(std::function<void()> callback) {
         return;
     }
     auto review = reviewService;
-    std::weak_ptr<bool> alive;
     engine::Ref<engine::Object> self(this);
     review->RequestReviewFlow([this, self, review, finish](std::string error) {
         if (!self) return;

@@ -144,6 +144,14 @@ public:
     static int GetIntDeviceVerion(const std::string& version);
     static std::string MyEscapeURL(const std::string& url);
     void OpenAppSetingIos() {}
+    // Run the action when it (or the object) is not null.
+    static void SafeInvoke(const std::function<void()>& action) {
+        if (action) action();
+    }
+    template <class T>
+    static void DoActionIfNotNull(T* object, const std::function<void(T*)>& action) {
+        if (object && action) action(object);
+    }
 
     // Lifecycle, called by the dispatcher.
     void LocateController() override;

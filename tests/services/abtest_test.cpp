@@ -4,6 +4,7 @@
 
 #include "framework/ConsoleEntries.h"
 #include "framework/Game.h"
+#include "framework/PlayerSecret.h"
 
 namespace {
 
@@ -139,6 +140,34 @@ TEST_F(ABTest, FacadeReportsTheDrawAndTheConsoleSwitchesTheVariant) {
     ASSERT_TRUE(Tarn::ConsoleEntries::Shared().Run("ab_last", "0"));
     EXPECT_EQ(s->DataNormal()->GetInt("ab_last", -1), 0);
     EXPECT_EQ(s->ABTest()->GetValue("ab_last", 9), 0);
+}
+
+TEST_F(ABTest, VariantOperationsSetTheirSwitches) {
+    auto* c = rt->scene().CreateObject("AB")->AddComponent<Tarn::ABTestController>();
+    Tarn::Game* g = Tarn::Pool::Get<Tarn::Game>();
+    c->UpdateAbValue20210118(3);
+    EXPECT_EQ(g->levelVer, 4);
+    EXPECT_FALSE(g->isShakePin);
+    c->UpdateAbValue20210118(1);
+    EXPECT_EQ(g->levelVer, 2);
+    EXPECT_TRUE(g->isFastForwardPull);
+    c->UpdateAbValue20210122(2);
+    EXPECT_TRUE(g->isAllGreenWin);
+    EXPECT_FALSE(g->isHaveUndo);
+    c->UpdateAbValue20210128(3);
+    EXPECT_EQ(g->levelVer, 6);
+    c->UpdateAbValue20210205(0);
+    EXPECT_EQ(g->levelVer, 6);  // unchanged
+    c->UpdateAbValue20210209(2);
+    EXPECT_EQ(g->levelVer, 9);
+    c->UpdateAbFullAds(2);
+    EXPECT_EQ(g->timeDelayFullAds, 60);
+    // Vibration off by the test switches the player's vibration off too.
+    auto player = std::make_shared<Tarn::PlayerSecret>();
+    player->vibration = true;
+    Tarn::Pool::Set<Tarn::PlayerSecret>(player);
+    c->UpdateAbValue20210113(0);
+    EXPECT_FALSE(player->vibration);
 }
 
 }  // namespace
