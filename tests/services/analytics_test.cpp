@@ -119,6 +119,38 @@ TEST_F(ServicesTest, PlatformModuleConvertsCachesAndFlushesInOrder) {
     EXPECT_EQ(m.CachedCount(), 0u);
 }
 
+struct FakeSocial : Tarn::ISocialSdk {
+    bool up = false;
+    std::vector<std::string> names;
+    bool IsInitialized() override { return up; }
+    void LogAppEvent(const std::string& n, float, const engine::Json& p) override {
+        names.push_back(n + (p.contains("isWin") ? ":isWin" : ""));
+    }
+};
+
+TEST_F(ServicesTest, SocialModuleKeepsEventsUntilItsSdkIsUpEvenAcrossRuns) {
+    FakeSocial sdk;
+    {
+        Tarn::PersistentEventQueue q(dir / "social.sqlite", 100);
+        Tarn::SocialAnalyticEvent m(&sdk, &q);
+        auto p = Tarn::NewAnalyticParams();
+        (*p)["isWin"] = true;
+        m.PushEvent("game_over", 1, p);
+        m.PushEvent("play_level", 1, nullptr);
+        m.PushCachedEvents();  // not up: nothing happens
+        EXPECT_TRUE(sdk.names.empty());
+        EXPECT_TRUE(log.Has("Push Social Event Failed: game_over"));
+    }
+    Tarn::PersistentEventQueue q(dir / "social.sqlite", 100);
+    Tarn::SocialAnalyticEvent m(&sdk, &q);
+    sdk.up = true;
+    m.PushCachedEvents();
+    m.PushEvent("next", 1, nullptr);
+    EXPECT_EQ(sdk.names, (std::vector<std::string>{"game_over:isWin", "play_level", "next"}));
+    EXPECT_TRUE(log.Has("Push Social CachedEvents: 2"));
+    EXPECT_EQ(m.CachedCount(), 0u);
+}
+
 TEST_F(ServicesTest, QueueIsBoundedDroppingTheOldest) {
     Tarn::PersistentEventQueue q(dir / "cap.sqlite", 3);
     for (int i = 0; i < 5; ++i) {
