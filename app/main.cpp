@@ -9,6 +9,7 @@
 
 #include "app/desktop/DesktopApp.h"
 #include "app/game/GameScene.h"
+#include "services/ServicesController.h"
 #include "app/game/GameScript.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Application.h"
@@ -194,6 +195,8 @@ int main(int argc, char** argv) {
     if (!dataDir.empty()) engine::Application::SetPersistentDataPath(dataDir);
     if (editor) engine::Application::SetEditor(true);
     if (acceptConsent) Tarn::StoreAcceptConsent();
+    // The game binary binds the SDK modules (over their simulations); the editor keeps the mocks.
+    Tarn::ServicesController::UseDeviceBinding(!editor);
     // A screenshot needs an end: without --seconds it is taken after one second.
     if (!options.screenshot.empty() && options.seconds < 0) options.seconds = 1;
 

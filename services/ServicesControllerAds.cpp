@@ -28,6 +28,7 @@ IAdsService* ServicesController::Ads() {
 
 void ServicesController::InitAds() {
     Init();
+    if (config && config->IsNoAds) configIsNoAds = true;
     if (m_DataSecure && m_DataSecure->HasKey(kAdsDataKey)) {
         auto tree = m_Json->Read(m_DataSecure->GetString(kAdsDataKey, ""));
         if (tree) {
@@ -172,11 +173,6 @@ bool ServicesController::IsRewardLoaded() {
     Init();
     if (engine::Application::isEditor()) return m_IsRewardLoaded;
     return m_Ads && m_Ads->IsLoaded(AdsEnum::REWARD);
-}
-
-bool ServicesController::IsConfigNoAds() {
-    engine::Log::Info(std::string("config:") + (configIsNoAds ? "{\"IsNoAds\":true}" : "{\"IsNoAds\":false}"));
-    return configIsNoAds;
 }
 
 void ServicesController::ActiveNoAds(bool isActive) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/platform/Json.h"
+#include "framework/BaseBehaviourAccessors.h"
 #include "framework/Game.h"
 #include "framework/PlayerSecret.h"
 #include "framework/Pool.h"
@@ -63,6 +64,15 @@ public:
     std::string Name() const override { return "GAME"; }
     Tarn::Game* DataGame() const { return m_Game ? m_Game : Pool::Get<Tarn::Game>(); }
     PlayerSecret* DataPlayer() const { return m_Player ? m_Player : Pool::Get<PlayerSecret>(); }
+    // The play field and the configuration live in higher layers; callers that know them name them.
+    template <class G = Tarn::GamePlayGroup>
+    G* DataGamePlay() const {
+        return Pool::Get<G>();
+    }
+    template <class C = Tarn::GameConfig>
+    C* DataConfig() const {
+        return Pool::Get<C>();
+    }
 
 private:
     Tarn::Game* m_Game = nullptr;
@@ -98,6 +108,40 @@ public:
         (*p)["isWin"] = DataGame()->gameState == GameState::Win;
         return p;
     }
+};
+
+// The level events whose only parameter is "level".
+#define TARN_LEVEL_EVENT(Class, EventName)                            \
+    class Class : public Level {                                       \
+    public:                                                            \
+        std::string Name() const override { return EventName; }        \
+    };
+TARN_LEVEL_EVENT(Replay, "click_btn_replay")
+TARN_LEVEL_EVENT(NextLevel, "click_btn_next_level")
+TARN_LEVEL_EVENT(RestartLevel, "click_btn_restart_level")
+TARN_LEVEL_EVENT(SkipLevel, "click_btn_reward_skip_level")
+TARN_LEVEL_EVENT(RewardSkipLevel, "reward_skip_level")
+TARN_LEVEL_EVENT(ConvertColorHuman, "click_btn_convert_color_human")
+TARN_LEVEL_EVENT(RewardConvertColor, "reward_skip_convert_color")
+TARN_LEVEL_EVENT(ClickKillEnemy, "click_btn__kill_1_human")
+TARN_LEVEL_EVENT(RewardKillEnemy, "reward_kill_1_human_red")
+TARN_LEVEL_EVENT(ClickUndo, "click_btn_undo")
+TARN_LEVEL_EVENT(RewardUndo, "reward_undo")
+TARN_LEVEL_EVENT(VibrationOn, "click_btn_Vibration_ON")
+TARN_LEVEL_EVENT(VibrationOff, "click_btn_Vibration_Off")
+TARN_LEVEL_EVENT(ShowRate, "show_rate")
+TARN_LEVEL_EVENT(RateLoveIt, "rate_love_it")
+TARN_LEVEL_EVENT(RateNoThank, "rate_no_thank")
+#undef TARN_LEVEL_EVENT
+
+class OpenCheat : public AnalyticEvent {
+public:
+    std::string Name() const override { return "open_cheat"; }
+};
+
+class UnlockCheat : public AnalyticEvent {
+public:
+    std::string Name() const override { return "unlock_cheat"; }
 };
 
 }  // namespace TrackingEvent

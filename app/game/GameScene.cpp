@@ -212,6 +212,9 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
         out.services->isAdsEnabled = true;
         out.services->adsConfig = SimulatedAdsConfig();
     }
+    out.servicesConfig = std::make_shared<ServicesConfig>(
+        ServicesConfig::Load((FindAssetsDir(options.assetsDir) / "config" / "ServicesConfig.json").string()));
+    out.services->config = out.servicesConfig.get();
 
     // The play field sits under the dispatcher before the game controller, so its walkable area is
     // built before the first level is generated.

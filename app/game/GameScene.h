@@ -29,6 +29,7 @@ class UIController;
 class AdsController;
 class AdsView;
 class ConsentController;
+class ServicesConfig;
 class GamePlayGroup;
 class UIGroup;
 struct GameConfig;
@@ -62,6 +63,7 @@ struct GameScene {
     GameController* gameController = nullptr;
     UIController* uiController = nullptr;
     AdsController* ads = nullptr;
+    std::shared_ptr<ServicesConfig> servicesConfig;  // the services configuration asset
     GamePlayGroup* gamePlay = nullptr;
     UIGroup* ui = nullptr;
     TouchPlugDoor* touchPlug = nullptr;

@@ -139,9 +139,9 @@ TEST_F(GameFlow, FirstStartBuildsLevelOneAndReportsItsFirstPlay) {
     ASSERT_NE(gamePlay->levelCurrent, nullptr);
     EXPECT_EQ(gamePlay->levelCurrent->entity()->name(), "GcLevel");
     EXPECT_EQ(EventNames(), (std::vector<std::string>{"play_level", "play_level_first_time", "play_level_1"}));
-    EXPECT_EQ(Find("play_level")->params, (engine::Json{{"level", 1}, {"count", 1}}));
+    EXPECT_EQ(Find("play_level")->params, (engine::Json{{"level", 1}, {"count", 1}, {"Dx", 1}, {"Dy", 1}}));
     EXPECT_EQ(Find("play_level_first_time")->params["level"], 1);
-    EXPECT_EQ(Find("play_level_1")->params, (engine::Json{{"count", 1}}));
+    EXPECT_EQ(Find("play_level_1")->params, (engine::Json{{"count", 1}, {"Dx", 1}, {"Dy", 1}}));
     EXPECT_FLOAT_EQ(Find("play_level_1")->value, 1.0f);
     ASSERT_EQ(Mock().userProperties.size(), 1u);
     EXPECT_EQ(Mock().userProperties[0], (std::pair<std::string, std::string>{"Level", "1"}));

@@ -1,0 +1,227 @@
+#pragma once
+// The analytics modules behind the facade's fan-out, the per-event counters and the day
+// counters. Events that wait for a back end sit in a bounded persistent queue (SQLite), so a
+// crash or a back end that never comes up loses nothing, and each event is handed on once.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/Http.h"
+#include "framework/DataService.h"
+#include "services/SetUpSdk.h"
+#include "services/TimeServer.h"
+#include "services/TrackingEvents.h"
+
+struct sqlite3;
+
+namespace Tarn {
+
+class EventCountModule {
+public:
+    static constexpr const char* COUNT_PREFIX = "EventCount.";
+    explicit EventCountModule(IDataService* data) : m_Data(data) {}
+    int GetCount(const std::string& eventID);
+    int IncreaseCount(const std::string& eventID);
+    void ResetCount(const std::string& eventID);
+
+private:
+    IDataService* m_Data;
+};
+
+class RetentionModule {
+public:
+    static constexpr const char* FIRST_TIME_KEY = "Retention.FirstTime";
+    static constexpr const char* LAST_TIME_KEY = "Retention.LastTime";
+    static constexpr const char* COUNT_DATE_KEY = "Retention.CountDate";
+    static constexpr const char* COUNT_DAY_KEY = "Retention.CountDay";
+    RetentionModule(IDataService* data, ITimeServer* time) : m_Data(data), m_Time(time) {}
+    void UpdateTimeNow();
+    int GetCountDate() const { return m_CountDate; }
+    int GetCountDay() const { return m_CountDay; }
+
+    IDataService* m_Data;
+    ITimeServer* m_Time;
+    DateTicks m_FirstTime, m_LastTime;
+    int m_CountDate = 1;
+    int m_CountDay = 1;
+};
+
+// A cached event.
+struct AnalyticEventData {
+    std::int64_t seq = 0;   // queue position
+    std::string uid;        // unique per event, kept across runs: receivers drop repeats by it
+    std::string eventName;
+    float value = 1;
+    engine::Json param = engine::Json::object();
+};
+
+// A bounded queue of events in its own SQLite file. Each Append commits at once, so an event
+// accepted before a crash is there at the next run. Past the cap the oldest events are dropped
+// (with a warning), never the new one.
+class PersistentEventQueue {
+public:
+    PersistentEventQueue(std::filesystem::path file, std::size_t cap);
+    ~PersistentEventQueue();
+    PersistentEventQueue(const PersistentEventQueue&) = delete;
+    PersistentEventQueue& operator=(const PersistentEventQueue&) = delete;
+
+    // table: "pending" (waiting for the SDK) or "outbox" (handed on, waiting for a receiver).
+    void Append(const std::string& table, const AnalyticEventData& e);
+    std::vector<AnalyticEventData> Peek(const std::string& table, std::size_t max) const;
+    void Remove(const std::string& table, const std::vector<std::string>& uids);
+    std::size_t Count(const std::string& table) const;
+    std::size_t dropped() const { return m_Dropped; }
+    bool isPersistent() const { return m_Db != nullptr; }
+    static std::string NewUid();
+
+private:
+    void Exec(const char* sql) const;
+    void Trim(const std::string& table);
+    std::filesystem::path m_File;
+    std::size_t m_Cap;
+    sqlite3* m_Db = nullptr;
+    // Used only when the file cannot be opened.
+    std::map<std::string, std::deque<AnalyticEventData>> m_Memory;
+    std::size_t m_Dropped = 0;
+};
+
+// The app-platform analytics SDK as a device binding would offer it.
+struct PlatformParam {
+    std::string name;
+    engine::Json value;  // integer, double or string
+};
+class IPlatformAnalyticsSdk {
+public:
+    virtual ~IPlatformAnalyticsSdk() = default;
+    virtual void LogEvent(const std::string& name, const std::vector<PlatformParam>& params, const std::string& uid) = 0;
+    virtual void SetUserProperty(const std::string& name, const std::string& value) = 0;
+    virtual std::string ValueParameterName() const { return "value"; }
+    virtual std::string CurrencyParameterName() const { return "currency"; }
+};
+
+// The simulated app-platform SDK: keeps what it is given in the queue's outbox and, when a
+// collector address is set, posts it there as JSON batches {"events":[...]}, retrying with
+// back-off (1 s doubling to 60 s) until the collector acknowledges the batch with 2xx and
+// {"ack":[uids]}.
+class PlatformAnalyticsSim : public IPlatformAnalyticsSdk {
+public:
+    PlatformAnalyticsSim(PersistentEventQueue* queue, std::string collectorUrl, std::size_t batchSize = 50,
+                         double timeoutSeconds = 10.0);
+    ~PlatformAnalyticsSim() override;
+    void LogEvent(const std::string& name, const std::vector<PlatformParam>& params, const std::string& uid) override;
+    void SetUserProperty(const std::string& name, const std::string& value) override;
+    // Sends when due; the facade calls it every frame with real time.
+    void Tick(double now);
+    bool IsSending() const { return *m_Sending; }
+    double retryDelay() const { return m_Backoff; }
+    std::map<std::string, std::string> userProperties;
+
+    static engine::Json EventJson(const std::string& name, const std::vector<PlatformParam>& params,
+                                  const std::string& uid);
+
+private:
+    PersistentEventQueue* m_Queue;
+    std::string m_Url;
+    std::size_t m_BatchSize;
+    double m_Timeout;
+    double m_NextSend = 0;
+    double m_Backoff = 0;
+    std::shared_ptr<bool> m_Sending = std::make_shared<bool>(false);
+    std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
+    std::unique_ptr<engine::HttpClient> m_Http;
+};
+
+// The social-platform SDK: app events with a value to sum.
+class ISocialSdk {
+public:
+    virtual ~ISocialSdk() = default;
+    virtual bool IsInitialized() = 0;
+    virtual void LogAppEvent(const std::string& name, float valueToSum, const engine::Json& params) = 0;
+};
+
+class SocialSdkSim : public ISocialSdk {
+public:
+    explicit SocialSdkSim(ISdkStarter* starter) : m_Starter(starter) {}
+    bool IsInitialized() override { return m_Starter && m_Starter->IsInitialized(); }
+    void LogAppEvent(const std::string& name, float valueToSum, const engine::Json& params) override;
+    struct Logged {
+        std::string name;
+        float value;
+        engine::Json params;
+    };
+    std::vector<Logged> logged;
+
+private:
+    ISdkStarter* m_Starter;
+};
+
+class PlatformAnalyticModule : public IAnalyticEvent {
+public:
+    PlatformAnalyticModule(ISetUpSdkService* platformSDK, IPlatformAnalyticsSdk* sdk, PersistentEventQueue* queue)
+        : m_PlatformSDK(platformSDK), m_Sdk(sdk), m_Queue(queue) {}
+    void Init() override {}
+    void PushCachedEvents() override;
+    void PushEvent(const std::string& eventName, float value, AnalyticParams param) override;
+    void SetUserProperty(const std::string& name, const std::string& property) override;
+    std::size_t CachedCount() const { return m_Queue->Count("pending"); }
+
+    // The SDK form of an event: name with spaces and "-" as "_", the value (or "level"), then
+    // the integer, double and text parameters in order.
+    std::vector<PlatformParam> Convert(float& value, const engine::Json& param) const;
+    static std::string SdkName(std::string name);
+
+private:
+    bool Ready() { return m_PlatformSDK && m_PlatformSDK->IsReady(); }
+    void Deliver(const AnalyticEventData& e, bool fromCache);
+
+    ISetUpSdkService* m_PlatformSDK;
+    IPlatformAnalyticsSdk* m_Sdk;
+    PersistentEventQueue* m_Queue;
+    std::map<std::string, std::string> m_CacheSetProperty;
+};
+
+class SocialAnalyticEvent : public IAnalyticEvent {
+public:
+    SocialAnalyticEvent(ISocialSdk* sdk, PersistentEventQueue* queue) : m_Sdk(sdk), m_Queue(queue) {}
+    void Init() override {}
+    void PushCachedEvents() override;
+    void PushEvent(const std::string& eventName, float value, AnalyticParams param) override;
+    void SetUserProperty(const std::string&, const std::string&) override {}
+    std::size_t CachedCount() const { return m_Queue->Count("pending"); }
+
+private:
+    ISocialSdk* m_Sdk;
+    PersistentEventQueue* m_Queue;
+};
+
+class AttributionAnalyticModule : public IAnalyticEvent {
+public:
+    // loud: warnings, as on a device where the SDK starts; otherwise plain log lines.
+    AttributionAnalyticModule(const std::string& androidID, const std::string& iosID, bool loud = true);
+    void Init() override {}
+    void PushCachedEvents() override {}
+    void PushEvent(const std::string&, float, AnalyticParams) override {}
+    void SetUserProperty(const std::string&, const std::string&) override {}
+    void PushEventFullAd() {}
+    void PushEventRewardAd() {}
+    std::string appId;
+};
+
+class SecondAttributionModule : public IAnalyticEvent {
+public:
+    SecondAttributionModule(const std::string& androidID, const std::string& iosID, bool loud = true);
+    void Init() override {}
+    void PushCachedEvents() override {}
+    void PushEvent(const std::string&, float, AnalyticParams) override {}
+    void SetUserProperty(const std::string&, const std::string&) override {}
+    void PushEventFullAd() {}
+    void PushEventRewardAd() {}
+    std::string appToken;
+};
+
+}  // namespace Tarn
