@@ -26,6 +26,11 @@
 #include "level/AssetLoader.h"
 #include "procedural/ListLevelRandomConfigAsset.h"
 #include "level/GameConfig.h"
+#include "modules/CheatCode.h"
+#include "modules/CheatCodeController.h"
+#include "modules/ModuleController.h"
+#include "modules/Notification.h"
+#include "modules/SheetToCSV.h"
 #include "puzzle/GamePlayGroup.h"
 #include "puzzle/PuzzleTemplates.h"
 #include "puzzle/PuzzleTypes.h"
@@ -258,6 +263,24 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     out.uiController = uiControllerGo->AddComponent<UIController>();
     Entity* adsGo = scene.CreateObject("AdsController", root);
     out.ads = adsGo->AddComponent<AdsController>();
+    scene.CreateObject("CheatCodeController", root)->AddComponent<CheatCodeController>();
+
+    // The developer modules' root, before the dispatcher starts: the game's cheats register on
+    // its console in their start call. A second root (a later scene) removes itself.
+    if (!_TarnModules::ModuleController::instance) {
+        Entity* modulesGo = scene.CreateInactive("ModuleController");
+        Entity* cheatGo = scene.CreateObject("CheatCode", modulesGo);
+        auto* cheat = cheatGo->AddComponent<_TarnModules::CheatCode>();
+        if (!options.consoleAccessCode.empty()) cheat->accessCode = options.consoleAccessCode;
+        if (options.consoleCorners >= 0) cheat->positionActivate = options.consoleCorners;
+        scene.CreateObject("SheetToCSV", modulesGo)->AddComponent<_TarnModules::SheetToCSV>();
+        scene.CreateObject("NotificationBehaviour", modulesGo)->AddComponent<_TarnModules::NotificationBehaviour>();
+        modulesGo->AddComponent<_TarnModules::ModuleController>();
+        modulesGo->SetActive(true);
+        out.console = cheat;
+    } else {
+        out.console = _TarnModules::ModuleController::cheatCode;
+    }
 
     // The UI: its own root canvas.
     out.ui = BuildUIGroup(scene);
@@ -271,6 +294,14 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     if (options.activate) {
         root->SetActive(true);  // creation calls: the player record is loaded here
         if (options.playerLevel) Pool::Get<PlayerSecret>()->level = *options.playerLevel;
+    }
+    // Opened in the first frame, after the game's cheats registered their open listeners.
+    if (options.consoleOpen && out.console) {
+        auto hook = std::make_shared<int>(0);
+        *hook = rt.AddHook(FramePhase::Update, [&rt, hook, console = engine::Ref<_TarnModules::CheatCode>(out.console)](float) {
+            if (console) console->SetCheatCodeState(_TarnModules::ShowCheatCodeState::ShowCheatCode);
+            rt.RemoveHook(*hook);
+        });
     }
     return out;
 }

@@ -16,6 +16,9 @@ class Camera;
 class WalkSurface;
 }  // namespace engine
 class TouchPlugDoor;
+namespace _TarnModules {
+class CheatCode;
+}
 
 namespace Tarn {
 
@@ -42,6 +45,12 @@ struct GameSceneOptions {
     // The player's level for this run, set right after the player record is loaded (only when
     // the scene activates the dispatcher itself).
     std::optional<int> playerLevel;
+    // The developer console's access code; empty: the built-in one.
+    std::string consoleAccessCode;
+    // The screen corners whose taps open the console (bit flags; 0: none); < 0: the default.
+    int consoleCorners = -1;
+    // Show the console's entry list from the start.
+    bool consoleOpen = false;
     // Activate the dispatcher at the end (false: the caller activates it).
     bool activate = true;
 };
@@ -59,6 +68,7 @@ struct GameScene {
     engine::Camera* mapCamera = nullptr;
     engine::WalkSurface* surface = nullptr;
     std::shared_ptr<GameConfig> config;
+    _TarnModules::CheatCode* console = nullptr;
 };
 
 // Builds the scene into rt's scene. Unknown switch names or unreadable values are logged and
