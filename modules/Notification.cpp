@@ -68,8 +68,14 @@ std::chrono::seconds NotificationData::GetTimeSpan(int id) const {
     return std::chrono::seconds(static_cast<std::int64_t>(i.time * unit));
 }
 
-std::shared_ptr<NotificationData> NotificationData::Load() {
-    auto path = engine::Resources::Find("NotificationData", {".json"});
+std::shared_ptr<NotificationData> NotificationData::Load(const std::filesystem::path& configDir) {
+    std::optional<std::filesystem::path> path;
+    if (!configDir.empty()) {
+        if (std::error_code ec; std::filesystem::exists(configDir / "NotificationData.json", ec))
+            path = configDir / "NotificationData.json";
+    } else {
+        path = engine::Resources::Find("NotificationData", {".json"});
+    }
     if (!path) return nullptr;
     try {
         std::ifstream in(*path);
@@ -174,7 +180,7 @@ FileNotification::Show FileNotification::DesktopShow() {
 
 std::shared_ptr<NotificationData> NotificationBehaviour::Data() {
     if (!m_DataLoaded) {
-        m_Data = NotificationData::Load();
+        m_Data = NotificationData::Load(configDir);
         m_DataLoaded = true;
     }
     return m_Data;

@@ -35,9 +35,9 @@ struct NotificationData {
     std::optional<std::string> GetMessage(int id) const;
     std::chrono::seconds GetTimeSpan(int id) const;
 
-    // The asset "NotificationData" of the resource folders (NotificationData.json); nothing when
-    // it is missing or unreadable.
-    static std::shared_ptr<NotificationData> Load();
+    // The asset "NotificationData": NotificationData.json in configDir when given, else in the
+    // resource folders; nothing when it is missing or unreadable.
+    static std::shared_ptr<NotificationData> Load(const std::filesystem::path& configDir = {});
 };
 
 template <>
@@ -102,6 +102,8 @@ private:
 
 class NotificationBehaviour : public engine::Component {
 public:
+    // Scene setting: the folder of the configuration assets (empty: the resource folders).
+    std::filesystem::path configDir;
     // Lazily made: the asset, and the backend (BaseNotification unless one was set).
     std::shared_ptr<NotificationData> Data();
     BaseNotification& Notification();

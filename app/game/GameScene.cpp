@@ -274,7 +274,8 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
         if (!options.consoleAccessCode.empty()) cheat->accessCode = options.consoleAccessCode;
         if (options.consoleCorners >= 0) cheat->positionActivate = options.consoleCorners;
         scene.CreateObject("SheetToCSV", modulesGo)->AddComponent<_TarnModules::SheetToCSV>();
-        scene.CreateObject("NotificationBehaviour", modulesGo)->AddComponent<_TarnModules::NotificationBehaviour>();
+        scene.CreateObject("NotificationBehaviour", modulesGo)->AddComponent<_TarnModules::NotificationBehaviour>()->configDir =
+            FindAssetsDir(options.assetsDir) / "config";
         modulesGo->AddComponent<_TarnModules::ModuleController>();
         modulesGo->SetActive(true);
         out.console = cheat;
