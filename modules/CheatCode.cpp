@@ -15,6 +15,7 @@
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
 #include "engine/world/PointerEvents.h"
+#include "framework/ConsoleEntries.h"
 #include "modules/ModuleController.h"
 
 namespace _TarnModules {
@@ -172,8 +173,42 @@ void CheatCode::RegisterBuiltIns() {
     });
 }
 
+void CheatCode::SyncSharedEntries() {
+    const Tarn::ConsoleEntries& shared = Tarn::ConsoleEntries::Shared();
+    if (shared.revision() == m_SharedRevision) return;
+    m_SharedRevision = shared.revision();
+    std::vector<std::string> names;
+    for (const Tarn::ConsoleEntry& e : shared.entries()) {
+        names.push_back(e.name);
+        CheatCodeParam* p = GetCheatCodeParam(e.name);
+        bool known = p && std::find(m_SharedNames.begin(), m_SharedNames.end(), e.name) != m_SharedNames.end();
+        CheatCodeType type = e.argument == Tarn::ConsoleArgument::Text     ? CheatCodeType::ButtonWithInputText
+                             : e.argument == Tarn::ConsoleArgument::Choice ? CheatCodeType::ButtonWithDropdown
+                                                                           : CheatCodeType::Button;
+        if (!known || p->type != type) p = &AddCheatCode(type, e.name);
+        std::string name = e.name;
+        if (type == CheatCodeType::ButtonWithInputText) {
+            if (p->inputParams.empty()) p->inputParams.push_back({"", ""});
+            p->inputParams[0].value = e.input;
+            p->action = [name](CheatCodeParam& c) { Tarn::ConsoleEntries::Shared().Run(name, c.inputParams.at(0).value); };
+        } else if (type == CheatCodeType::ButtonWithDropdown) {
+            p->dropdownParam.options = e.options;
+            p->dropdownParam.value = e.selected;
+            p->action = [name](CheatCodeParam& c) {
+                Tarn::ConsoleEntries::Shared().Run(name, std::to_string(c.dropdownParam.value));
+            };
+        } else {
+            p->action = [name](CheatCodeParam&) { Tarn::ConsoleEntries::Shared().Run(name); };
+        }
+    }
+    for (const std::string& old : m_SharedNames)
+        if (std::find(names.begin(), names.end(), old) == names.end()) RemoveCheatCodeButtonByName(old);
+    m_SharedNames = std::move(names);
+}
+
 void CheatCode::Awake() {
     RegisterBuiltIns();
+    SyncSharedEntries();
     if (engine::Runtime* rt = engine::Runtime::Current())
         m_GuiPass = rt->Service<engine::GuiPasses>().Add([this](engine::Imgui& gui) { OnGUI(gui); });
 }
@@ -231,6 +266,7 @@ bool CheatCode::AutoButton(engine::Imgui& gui, Rect r, const std::string& text, 
 
 void CheatCode::OnGUI(engine::Imgui& gui) {
     if (m_ShowCheatCodeState == ShowCheatCodeState::Hide) return;
+    SyncSharedEntries();
     Vector2 screen = gui.ScreenSize();
     BuildStyles(screen);
     if (m_ShowCheatCodeState == ShowCheatCodeState::ShowPasswordInput) DrawPassword(gui, screen);

@@ -2,6 +2,7 @@
 // The developer console: a searchable list of entries drawn over the game through the
 // immediate-mode GUI, opened by tapping enabled screen corners (on a device the access code is
 // asked for first). Any part of the program registers entries through ModuleController::cheatCode.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,6 +92,10 @@ public:
     // The entries the search text lets through, in list order.
     std::vector<std::shared_ptr<CheatCodeParam>> ShownEntries() const;
 
+    // Mirrors the program-wide entry list (ConsoleEntries, where lower layers register) into this
+    // list: new entries go to the end, known ones are updated in place, gone ones removed.
+    void SyncSharedEntries();
+
     static int FontSize(engine::Vector2 screen) { return static_cast<int>(screen.x / 27); }
 
     void Awake() override;
@@ -120,6 +125,8 @@ private:
     engine::GUIStyle m_ButtonStyle, m_ButtonDropdownButtonStyle, m_ButtonDropdownSelectedStyle, m_InputFieldStyle,
         m_LabelTextStyle;
     int m_GuiPass = 0;
+    std::uint64_t m_SharedRevision = ~std::uint64_t{0};
+    std::vector<std::string> m_SharedNames;
 };
 
 template <class T>

@@ -7,6 +7,7 @@
 #include "ModulesFixture.h"
 #include "engine/ui/GuiPasses.h"
 #include "engine/world/PointerEvents.h"
+#include "framework/ConsoleEntries.h"
 #include "framework/Game.h"
 #include "modules/CheatCodeController.h"
 
@@ -294,4 +295,31 @@ TEST_F(ModulesFixture, ConsoleDrawsThroughTheRegisteredGuiPass) {
     rt->Service<engine::GuiPasses>().Run(gui);
     gui.EndFrame();
     EXPECT_TRUE(gui.calls().empty());
+}
+
+TEST_F(ModulesFixture, EntriesOfTheSharedListShowAndRunThroughIt) {
+    auto& shared = Tarn::ConsoleEntries::Shared();
+    std::string ran;
+    shared.Add({.name = "Shared Text", .group = "Services",
+                .action = [&](const std::string& a) { ran = "text " + a; },
+                .argument = Tarn::ConsoleArgument::Text, .input = "7"});
+    shared.Add({.name = "Shared Choice", .group = "Services",
+                .action = [&](const std::string& a) { ran = "choice " + a; },
+                .argument = Tarn::ConsoleArgument::Choice, .options = {"off", "on"}});
+    cheat->SetCheatCodeState(ShowCheatCodeState::ShowCheatCode);
+    gui.TypeIntoFieldShowing("7", "9");
+    Press("Shared Text");
+    EXPECT_EQ(ran, "text 9");
+    Press("off");  // opens the list
+    Press("on");
+    EXPECT_EQ(ran, "choice 1");
+    ASSERT_NE(cheat->GetCheatCodeParam("Shared Choice"), nullptr);
+    EXPECT_EQ(cheat->GetCheatCodeParam("Shared Choice")->dropdownParam.value, 1);
+    const auto count = cheat->entries().size();
+    Pass();  // running them changed the shared list; nothing is added twice
+    EXPECT_EQ(cheat->entries().size(), count);
+    shared.Remove("Shared Text");
+    Pass();
+    EXPECT_EQ(cheat->GetCheatCodeParam("Shared Text"), nullptr);
+    shared.Clear();
 }
