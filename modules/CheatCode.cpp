@@ -117,7 +117,10 @@ void CheatCode::SetCheatCodeState(ShowCheatCodeState state) {
 void CheatCode::ToggleEventSystem(bool toggle) {
     if (engine::EventSystem* es = engine::EventSystem::current()) es->set_enabled(toggle);
     // Taps on the play field go through the pointer events; they stop under the console too.
-    if (engine::Runtime* rt = engine::Runtime::Current()) rt->Service<engine::PointerEventSystem>().enabled = toggle;
+    if (engine::Runtime* rt = engine::Runtime::Current()) {
+        rt->Service<engine::PointerEventSystem>().enabled = toggle;
+        rt->Service<engine::GuiPasses>().capturePointer = !toggle;
+    }
 }
 
 void CheatCode::OnPointerRelease(Vector2 pos, Vector2 screen) {

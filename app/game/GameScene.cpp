@@ -28,6 +28,7 @@
 #include "level/GameConfig.h"
 #include "modules/CheatCode.h"
 #include "modules/CheatCodeController.h"
+#include "modules/DebugOverlays.h"
 #include "modules/ModuleController.h"
 #include "modules/Notification.h"
 #include "modules/SheetToCSV.h"
@@ -273,6 +274,14 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
         auto* cheat = cheatGo->AddComponent<_TarnModules::CheatCode>();
         if (!options.consoleAccessCode.empty()) cheat->accessCode = options.consoleAccessCode;
         if (options.consoleCorners >= 0) cheat->positionActivate = options.consoleCorners;
+        Entity* fpsGo = scene.CreateInactive("FpsOverlay", cheatGo);
+        fpsGo->AddComponent<_TarnModules::FpsOverlay>();
+        cheat->fpsOverlay = fpsGo;
+        Entity* reporterGo = scene.CreateObject("LogReporter", cheatGo);
+        auto* reporter = reporterGo->AddComponent<_TarnModules::LogReporter>();
+        cheat->showReporter = [ref = engine::Ref<_TarnModules::LogReporter>(reporter)] {
+            if (ref) ref->Show();
+        };
         scene.CreateObject("SheetToCSV", modulesGo)->AddComponent<_TarnModules::SheetToCSV>();
         scene.CreateObject("NotificationBehaviour", modulesGo)->AddComponent<_TarnModules::NotificationBehaviour>()->configDir =
             FindAssetsDir(options.assetsDir) / "config";

@@ -10,6 +10,7 @@
 #include "framework/ConsoleEntries.h"
 #include "framework/Game.h"
 #include "modules/CheatCodeController.h"
+#include "modules/DebugOverlays.h"
 
 using _TarnModules::CheatCodeParam;
 using _TarnModules::InputParam;
@@ -127,12 +128,14 @@ TEST_F(ModulesFixture, OpeningNotifiesOnceAndBlocksGameInput) {
     auto& pointer = rt->Service<engine::PointerEventSystem>();
     cheat->SetCheatCodeState(ShowCheatCodeState::ShowPasswordInput);
     EXPECT_FALSE(pointer.enabled);
+    EXPECT_TRUE(rt->Service<engine::GuiPasses>().capturePointer);  // the window keeps all pointer input
     cheat->SetCheatCodeState(ShowCheatCodeState::ShowCheatCode);  // box to list: no second open
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(cheat->haveOpenedCheatCode);
     Press("Close");
     EXPECT_EQ(cheat->showCheatCodeState(), ShowCheatCodeState::Hide);
     EXPECT_TRUE(pointer.enabled);
+    EXPECT_FALSE(rt->Service<engine::GuiPasses>().capturePointer);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(changed, 3);
 }
@@ -322,4 +325,34 @@ TEST_F(ModulesFixture, EntriesOfTheSharedListShowAndRunThroughIt) {
     Pass();
     EXPECT_EQ(cheat->GetCheatCodeParam("Shared Text"), nullptr);
     shared.Clear();
+}
+
+TEST_F(ModulesFixture, ReporterAndFrameRateOverlayDrawWhenAskedFor) {
+    auto* reporter = rt->scene().CreateObject("Log")->AddComponent<_TarnModules::LogReporter>();
+    engine::Entity* fps = rt->scene().CreateInactive("Fps");
+    fps->AddComponent<_TarnModules::FpsOverlay>();
+    cheat->fpsOverlay = fps;
+    cheat->showReporter = [reporter] { reporter->Show(); };
+    engine::Log::Warning("a line to read");
+    auto run = [&] {
+        gui.BeginFrame();
+        rt->Service<engine::GuiPasses>().Run(gui);
+        gui.EndFrame();
+    };
+    cheat->SetCheatCodeState(ShowCheatCodeState::ShowCheatCode);
+    gui.PressButton("Show FPS");
+    run();
+    for (int i = 0; i < 3; ++i) rt->Step(1.0 / 30);
+    run();
+    auto labels = gui.Texts(Kind::Label);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "FPS: 30"), labels.end()) << ::testing::PrintToString(labels);
+    gui.PressButton("Show Reporter");
+    run();
+    EXPECT_EQ(cheat->showCheatCodeState(), ShowCheatCodeState::Hide);
+    run();
+    EXPECT_NE(gui.Find(Kind::Label, "W a line to read"), nullptr);
+    gui.PressButton("Close Log");
+    run();
+    run();
+    EXPECT_EQ(gui.Find(Kind::Label, "W a line to read"), nullptr);
 }
