@@ -57,77 +57,6 @@ constexpr float kRigPitch = 65.0f;
 constexpr float kRigScale = 3.8f;
 constexpr float kCameraStartZ = -9.0f;
 
-using Setter = std::function<bool(Game&, const std::string&)>;
-
-bool ParseBool(const std::string& v, bool& out) {
-    if (v == "true" || v == "1") return out = true, true;
-    if (v == "false" || v == "0") return out = false, true;
-    return false;
-}
-bool ParseInt(const std::string& v, int& out) {
-    char* end = nullptr;
-    long n = std::strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end) return false;
-    out = static_cast<int>(n);
-    return true;
-}
-bool ParseFloat(const std::string& v, float& out) {
-    char* end = nullptr;
-    float f = std::strtof(v.c_str(), &end);
-    if (v.empty() || *end) return false;
-    out = f;
-    return true;
-}
-
-template <class T, class P>
-Setter Field(T Game::*member, P parse) {
-    return [member, parse](Game& g, const std::string& v) {
-        T value{};
-        if (!parse(v, value)) return false;
-        g.*member = value;
-        return true;
-    };
-}
-
-const std::map<std::string, std::pair<const char*, Setter>>& Switches() {
-    static const std::map<std::string, std::pair<const char*, Setter>> table = [] {
-        std::map<std::string, std::pair<const char*, Setter>> t;
-        auto b = [&](const char* name, bool Game::*m) { t[name] = {"bool", Field(m, ParseBool)}; };
-        auto i = [&](const char* name, int Game::*m) { t[name] = {"int", Field(m, ParseInt)}; };
-        auto f = [&](const char* name, float Game::*m) { t[name] = {"float", Field(m, ParseFloat)}; };
-        b("isDebugReset", &Game::isDebugReset);
-        i("emptyData", &Game::emptyData);
-        f("timeDelayFullAds", &Game::timeDelayFullAds);
-        i("levelVer", &Game::levelVer);
-        b("isAllGreenWin", &Game::isAllGreenWin);
-        b("isHidenNumberHuman", &Game::isHidenNumberHuman);
-        b("isCheckIgnoreNullLevel", &Game::isCheckIgnoreNullLevel);
-        b("isFastForwardPull", &Game::isFastForwardPull);
-        b("isShakePin", &Game::isShakePin);
-        b("isVibrationPlug", &Game::isVibrationPlug);
-        b("isLargerPull", &Game::isLargerPull);
-        b("isHumanNighWall", &Game::isHumanNighWall);
-        b("isVibrationMerge", &Game::isVibrationMerge);
-        b("isMessageBubble", &Game::isMessageBubble);
-        b("isDirectionPlug", &Game::isDirectionPlug);
-        b("isSlidingPlug", &Game::isSlidingPlug);
-        b("isShowRate", &Game::isShowRate);
-        b("isInAppRating", &Game::isInAppRating);
-        b("isUseLevelProcedural", &Game::isUseLevelProcedural);
-        b("isFlipLevel", &Game::isFlipLevel);
-        b("isHaveBtnAddAlly", &Game::isHaveBtnAddAlly);
-        b("isHaveBtnKillEnemy", &Game::isHaveBtnKillEnemy);
-        b("isHaveUndo", &Game::isHaveUndo);
-        b("isAltModelTheme", &Game::isAltModelTheme);
-        b("isUseAltIdle", &Game::isUseAltIdle);
-        b("isHaveStartEffect", &Game::isHaveStartEffect);
-        b("isHaveTutorial", &Game::isHaveTutorial);
-        b("isLevelNoDecor", &Game::isLevelNoDecor);
-        return t;
-    }();
-    return table;
-}
-
 fs::path ExecutableDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -136,18 +65,22 @@ fs::path ExecutableDir() {
 
 }  // namespace
 
+// The switches are the fields of Game's field table, the same one the console edits.
 bool SetGameSwitch(Game& game, const std::string& name, const std::string& value, std::string* error) {
-    const auto& table = Switches();
-    auto it = table.find(name);
-    if (it == table.end()) {
-        if (error) *error = "unknown switch '" + name + "'";
-        return false;
+    using _TarnModules::FieldKind;
+    for (const auto& f : _TarnModules::FieldTable<Game>::Get()) {
+        if (f.name != name) continue;
+        try {
+            f.parse(game, value);
+            return true;
+        } catch (const _TarnModules::FieldParseError&) {
+            const char* kind = f.kind == FieldKind::Bool ? "bool" : f.kind == FieldKind::Int ? "int" : "float";
+            if (error) *error = "switch '" + name + "' takes a " + kind + " value, not '" + value + "'";
+            return false;
+        }
     }
-    if (!it->second.second(game, value)) {
-        if (error) *error = "switch '" + name + "' takes a " + it->second.first + " value, not '" + value + "'";
-        return false;
-    }
-    return true;
+    if (error) *error = "unknown switch '" + name + "'";
+    return false;
 }
 
 fs::path FindAssetsDir(const fs::path& hint) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "ModulesFixture.h"
 #include "engine/platform/LocalHttpServer.h"
@@ -199,4 +200,23 @@ TEST_F(SheetImportTest, OutsideEditorModeNothingIsFetchedOrWritten) {
     EXPECT_TRUE(Logged("Must use in Engine Editor"));
     EXPECT_TRUE(requests.empty());
     EXPECT_EQ(Read().dump(), before);
+}
+
+TEST_F(SheetImportTest, InGameDownloadAnswersInALaterFrame) {
+    auto* sheet = rt->scene().CreateObject("SheetToCSV")->AddComponent<SheetToCSV>();
+    Rows got;
+    std::string error;
+    bool done = false;
+    sheet->DownLoadCsv("https://sheets.invalid/spreadsheets/d/DOC7/edit", true,
+                       [&](const Rows& r) { got = r, done = true; }, [&](const std::string& e) { error = e, done = true; });
+    EXPECT_FALSE(done);  // nothing inside the call
+    for (int i = 0; i < 600 && !done; ++i) {
+        rt->Step(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(got.size(), 4u);  // the header dropped
+    EXPECT_EQ(got[0], (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(Logged("DownloadCSV: https://sheets.invalid/spreadsheets/d/DOC7/export?format=csv"));
 }
