@@ -232,10 +232,14 @@ int main(int argc, char** argv) {
         Tarn::EventController::SendApplicationQuit(app.runtime().scene());
         if (auto* notes = _TarnModules::ModuleController::notificationBehaviour) notes->OnApplicationQuit();
     };
-    Tarn::CheatCodeController::quitApplication = [&app] { app.RequestExit(0); };
+    bool quitByGame = false;  // a console reset ends the run; a script stops there
+    Tarn::CheatCodeController::quitApplication = [&app, &quitByGame] {
+        quitByGame = true;
+        app.RequestExit(0);
+    };
     std::printf("Tarn: %s run, %dx%d\n", app.headless() ? "headless" : "windowed", options.width, options.height);
     int rc = app.Run();
-    if (runner && !runner->finished()) {
+    if (runner && !runner->finished() && !quitByGame) {
         std::fprintf(stderr, "tarn: the run ended before the script did\n");
         rc = 1;
     }

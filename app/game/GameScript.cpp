@@ -20,12 +20,14 @@
 #include "ui/ScreenUI.h"
 #include "ui/UIGroup.h"
 #include "puzzle/GamePlayGroup.h"
+#include "modules/CheatCode.h"
+#include "modules/ModuleController.h"
 
 namespace Tarn {
 
 namespace {
 
-constexpr const char* kCommands = "tap-bar, press, wait, screenshot, expect-screen";
+constexpr const char* kCommands = "tap-bar, press, wait, screenshot, expect-screen, console";
 // A tap on a bar the level refuses (a locked bar) leaves input open; the script goes on after this.
 constexpr double kTapSettle = 1.0;
 // A screen other than the expected one that shows this long without change fails the expectation.
@@ -109,11 +111,35 @@ std::optional<GameScript> ParseGameScript(std::string_view text, const std::stri
             else if (t[1] == "win") c.screen = ScriptScreen::Win;
             else if (t[1] == "lose") c.screen = ScriptScreen::Lose;
             else return fail("'expect-screen' needs playing, win or lose, got '" + t[1] + "'");
+        } else if (cmd == "console") {
+            c.op = ScriptCommand::Op::Console;
+            if (t.size() < 2 || (t[1] != "open" && t[1] != "close" && t[1] != "run"))
+                return fail("'console' needs open, close or run ENTRY [= VALUE]");
+            c.action = t[1];
+            if (c.action == "run") {
+                // The entry's text is the rest of the line, up to an optional "= VALUE".
+                std::string name, value;
+                bool inValue = false;
+                for (std::size_t k = 2; k < t.size(); ++k) {
+                    if (t[k] == "=" && !inValue) {
+                        inValue = true;
+                        continue;
+                    }
+                    std::string& into = inValue ? value : name;
+                    into += (into.empty() ? "" : " ") + t[k];
+                }
+                if (name.empty()) return fail("'console run' needs the entry's text, e.g. 'console run Set Level = 7'");
+                c.name = name;
+                if (inValue) c.input = value;
+                want = t.size();
+            }
         } else {
             return fail("unknown command '" + cmd + "' (commands: " + kCommands + ")");
         }
         if (t.size() > want) return fail("unexpected '" + t[want] + "' after '" + t[0] + " " + t[1] + "'");
         c.text = t[0] + " " + t[1];
+        if (c.op == ScriptCommand::Op::Console && c.action == "run")
+            c.text += " " + c.name + (c.input ? " = " + *c.input : "");
         script.commands.push_back(std::move(c));
     }
     return script;
@@ -198,6 +224,34 @@ bool GameScriptRunner::Step(const ScriptCommand& c) {
     switch (c.op) {
         case ScriptCommand::Op::Wait:
             return now - m_Since >= c.seconds;
+
+        case ScriptCommand::Op::Console: {
+            _TarnModules::CheatCode* console = _TarnModules::ModuleController::cheatCode;
+            if (!console) {
+                Fail(c, "this run has no console");
+                return true;
+            }
+            using State = _TarnModules::ShowCheatCodeState;
+            if (c.action == "open") console->SetCheatCodeState(State::ShowCheatCode);
+            else if (c.action == "close") console->SetCheatCodeState(State::Hide);
+            else if (_TarnModules::CheatCodeParam* entry = console->GetCheatCodeParam(c.name); !entry) {
+                Fail(c, "no console entry '" + c.name + "'");
+            } else {
+                if (c.input) {
+                    if (entry->inputParams.empty()) {
+                        Fail(c, "the entry '" + c.name + "' has no input");
+                        return true;
+                    }
+                    entry->inputParams[0].value = *c.input;
+                }
+                try {
+                    if (entry->action) entry->action(*entry);
+                } catch (const std::exception& e) {
+                    Fail(c, e.what());
+                }
+            }
+            return true;
+        }
 
         case ScriptCommand::Op::Screenshot: {
             std::string error;

@@ -9,6 +9,8 @@
 //   wait 1.5               let 1.5 s of run time pass
 //   screenshot win.png     write a picture of the screen
 //   expect-screen win      the screen showing is playing, win or lose (fails the run otherwise)
+//   console open           show the developer console's entry list (console close hides it)
+//   console run Set Level = 7   choose the console entry "Set Level", its first input set to 7
 //
 // Bad lines are refused before anything runs (ParseGameScript); a failed expectation or a
 // command that cannot be carried out ends the run with exit code 1.
@@ -32,7 +34,7 @@ namespace Tarn {
 enum class ScriptScreen { Playing, Win, Lose };
 
 struct ScriptCommand {
-    enum class Op { TapBar, Press, Wait, Screenshot, ExpectScreen };
+    enum class Op { TapBar, Press, Wait, Screenshot, ExpectScreen, Console };
     Op op = Op::Wait;
     int line = 0;          // 1-based line of the file
     std::string text;      // the command as written, for messages
@@ -40,6 +42,8 @@ struct ScriptCommand {
     std::string name;      // Press: button object name; Screenshot: file path
     double seconds = 0;    // Wait
     ScriptScreen screen = ScriptScreen::Playing;  // ExpectScreen
+    std::string action;    // Console: open, close or run (name: the entry, input: its first input)
+    std::optional<std::string> input;
 };
 
 struct GameScript {

@@ -24,6 +24,18 @@ TEST(GameScriptParse, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(s->commands[4].line, 7);
 }
 
+TEST(GameScriptParse, ConsoleRunTakesTheRestOfTheLineAndAnInput) {
+    std::string error;
+    auto s = ParseGameScript("console open\nconsole run Set  Level = 7\nconsole run RESET Player Data!!!!!\n", "s.txt", error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->commands.size(), 3u);
+    EXPECT_EQ(s->commands[0].action, "open");
+    EXPECT_EQ(s->commands[1].name, "Set Level");
+    EXPECT_EQ(s->commands[1].input, std::optional<std::string>("7"));
+    EXPECT_EQ(s->commands[2].name, "RESET Player Data!!!!!");
+    EXPECT_FALSE(s->commands[2].input);
+}
+
 TEST(GameScriptParse, BadLinesNameFileLineAndToken) {
     struct Case {
         const char* text;
@@ -39,6 +51,9 @@ TEST(GameScriptParse, BadLinesNameFileLineAndToken) {
         {"\n\nexpect-screen won", "s.txt:3: 'expect-screen' needs playing, win or lose, got 'won'"},
         {"wait 1 2", "s.txt:1: unexpected '2' after 'wait 1'"},
         {"screenshot", "'screenshot' needs a file path"},
+        {"console", "'console' needs open, close or run"},
+        {"console run", "'console run' needs the entry's text"},
+        {"console open now", "unexpected 'now' after 'console open'"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -15,3 +15,18 @@ if(TARGET tarn AND TARGET desktop_png_check)
   set_tests_properties(tarn.importSheet.needsEditor PROPERTIES TIMEOUT 60 WILL_FAIL OFF
     PASS_REGULAR_EXPRESSION "Must use in Engine Editor")
 endif()
+
+# The console's set-level and reset entries through the real binary: a set level survives the
+# quit; after the reset, the quit writes nothing and the next start is a new player's.
+if(TARGET tarn)
+  foreach(case "set_level;7" "reset;1")
+    list(GET case 0 name)
+    list(GET case 1 level)
+    add_test(NAME tarn.console.${name}
+      COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn>
+        -DSCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/desktop/scripts/console_${name}.txt
+        -DDIR=${CMAKE_CURRENT_BINARY_DIR}/console_${name} -DLEVEL=${level}
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/desktop/run_reset.cmake)
+    set_tests_properties(tarn.console.${name} PROPERTIES TIMEOUT 240)
+  endforeach()
+endif()
