@@ -153,6 +153,8 @@ int main(int argc, char** argv) {
     cli.add_option("--sheet-endpoint", _TarnModules::SheetToCSV::exportEndpoint,
                    "The sheet-export service (default http://127.0.0.1:8787/sheet)");
     cli.add_option("--sheet-token", _TarnModules::SheetToCSV::accessToken, "The sheet-export service's access token");
+    cli.add_option("--sheet-base", _TarnModules::SheetToCSV::docBaseUrl,
+                   "The spreadsheet service's document base address the export addresses start with");
     std::vector<std::string> sets;
     cli.add_option("--set", sets, "A Game switch by field name (bool, int or float), e.g. isHaveUndo=true")
         ->type_name("NAME=VALUE")

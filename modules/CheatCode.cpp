@@ -173,6 +173,7 @@ void CheatCode::RegisterBuiltIns() {
     });
     AddCheatCodeButton("Ad Mediation Debugger", [this](CheatCodeParam&) {
         if (isMediationInitialized && isMediationInitialized() && openMediationDebugger) openMediationDebugger();
+        else engine::Log::Info("Ad Mediation Debugger: the ad-mediation SDK is not initialised");
     });
 }
 
