@@ -24,6 +24,7 @@
 #include "puzzle/GamePlayGroup.h"
 #include "puzzle/LevelControl.h"
 #include "puzzle/TouchPlugDoor.h"
+#include "services/ServicesController.h"
 
 namespace {
 
@@ -182,4 +183,26 @@ TEST(GameCheats, ForcedWinAndLossReachTheirScreens) {
         game.Frames(120);
         EXPECT_EQ(Tarn::Pool::Get<Tarn::Game>()->gameState, win ? Tarn::GameState::Win : Tarn::GameState::Lose);
     }
+}
+
+TEST(GameCheats, OpeningOffersFreshGameFieldsAndReportsTheConsole) {
+    TempDir dir("cheats");
+    CheatGame game(dir.path / "prefs.sqlite");
+    auto* console = game.scene.console;
+    game.Press("Toggle Game Params");
+    EXPECT_EQ(console->GetCheatCodeParam("Game/isShakePin: False"), nullptr);
+    Tarn::Pool::Get<Tarn::Game>()->isShakePin = true;
+    console->SetCheatCodeState(ShowCheatCodeState::Hide);
+    console->SetCheatCodeState(ShowCheatCodeState::ShowPasswordInput);
+    console->SetCheatCodeState(ShowCheatCodeState::ShowCheatCode);
+    EXPECT_NE(console->GetCheatCodeParam("Game/isShakePin: True"), nullptr);
+    EXPECT_NE(console->GetCheatCodeParam("Toggle Game Params"), nullptr);
+
+    std::vector<std::string> pushed;
+    for (const auto& module : game.scene.services->Analytics())
+        if (auto* mock = dynamic_cast<Tarn::AnalyticEventMock*>(module.get()))
+            for (const auto& e : mock->events)
+                if (e.eventName.find("cheat") != std::string::npos) pushed.push_back(e.eventName);
+    // The list opened at start, then the box and the list again.
+    EXPECT_EQ(pushed, (std::vector<std::string>{"unlock_cheat", "open_cheat", "unlock_cheat"}));
 }
