@@ -357,7 +357,8 @@ void CheatCode::DrawList(engine::Imgui& gui, Vector2 screen) {
             std::string label = p.buttonText + ": ";
             float lw = gui.CalcSize(label, &m_LabelTextStyle).x;
             gui.Label({0.5f * W - lw, y, lw, row}, label, &m_LabelTextStyle);
-            if (gui.Button(d.dropdownRect, d.isShowOption || d.options.empty() ? "Close" : d.selected(), &m_ButtonStyle))
+            bool valid = d.value >= 0 && d.value < static_cast<int>(d.options.size());
+            if (gui.Button(d.dropdownRect, d.isShowOption ? "Close" : valid ? d.selected() : std::string(), &m_ButtonStyle))
                 d.isShowOption = !d.isShowOption;
             if (d.isShowOption) openLists.emplace_back(static_cast<int>(i), shown[i]);
             break;
