@@ -1,5 +1,7 @@
 // The game's entry point: the desktop window, or a headless run drawn by the software renderer.
 #include <cstdio>
+#include <filesystem>
+#include <iostream>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -22,6 +24,11 @@
 #include "framework/EventController.h"
 #include "framework/Game.h"
 #include "services/ads/ConsentController.h"
+#include "modules/CheatCodeController.h"
+#include "modules/ModuleController.h"
+#include "modules/Notification.h"
+#include "modules/SheetImport.h"
+#include "modules/SheetToCSV.h"
 #include "tools/common/Cli.h"
 
 namespace {
@@ -139,6 +146,21 @@ int main(int argc, char** argv) {
     std::string scriptPath;
     cli.add_option("--script", scriptPath, "Play a script of taps, presses, waits, screenshots and checks (below)")
         ->type_name("FILE");
+    Tarn::GameSceneOptions sceneOptions;
+    cli.add_flag("--console-open", sceneOptions.consoleOpen, "Show the developer console's entry list from the start");
+    cli.add_option("--console-corners", sceneOptions.consoleCorners,
+                   "Corners whose taps open the console: 1 top left, 2 top right, 4 bottom left, 8 bottom right, "
+                   "summed; 0 none (default 6; 0 under --script)");
+    cli.add_option("--console-code", sceneOptions.consoleAccessCode, "The console's access code on a device");
+    std::string importSheet, sheetUrl;
+    cli.add_option("--import-sheet", importSheet,
+                   "Editor command: import the level-order sheet into this game configuration file, then exit");
+    cli.add_option("--sheet-url", sheetUrl, "The sheet address for --import-sheet (default: the file's sheetDocUrl)");
+    cli.add_option("--sheet-endpoint", _TarnModules::SheetToCSV::exportEndpoint,
+                   "The sheet-export service (default http://127.0.0.1:8787/sheet)");
+    cli.add_option("--sheet-token", _TarnModules::SheetToCSV::accessToken, "The sheet-export service's access token");
+    cli.add_option("--sheet-base", _TarnModules::SheetToCSV::docBaseUrl,
+                   "The spreadsheet service's document base address the export addresses start with");
     std::vector<std::string> sets;
     cli.add_option("--set", sets, "A Game switch by field name (bool, int or float), e.g. isHaveUndo=true")
         ->type_name("NAME=VALUE")
@@ -175,7 +197,6 @@ int main(int argc, char** argv) {
         // A script ends the run itself; the limit only stops one that hangs.
         if (options.seconds < 0) options.seconds = 3600;
     }
-    Tarn::GameSceneOptions sceneOptions;
     sceneOptions.ads = engine::AdScript::Honest();
     if (!adsScriptPath.empty()) {
         std::string error;
@@ -197,6 +218,9 @@ int main(int argc, char** argv) {
     if (acceptConsent) Tarn::StoreAcceptConsent();
     // The game binary binds the SDK modules (over their simulations); the editor keeps the mocks.
     Tarn::ServicesController::UseDeviceBinding(!editor);
+    if (!importSheet.empty()) return _TarnModules::ImportSheetCommand(importSheet, sheetUrl, std::cout, std::cerr);
+    // Scripted taps on corner buttons would otherwise count as the console's gesture.
+    if (script && sceneOptions.consoleCorners < 0) sceneOptions.consoleCorners = 0;
     // A screenshot needs an end: without --seconds it is taken after one second.
     if (!options.screenshot.empty() && options.seconds < 0) options.seconds = 1;
 
@@ -204,6 +228,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<Tarn::GameScriptRunner> runner;
     app.SetSceneBuilder([&](engine::Runtime& rt) {
         Tarn::GameScene scene = Tarn::BuildGameScene(rt, sceneOptions);
+        // Reminders: kept in the data folder, shown on the desktop when due (also those that came
+        // due while the game was closed, at this start).
+        if (auto* notes = _TarnModules::ModuleController::notificationBehaviour) {
+            notes->SetBackend(std::make_shared<_TarnModules::FileNotification>(
+                std::filesystem::path(engine::Application::persistentDataPath()) / "notifications.json"));
+            notes->Init();
+        }
         if (!taps.empty()) ScheduleTaps(rt, scene, taps);
         if (script) {
             Tarn::GameScriptRunner::Hooks hooks;
@@ -223,11 +254,22 @@ int main(int argc, char** argv) {
         }
     });
     // The player record is saved when the app is paused or quits.
-    app.onPause = [&app](bool paused) { Tarn::EventController::SendApplicationPause(app.runtime().scene(), paused); };
-    app.onQuit = [&app] { Tarn::EventController::SendApplicationQuit(app.runtime().scene()); };
+    app.onPause = [&app](bool paused) {
+        Tarn::EventController::SendApplicationPause(app.runtime().scene(), paused);
+        if (auto* notes = _TarnModules::ModuleController::notificationBehaviour) notes->OnApplicationPause(paused);
+    };
+    app.onQuit = [&app] {
+        Tarn::EventController::SendApplicationQuit(app.runtime().scene());
+        if (auto* notes = _TarnModules::ModuleController::notificationBehaviour) notes->OnApplicationQuit();
+    };
+    bool quitByGame = false;  // a console reset ends the run; a script stops there
+    Tarn::CheatCodeController::quitApplication = [&app, &quitByGame] {
+        quitByGame = true;
+        app.RequestExit(0);
+    };
     std::printf("Tarn: %s run, %dx%d\n", app.headless() ? "headless" : "windowed", options.width, options.height);
     int rc = app.Run();
-    if (runner && !runner->finished()) {
+    if (runner && !runner->finished() && !quitByGame) {
         std::fprintf(stderr, "tarn: the run ended before the script did\n");
         rc = 1;
     }

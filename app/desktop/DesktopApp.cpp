@@ -306,7 +306,7 @@ int DesktopApp::RunWindow() {
         }
         if (!running || m_ExitCode) break;
         sizes(pw, ph);
-        win.input->blockPointer = win.gui->wantsPointer();
+        win.input->blockPointer = win.gui->wantsPointer() || rt.Service<engine::GuiPasses>().capturePointer;
         win.input->blockKeyboard = win.gui->wantsKeyboard();
         rt.Frame();
         if (timed && win.paused && rt.realtimeSinceStartup() - start >= m_Options.seconds) running = false;

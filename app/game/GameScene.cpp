@@ -29,6 +29,12 @@
 #include "level/AssetLoader.h"
 #include "procedural/ListLevelRandomConfigAsset.h"
 #include "level/GameConfig.h"
+#include "modules/CheatCode.h"
+#include "modules/CheatCodeController.h"
+#include "modules/DebugOverlays.h"
+#include "modules/ModuleController.h"
+#include "modules/Notification.h"
+#include "modules/SheetToCSV.h"
 #include "puzzle/GamePlayGroup.h"
 #include "puzzle/PuzzleTemplates.h"
 #include "puzzle/PuzzleTypes.h"
@@ -56,77 +62,6 @@ constexpr float kRigPitch = 65.0f;
 constexpr float kRigScale = 3.8f;
 constexpr float kCameraStartZ = -9.0f;
 
-using Setter = std::function<bool(Game&, const std::string&)>;
-
-bool ParseBool(const std::string& v, bool& out) {
-    if (v == "true" || v == "1") return out = true, true;
-    if (v == "false" || v == "0") return out = false, true;
-    return false;
-}
-bool ParseInt(const std::string& v, int& out) {
-    char* end = nullptr;
-    long n = std::strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end) return false;
-    out = static_cast<int>(n);
-    return true;
-}
-bool ParseFloat(const std::string& v, float& out) {
-    char* end = nullptr;
-    float f = std::strtof(v.c_str(), &end);
-    if (v.empty() || *end) return false;
-    out = f;
-    return true;
-}
-
-template <class T, class P>
-Setter Field(T Game::*member, P parse) {
-    return [member, parse](Game& g, const std::string& v) {
-        T value{};
-        if (!parse(v, value)) return false;
-        g.*member = value;
-        return true;
-    };
-}
-
-const std::map<std::string, std::pair<const char*, Setter>>& Switches() {
-    static const std::map<std::string, std::pair<const char*, Setter>> table = [] {
-        std::map<std::string, std::pair<const char*, Setter>> t;
-        auto b = [&](const char* name, bool Game::*m) { t[name] = {"bool", Field(m, ParseBool)}; };
-        auto i = [&](const char* name, int Game::*m) { t[name] = {"int", Field(m, ParseInt)}; };
-        auto f = [&](const char* name, float Game::*m) { t[name] = {"float", Field(m, ParseFloat)}; };
-        b("isDebugReset", &Game::isDebugReset);
-        i("emptyData", &Game::emptyData);
-        f("timeDelayFullAds", &Game::timeDelayFullAds);
-        i("levelVer", &Game::levelVer);
-        b("isAllGreenWin", &Game::isAllGreenWin);
-        b("isHidenNumberHuman", &Game::isHidenNumberHuman);
-        b("isCheckIgnoreNullLevel", &Game::isCheckIgnoreNullLevel);
-        b("isFastForwardPull", &Game::isFastForwardPull);
-        b("isShakePin", &Game::isShakePin);
-        b("isVibrationPlug", &Game::isVibrationPlug);
-        b("isLargerPull", &Game::isLargerPull);
-        b("isHumanNighWall", &Game::isHumanNighWall);
-        b("isVibrationMerge", &Game::isVibrationMerge);
-        b("isMessageBubble", &Game::isMessageBubble);
-        b("isDirectionPlug", &Game::isDirectionPlug);
-        b("isSlidingPlug", &Game::isSlidingPlug);
-        b("isShowRate", &Game::isShowRate);
-        b("isInAppRating", &Game::isInAppRating);
-        b("isUseLevelProcedural", &Game::isUseLevelProcedural);
-        b("isFlipLevel", &Game::isFlipLevel);
-        b("isHaveBtnAddAlly", &Game::isHaveBtnAddAlly);
-        b("isHaveBtnKillEnemy", &Game::isHaveBtnKillEnemy);
-        b("isHaveUndo", &Game::isHaveUndo);
-        b("isAltModelTheme", &Game::isAltModelTheme);
-        b("isUseAltIdle", &Game::isUseAltIdle);
-        b("isHaveStartEffect", &Game::isHaveStartEffect);
-        b("isHaveTutorial", &Game::isHaveTutorial);
-        b("isLevelNoDecor", &Game::isLevelNoDecor);
-        return t;
-    }();
-    return table;
-}
-
 fs::path ExecutableDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -135,18 +70,22 @@ fs::path ExecutableDir() {
 
 }  // namespace
 
+// The switches are the fields of Game's field table, the same one the console edits.
 bool SetGameSwitch(Game& game, const std::string& name, const std::string& value, std::string* error) {
-    const auto& table = Switches();
-    auto it = table.find(name);
-    if (it == table.end()) {
-        if (error) *error = "unknown switch '" + name + "'";
-        return false;
+    using _TarnModules::FieldKind;
+    for (const auto& f : _TarnModules::FieldTable<Game>::Get()) {
+        if (f.name != name) continue;
+        try {
+            f.parse(game, value);
+            return true;
+        } catch (const _TarnModules::FieldParseError&) {
+            const char* kind = f.kind == FieldKind::Bool ? "bool" : f.kind == FieldKind::Int ? "int" : "float";
+            if (error) *error = "switch '" + name + "' takes a " + kind + " value, not '" + value + "'";
+            return false;
+        }
     }
-    if (!it->second.second(game, value)) {
-        if (error) *error = "switch '" + name + "' takes a " + it->second.first + " value, not '" + value + "'";
-        return false;
-    }
-    return true;
+    if (error) *error = "unknown switch '" + name + "'";
+    return false;
 }
 
 fs::path FindAssetsDir(const fs::path& hint) {
@@ -283,6 +222,33 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     out.uiController = uiControllerGo->AddComponent<UIController>();
     Entity* adsGo = scene.CreateObject("AdsController", root);
     out.ads = adsGo->AddComponent<AdsController>();
+    scene.CreateObject("CheatCodeController", root)->AddComponent<CheatCodeController>();
+
+    // The developer modules' root, before the dispatcher starts: the game's cheats register on
+    // its console in their start call. A second root (a later scene) removes itself.
+    if (!_TarnModules::ModuleController::instance) {
+        Entity* modulesGo = scene.CreateInactive("ModuleController");
+        Entity* cheatGo = scene.CreateObject("CheatCode", modulesGo);
+        auto* cheat = cheatGo->AddComponent<_TarnModules::CheatCode>();
+        if (!options.consoleAccessCode.empty()) cheat->accessCode = options.consoleAccessCode;
+        if (options.consoleCorners >= 0) cheat->positionActivate = options.consoleCorners;
+        Entity* fpsGo = scene.CreateInactive("FpsOverlay", cheatGo);
+        fpsGo->AddComponent<_TarnModules::FpsOverlay>();
+        cheat->fpsOverlay = fpsGo;
+        Entity* reporterGo = scene.CreateObject("LogReporter", cheatGo);
+        auto* reporter = reporterGo->AddComponent<_TarnModules::LogReporter>();
+        cheat->showReporter = [ref = engine::Ref<_TarnModules::LogReporter>(reporter)] {
+            if (ref) ref->Show();
+        };
+        scene.CreateObject("SheetToCSV", modulesGo)->AddComponent<_TarnModules::SheetToCSV>();
+        scene.CreateObject("NotificationBehaviour", modulesGo)->AddComponent<_TarnModules::NotificationBehaviour>()->configDir =
+            FindAssetsDir(options.assetsDir) / "config";
+        modulesGo->AddComponent<_TarnModules::ModuleController>();
+        modulesGo->SetActive(true);
+        out.console = cheat;
+    } else {
+        out.console = _TarnModules::ModuleController::cheatCode;
+    }
 
     // The UI: its own root canvas.
     out.ui = BuildUIGroup(scene);
@@ -328,6 +294,14 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     if (options.activate) {
         root->SetActive(true);  // creation calls: the player record is loaded here
         if (options.playerLevel) Pool::Get<PlayerSecret>()->level = *options.playerLevel;
+    }
+    // Opened in the first frame, after the game's cheats registered their open listeners.
+    if (options.consoleOpen && out.console) {
+        auto hook = std::make_shared<int>(0);
+        *hook = rt.AddHook(FramePhase::Update, [&rt, hook, console = engine::Ref<_TarnModules::CheatCode>(out.console)](float) {
+            if (console) console->SetCheatCodeState(_TarnModules::ShowCheatCodeState::ShowCheatCode);
+            rt.RemoveHook(*hook);
+        });
     }
     return out;
 }

@@ -18,6 +18,9 @@ class Camera;
 class WalkSurface;
 }  // namespace engine
 class TouchPlugDoor;
+namespace _TarnModules {
+class CheatCode;
+}
 
 namespace Tarn {
 
@@ -47,6 +50,12 @@ struct GameSceneOptions {
     // The player's level for this run, set right after the player record is loaded (only when
     // the scene activates the dispatcher itself).
     std::optional<int> playerLevel;
+    // The developer console's access code; empty: the built-in one.
+    std::string consoleAccessCode;
+    // The screen corners whose taps open the console (bit flags; 0: none); < 0: the default.
+    int consoleCorners = -1;
+    // Show the console's entry list from the start.
+    bool consoleOpen = false;
     // Activate the dispatcher at the end (false: the caller activates it).
     bool activate = true;
     // Ads over a simulated ad network that behaves as this script says, with the consent screen
@@ -74,6 +83,7 @@ struct GameScene {
     engine::SimulatedAdNetwork* adNetwork = nullptr;
     AdsView* adsView = nullptr;
     ConsentController* consent = nullptr;
+    _TarnModules::CheatCode* console = nullptr;
 };
 
 // The mediation identifiers of the simulated network.

@@ -22,12 +22,14 @@
 #include "ui/ScreenUI.h"
 #include "ui/UIGroup.h"
 #include "puzzle/GamePlayGroup.h"
+#include "modules/CheatCode.h"
+#include "modules/ModuleController.h"
 
 namespace Tarn {
 
 namespace {
 
-constexpr const char* kCommands = "tap-bar, press, wait, screenshot, expect-screen, expect-ad, expect-text";
+constexpr const char* kCommands = "tap-bar, press, wait, screenshot, expect-screen, expect-ad, expect-text, console";
 // A tap on a bar the level refuses (a locked bar) leaves input open; the script goes on after this.
 constexpr double kTapSettle = 1.0;
 // A screen other than the expected one that shows this long without change fails the expectation.
@@ -124,6 +126,28 @@ std::optional<GameScript> ParseGameScript(std::string_view text, const std::stri
             c.name = t[1];
             c.value = t[2];
             want = 3;
+        } else if (cmd == "console") {
+            c.op = ScriptCommand::Op::Console;
+            if (t.size() < 2 || (t[1] != "open" && t[1] != "close" && t[1] != "run"))
+                return fail("'console' needs open, close or run ENTRY [= VALUE]");
+            c.action = t[1];
+            if (c.action == "run") {
+                // The entry's text is the rest of the line, up to an optional "= VALUE".
+                std::string name, value;
+                bool inValue = false;
+                for (std::size_t k = 2; k < t.size(); ++k) {
+                    if (t[k] == "=" && !inValue) {
+                        inValue = true;
+                        continue;
+                    }
+                    std::string& into = inValue ? value : name;
+                    into += (into.empty() ? "" : " ") + t[k];
+                }
+                if (name.empty()) return fail("'console run' needs the entry's text, e.g. 'console run Set Level = 7'");
+                c.name = name;
+                if (inValue) c.input = value;
+                want = t.size();
+            }
         } else {
             return fail("unknown command '" + cmd + "' (commands: " + kCommands + ")");
         }
@@ -132,7 +156,9 @@ std::optional<GameScript> ParseGameScript(std::string_view text, const std::stri
             for (std::size_t i = 1; i < want; ++i) before += " " + t[i];
             return fail("unexpected '" + t[want] + "' after '" + before + "'");
         }
-        c.text = t[0] + " " + t[1] + (want == 3 ? " " + t[2] : "");
+        c.text = t[0] + " " + t[1] + (c.op == ScriptCommand::Op::ExpectText ? " " + t[2] : "");
+        if (c.op == ScriptCommand::Op::Console && c.action == "run")
+            c.text += " " + c.name + (c.input ? " = " + *c.input : "");
         script.commands.push_back(std::move(c));
     }
     return script;
@@ -217,6 +243,34 @@ bool GameScriptRunner::Step(const ScriptCommand& c) {
     switch (c.op) {
         case ScriptCommand::Op::Wait:
             return now - m_Since >= c.seconds;
+
+        case ScriptCommand::Op::Console: {
+            _TarnModules::CheatCode* console = _TarnModules::ModuleController::cheatCode;
+            if (!console) {
+                Fail(c, "this run has no console");
+                return true;
+            }
+            using State = _TarnModules::ShowCheatCodeState;
+            if (c.action == "open") console->SetCheatCodeState(State::ShowCheatCode);
+            else if (c.action == "close") console->SetCheatCodeState(State::Hide);
+            else if (_TarnModules::CheatCodeParam* entry = console->GetCheatCodeParam(c.name); !entry) {
+                Fail(c, "no console entry '" + c.name + "'");
+            } else {
+                if (c.input) {
+                    if (entry->inputParams.empty()) {
+                        Fail(c, "the entry '" + c.name + "' has no input");
+                        return true;
+                    }
+                    entry->inputParams[0].value = *c.input;
+                }
+                try {
+                    if (entry->action) entry->action(*entry);
+                } catch (const std::exception& e) {
+                    Fail(c, e.what());
+                }
+            }
+            return true;
+        }
 
         case ScriptCommand::Op::Screenshot: {
             std::string error;

@@ -12,6 +12,8 @@
 //   expect-ad rewarded     what the ad network shows: interstitial, rewarded, none (no full-screen
 //                          ad), banner or no-banner (waits for it, like the other expectations)
 //   expect-text txtUndoCount 2   the active text object of that name shows that text
+//   console open           show the developer console's entry list (console close hides it)
+//   console run Set Level = 7   choose the console entry "Set Level", its first input set to 7
 //
 // Bad lines are refused before anything runs (ParseGameScript); a failed expectation or a
 // command that cannot be carried out ends the run with exit code 1.
@@ -35,7 +37,7 @@ namespace Tarn {
 enum class ScriptScreen { Playing, Win, Lose };
 
 struct ScriptCommand {
-    enum class Op { TapBar, Press, Wait, Screenshot, ExpectScreen, ExpectAd, ExpectText };
+    enum class Op { TapBar, Press, Wait, Screenshot, ExpectScreen, ExpectAd, ExpectText, Console };
     Op op = Op::Wait;
     int line = 0;          // 1-based line of the file
     std::string text;      // the command as written, for messages
@@ -45,6 +47,8 @@ struct ScriptCommand {
     std::string value;     // ExpectText: the text
     double seconds = 0;    // Wait
     ScriptScreen screen = ScriptScreen::Playing;  // ExpectScreen
+    std::string action;    // Console: open, close or run (name: the entry, input: its first input)
+    std::optional<std::string> input;
 };
 
 struct GameScript {

@@ -22,6 +22,10 @@ public:
     void Run(Imgui& gui);
     bool empty() const { return m_Passes.empty(); }
 
+    // Set while a pass covers the whole screen (the open console): the front end then keeps
+    // every pointer event from the game, not only those over a control.
+    bool capturePointer = false;
+
 private:
     struct Entry {
         int id;

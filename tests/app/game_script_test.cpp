@@ -34,6 +34,18 @@ TEST(GameScriptParse, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(s->commands[1].text, "expect-text txtUndoCount 2");
 }
 
+TEST(GameScriptParse, ConsoleRunTakesTheRestOfTheLineAndAnInput) {
+    std::string error;
+    auto s = ParseGameScript("console open\nconsole run Set  Level = 7\nconsole run RESET Player Data!!!!!\n", "s.txt", error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->commands.size(), 3u);
+    EXPECT_EQ(s->commands[0].action, "open");
+    EXPECT_EQ(s->commands[1].name, "Set Level");
+    EXPECT_EQ(s->commands[1].input, std::optional<std::string>("7"));
+    EXPECT_EQ(s->commands[2].name, "RESET Player Data!!!!!");
+    EXPECT_FALSE(s->commands[2].input);
+}
+
 TEST(GameScriptParse, BadLinesNameFileLineAndToken) {
     struct Case {
         const char* text;
@@ -52,6 +64,9 @@ TEST(GameScriptParse, BadLinesNameFileLineAndToken) {
         {"expect-ad popup", "s.txt:1: 'expect-ad' needs interstitial, rewarded, none, banner or no-banner, got 'popup'"},
         {"expect-text txtUndoCount", "'expect-text' needs a text object's name and the text"},
         {"expect-text a b c", "unexpected 'c' after 'expect-text a b'"},
+        {"console", "'console' needs open, close or run"},
+        {"console run", "'console run' needs the entry's text"},
+        {"console open now", "unexpected 'now' after 'console open'"},
     };
     for (const Case& c : cases) {
         std::string error;
