@@ -125,6 +125,30 @@ Server::Server() : m_Http(std::make_unique<httplib::Server>()) {
         Log({kSheet, req.method, req.path, req.body, {}});
         answer(kSheet, res, "KeyName,Value\nexample,1\n", "text/csv");
     });
+    // The sheet-export service the editor's import speaks: {"token", "sheetUrl", "format":
+    // "jsonarray"} in, the sheet's rows (arrays of cell texts, header first) out.
+    m_Http->Post("/sheet", [this, answer](const httplib::Request& req, httplib::Response& res) {
+        auto body = nlohmann::json::parse(req.body, nullptr, false);
+        // The token is a secret: the log shows that one came, not what it is.
+        nlohmann::json shown = body;
+        if (shown.is_object() && shown.contains("token")) shown["token"] = "***";
+        Log({kSheet, req.method, req.path, shown.is_discarded() ? req.body : shown.dump(), {}});
+        if (body.is_discarded() || !body.is_object() || !body.contains("sheetUrl")) {
+            res.status = 400;
+            res.set_content("expected {\"token\", \"sheetUrl\", \"format\"}", "text/plain");
+            return;
+        }
+        std::string token;
+        {
+            std::lock_guard lock(m_Mutex);
+            token = m_SheetToken;
+        }
+        if (!token.empty() && (!body["token"].is_string() || body["token"].get<std::string>() != token)) {
+            res.status = 403;
+            return;
+        }
+        answer(kSheet, res, R"([["Level Curent","Level Change"],["1","2"],["2","1"],["3","3"]])", "application/json");
+    });
 }
 
 Server::~Server() { Stop(); }
@@ -155,12 +179,18 @@ std::string Server::Url(const std::string& endpoint) const {
     if (endpoint == kForm) return base + "/sendAnalyticEvent.php";
     if (endpoint == kCollect) return base + "/collect";
     if (endpoint == kSheet) return base + "/sheet/export";
+    if (endpoint == kSheetService) return base + "/sheet";
     return base;
 }
 
 void Server::SetScript(const std::string& endpoint, Script script) {
     std::lock_guard lock(m_Mutex);
     m_Scripts[endpoint] = std::move(script);
+}
+
+void Server::SetSheetToken(const std::string& token) {
+    std::lock_guard lock(m_Mutex);
+    m_SheetToken = token;
 }
 
 void Server::SetUnixTime(long long seconds) {

@@ -46,6 +46,7 @@ public:
     static constexpr const char* kForm = "form";
     static constexpr const char* kCollect = "collect";
     static constexpr const char* kSheet = "sheet";
+    static constexpr const char* kSheetService = "sheet-service";  // the import's POST address (scripted as "sheet")
 
     Server();
     ~Server();
@@ -61,6 +62,8 @@ public:
     void SetScript(const std::string& endpoint, Script script);
     // The answers when scripted with an empty value.
     void SetUnixTime(long long seconds);  // unset: the real clock
+    // The token the sheet-export service insists on; empty: any.
+    void SetSheetToken(const std::string& token);
     void SetCountry(const std::string& code, const std::string& name);
 
     std::vector<Received> received(const std::string& endpoint = "") const;
@@ -87,6 +90,7 @@ private:
     bool m_Stopped = false;
     std::map<std::string, Script> m_Scripts;
     std::optional<long long> m_UnixTime;
+    std::string m_SheetToken;
     std::string m_CountryCode = "DE", m_CountryName = "Germany";
     std::deque<Received> m_Log;
     std::vector<nlohmann::json> m_Events;

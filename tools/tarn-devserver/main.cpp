@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     long long unixTime = -1;
     std::string country = "DE";
     std::map<std::string, std::string> scripts;
+    std::string sheetToken;
     app.add_option("--port", port, "Port on 127.0.0.1 (0: a free one, printed at start)");
     app.add_option("--seconds", seconds, "Stop after this many seconds (0: until interrupted)");
     app.add_option("--unix-time", unixTime, "Seconds the time endpoint answers (default: the clock)");
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     for (const char* e : {"time", "geo", "form", "collect", "sheet"})
         app.add_option(std::string("--") + e, scripts[e],
                        "Script of this endpoint: value[:TEXT], garbage, 500, delay:S[:TEXT], none[:S]");
+    app.add_option("--sheet-token", sheetToken, "Token the sheet-export service requires (default: any)");
     if (auto rc = Tarn::Cli::Parse(app, argc, argv)) return *rc;
 
     Tarn::DevServer::Server server;
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
         server.SetScript(endpoint, *s);
     }
     if (unixTime >= 0) server.SetUnixTime(unixTime);
+    server.SetSheetToken(sheetToken);
     server.SetCountry(country, country);
     if (server.Start(port) < 0) return Tarn::Cli::Fail("tarn-devserver", "cannot listen on 127.0.0.1:" + std::to_string(port));
     std::printf("tarn-devserver listening on http://127.0.0.1:%d\n", server.port());
