@@ -169,14 +169,11 @@ Entity* MakeHuman(Scene& scene, Entity* parent, const char* name) {
     animator->Play("Idle");
     auto* human = root->AddComponent<Human>();
 
+    // The figure model: the front end poses it from the animator.
     Entity* outline = scene.CreateObject("Outline", root);
-    outline->transform().set_localPosition({0, 0.5f, 0});
-    outline->transform().set_localScale({0.34f, 0.5f, 0.34f});
-    outline->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("capsule");
+    outline->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("Figure");
     Entity* material = scene.CreateObject("Material", root);
-    material->transform().set_localPosition({0, 0.5f, 0});
-    material->transform().set_localScale({0.34f, 0.5f, 0.34f});
-    material->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("capsule");
+    material->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("Figure");
     human->humanTrans = &outline->transform();
     root->SetActive(true);
     return root;
@@ -231,6 +228,7 @@ void RegisterAssets() {
     for (const char* m : {"box", "capsule", "cylinder", "plane", "quad", "sphere"}) lib.AddMesh({m});
     lib.AddMesh({"Floor", {{0, 0, 0}, {0.5f, 0.0f, 0.5f}}});
     lib.AddMesh({"Cube"});
+    lib.AddMesh({"Figure", {{0, 0.5f, 0}, {0.25f, 0.5f, 0.2f}}});
     struct M {
         const char* name;
         engine::Color color;

@@ -80,6 +80,7 @@ void SoftwareRenderer::DrawViews(const std::vector<CameraView>& views, const Sce
         Matrix4x4 vpm = v.projection * v.view;
         std::vector<ClipVert> verts;
         for (const DrawItem& item : v.items) {
+            if (item.backFacesOnly) continue;  // outline shells need face culling
             if (!item.mesh) continue;
             Matrix4x4 mvp = vpm * item.model, nm = NormalMatrix(item.model);
             verts.resize(item.mesh->vertices.size());

@@ -115,6 +115,7 @@ public:
     void Play();
     void Stop() { m_Playing = false; }
     bool isPlaying() const;
+    double startTime() const { return m_StartTime; }  // game time of the last Play
 
     void Awake() override {
         if (playOnAwake) Play();
