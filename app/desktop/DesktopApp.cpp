@@ -19,7 +19,7 @@
 #include "app/desktop/GuiLayer.h"
 #include "app/desktop/SceneDraw.h"
 #include "app/desktop/SdlInput.h"
-#include "app/desktop/SoftwareRenderer.h"
+#include "app/desktop/OffscreenGl.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Device.h"
@@ -51,14 +51,34 @@ struct DesktopApp::Window {
     bool imguiSdl = false, imguiGl = false;
     bool paused = false;
     int renderHook = 0;
+    PictureTarget picture;  // script screenshots, drawn apart from the window's frame
 
     ~Window() {
+        if (context && window) SDL_GL_MakeCurrent(window, context);
+        picture.Release();
         if (imguiGl) ImGui_ImplOpenGL3_Shutdown();
         if (imguiSdl) ImGui_ImplSDL2_Shutdown();
         gui.reset();
         gl.Shutdown();
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
+    }
+};
+
+// Headless pictures: a windowless Mesa context with the same renderer and ImGui backend.
+struct DesktopApp::Offscreen {
+    HeadlessGlContext context;
+    GlRenderer gl;
+    std::unique_ptr<GuiLayer> gui;
+    PictureTarget picture;
+    bool imguiGl = false;
+
+    ~Offscreen() {
+        context.MakeCurrent();
+        picture.Release();
+        if (imguiGl && gui) ImGui_ImplOpenGL3_Shutdown();
+        gui.reset();
+        gl.Shutdown();
     }
 };
 
@@ -87,6 +107,7 @@ DesktopApp::DesktopApp(DesktopOptions options) : m_Options(std::move(options)) {
 DesktopApp::~DesktopApp() {
     if (m_Window && m_Window->renderHook) m_Runtime->RemoveHook(m_Window->renderHook);
     m_Window.reset();
+    m_Offscreen.reset();
     m_Runtime.reset();
     if (m_SdlUp) SDL_Quit();
 }
@@ -119,42 +140,53 @@ int DesktopApp::RunHeadless() {
     rt.RunUntil([this] { return m_ExitCode.has_value(); }, seconds);
     int rc = m_ExitCode.value_or(0);
     if (!m_Options.screenshot.empty() && !m_ExitCode) {
-        if (SoftwareScreenshot(m_Options.screenshot)) Info("screenshot written to " + m_Options.screenshot);
+        if (Screenshot(m_Options.screenshot)) Info("screenshot written to " + m_Options.screenshot);
         else rc = 1;
     }
     if (onQuit) onQuit();
     return rc;
 }
 
-bool DesktopApp::SoftwareScreenshot(const std::filesystem::path& file) {
+bool DesktopApp::Screenshot(const std::filesystem::path& file) {
     engine::Runtime& rt = *m_Runtime;
-    int w = engine::Screen::width(), h = engine::Screen::height();
-    // Drawn at twice the size and averaged down, for smooth edges and text.
-    const int ss = 2;
-    SoftwareRenderer sw(w * ss, h * ss);
-    sw.Clear({0, 0, 0, 1});
-    auto views = CollectViews(rt.scene());
-    for (auto& v : views) v.pixelRect = {v.pixelRect.x * ss, v.pixelRect.y * ss, v.pixelRect.width * ss, v.pixelRect.height * ss};
-    sw.DrawViews(views);
-    // The GUI layer may already exist (a window run); otherwise make one for this picture.
-    std::unique_ptr<GuiLayer> own;
-    GuiLayer* gui = m_Window && m_Window->gui ? m_Window->gui.get() : nullptr;
-    if (!gui) {
-        own = std::make_unique<GuiLayer>();
-        gui = own.get();
+    GlRenderer* gl = nullptr;
+    GuiLayer* gui = nullptr;
+    PictureTarget* target = nullptr;
+    if (m_Window && m_Window->context && m_Window->gui) {
+        SDL_GL_MakeCurrent(m_Window->window, m_Window->context);
+        gl = &m_Window->gl;
+        gui = m_Window->gui.get();
+        target = &m_Window->picture;
+    } else {
+        if (!m_Offscreen) {
+            auto off = std::make_unique<Offscreen>();
+            if (!off->context.Init()) {
+                std::fprintf(stderr, "tarn: no OpenGL without a window: %s\n", off->context.error().c_str());
+                return false;
+            }
+            if (!off->gl.Init(false)) return false;
+            off->gui = std::make_unique<GuiLayer>();
+            off->imguiGl = ImGui_ImplOpenGL3_Init("#version 330 core");
+            Info(std::string("headless OpenGL context: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
+                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+            m_Offscreen = std::move(off);
+        }
+        m_Offscreen->context.MakeCurrent();
+        gl = &m_Offscreen->gl;
+        gui = m_Offscreen->gui.get();
+        target = &m_Offscreen->picture;
     }
+    int w = engine::Screen::width(), h = engine::Screen::height();
+    target->Bind(w, h);
+    m_LastDrawCalls = gl->DrawViews(CollectViews(rt.scene()), w, h);
     gui->PrepareHeadlessFrame({static_cast<float>(w), static_cast<float>(h)}, rt.unscaledDeltaTime);
-    gui->SetFramebufferScale(static_cast<float>(ss));
+    ImGui_ImplOpenGL3_NewFrame();
     gui->NewFrame();
     gui->DrawSceneUi(rt.scene(), static_cast<float>(h));
     gui->RunPasses(&rt.Service<engine::GuiPasses>());
-    ImDrawData* data = gui->Finish();
-    SoftTexture atlas;
-    unsigned char* px = nullptr;
-    gui->AtlasPixels(&px, &atlas.width, &atlas.height);
-    atlas.rgba = px;
-    sw.DrawImgui(data, atlas);
-    if (!engine::SavePng(file, Downsample(sw.image(), ss))) {
+    ImGui_ImplOpenGL3_RenderDrawData(gui->Finish());
+    engine::Bitmap picture = target->Read();
+    if (!engine::SavePng(file, picture)) {
         std::fprintf(stderr, "tarn: cannot write screenshot %s\n", file.string().c_str());
         return false;
     }
@@ -250,7 +282,7 @@ int DesktopApp::RunWindow() {
     win.renderHook = rt.AddHook(engine::FramePhase::Render, [&](float) {
         if (win.paused) return;
         int w = engine::Screen::width(), h = engine::Screen::height();
-        win.gl.DrawViews(CollectViews(rt.scene()), w, h);
+        m_LastDrawCalls = win.gl.DrawViews(CollectViews(rt.scene()), w, h);
         if (win.imguiGl) ImGui_ImplOpenGL3_NewFrame();
         if (win.imguiSdl) ImGui_ImplSDL2_NewFrame();
         win.gui->NewFrame();

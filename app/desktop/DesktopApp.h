@@ -2,7 +2,7 @@
 // The desktop front end: an SDL2 window with an OpenGL context, the engine's frame loop, SDL input
 // into the engine, the renderer, the developer console on Dear ImGui, and screenshots. With
 // `headless` (or when no display is available) it runs on a manual clock and draws screenshots
-// with the software renderer.
+// with the same OpenGL renderer on a windowless Mesa context.
 //
 //   Tarn::Desktop::DesktopOptions opt;  opt.seconds = 1;  opt.screenshot = "out.png";
 //   Tarn::Desktop::DesktopApp app(opt);
@@ -45,7 +45,7 @@ public:
 
     engine::Runtime& runtime() { return *m_Runtime; }
     const DesktopOptions& options() const { return m_Options; }
-    // True when drawing with the software renderer (asked for, or no display).
+    // True when running without a window (asked for, or no display).
     bool headless() const { return m_Options.headless; }
 
     // Overrides the registered scene builder for this app.
@@ -63,8 +63,11 @@ public:
     // Ends the run after the current frame with this exit code (a script that finished or failed).
     void RequestExit(int exitCode) { m_ExitCode = exitCode; }
 
-    // Draws the current scene (3D, UI, console) with the software renderer and writes a PNG.
-    bool SoftwareScreenshot(const std::filesystem::path& file);
+    // Draws the current scene (3D, UI, console) into an offscreen picture and writes a PNG: with
+    // the window's context when there is one, otherwise a windowless one.
+    bool Screenshot(const std::filesystem::path& file);
+    // GL draw calls of the last frame or picture drawn.
+    int lastDrawCalls() const { return m_LastDrawCalls; }
 
 private:
     int RunHeadless();
@@ -76,6 +79,9 @@ private:
     SceneBuilder m_Builder;
     struct Window;
     std::unique_ptr<Window> m_Window;
+    struct Offscreen;
+    std::unique_ptr<Offscreen> m_Offscreen;
+    int m_LastDrawCalls = 0;
     bool m_SdlUp = false;
     std::optional<int> m_ExitCode;
 };
