@@ -1,4 +1,4 @@
-# Desktop front end: unit tests of the rasteriser, the SDL input and the ImGui glue, and runs of
+# Desktop front end: unit tests of the UI drawing, the SDL input and the ImGui glue, and runs of
 # the built game to a screenshot, headless and (under Xvfb) in a real GL window.
 set(desktop_dir ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
 file(GLOB desktop_test_srcs CONFIGURE_DEPENDS ${desktop_dir}/*.cpp)
@@ -20,11 +20,18 @@ if(TARGET tarn_desktop AND desktop_test_srcs)
     COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || { echo 'xvfb-run is not installed: skipping'; exit 77; }; exec \"$0\" \"$@\""
       ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
       -DOUT=${shots}/window.png -DSIZE=360x640 -DXVFB=ON -P ${desktop_dir}/run_screenshot.cmake)
-  set_tests_properties(tarn.screenshot.headless tarn.screenshot.window PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+  # One renderer: the window's frame and the headless picture of it match.
+  add_test(NAME tarn.screenshot.windowMatchesHeadless
+    COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || { echo 'xvfb-run is not installed: skipping'; exit 77; }; exec \"$0\" \"$@\""
+      ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DDIR=${shots}/compare -DSIZE=360x640 -P ${desktop_dir}/run_compare.cmake)
+  set_tests_properties(tarn.screenshot.headless tarn.screenshot.window tarn.screenshot.windowMatchesHeadless
+    PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
   if(TARN_SANITIZE)
     # Mesa's GL driver is loaded and unloaded at run time and leaks a little on exit; its frames
     # have no module left for a suppression, so leak checks are off for the window run only.
-    set_tests_properties(tarn.screenshot.window PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    set_tests_properties(tarn.screenshot.window tarn.screenshot.windowMatchesHeadless
+      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
 
   # Scripted taps go through the real pointer path: one tap wins the first level. A fresh data
