@@ -50,6 +50,7 @@ struct DesktopApp::Window {
     std::shared_ptr<SdlInputSource> input = std::make_shared<SdlInputSource>();
     bool imguiSdl = false, imguiGl = false;
     bool paused = false;
+    bool focused = true;
     int renderHook = 0;
     PictureTarget picture;  // script screenshots, drawn apart from the window's frame
 
@@ -281,6 +282,7 @@ int DesktopApp::RunWindow() {
     // Rendering runs in the frame's render phase, so the runtime's pacing counts it.
     win.renderHook = rt.AddHook(engine::FramePhase::Render, [&](float) {
         if (win.paused) return;
+        ++m_FramesDrawn;
         int w = engine::Screen::width(), h = engine::Screen::height();
         m_LastDrawCalls = win.gl.DrawViews(CollectViews(rt.scene()), w, h);
         if (win.imguiGl) ImGui_ImplOpenGL3_NewFrame();
@@ -323,6 +325,17 @@ int DesktopApp::RunWindow() {
                     win.paused = false;
                     break;
                 case SDL_WINDOWEVENT:
+                    // In the background the game goes on slowly: a few frames a second are enough
+                    // to stay current, and the machine is left to the window in front.
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && win.focused) {
+                        win.focused = false;
+                        rt.targetFrameRate = kUnfocusedFrameRate;
+                        Info("focus lost: at most " + std::to_string(kUnfocusedFrameRate) + " frames a second");
+                    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !win.focused) {
+                        win.focused = true;
+                        rt.targetFrameRate = m_Options.targetFrameRate;
+                        Info("focus back: full frame rate");
+                    }
                     if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !win.paused) {
                         win.paused = true;
                         if (onPause) onPause(true);
@@ -338,10 +351,16 @@ int DesktopApp::RunWindow() {
         }
         if (!running || m_ExitCode) break;
         sizes(pw, ph);
+        if (win.paused) {
+            // Minimised or hidden: nothing is drawn; wait for the window to come back instead of
+            // spinning frames, waking now and then so timed runs still end.
+            if (SDL_WaitEventTimeout(nullptr, 100) == 0 && !timed) continue;
+            if (!timed || rt.realtimeSinceStartup() - start < m_Options.seconds) continue;
+        }
         win.input->blockPointer = win.gui->wantsPointer();
         win.input->blockKeyboard = win.gui->wantsKeyboard();
-        rt.Frame();
         if (timed && win.paused && rt.realtimeSinceStartup() - start >= m_Options.seconds) running = false;
+        rt.Frame();
     }
     rt.RemoveHook(win.renderHook);
     win.renderHook = 0;

@@ -33,6 +33,9 @@ struct DesktopOptions {
 
 using SceneBuilder = std::function<void(engine::Runtime&)>;
 
+// Frames a second while the window is open but not focused.
+inline constexpr int kUnfocusedFrameRate = 10;
+
 // The game's scene, used by every DesktopApp that has none of its own; the demo scene otherwise.
 void SetSceneBuilder(SceneBuilder builder);
 
@@ -53,7 +56,8 @@ public:
 
     // The window was closed or the run ended: the place to save data.
     std::function<void()> onQuit;
-    // Minimised (true) or restored (false); the app keeps running frames but stops drawing.
+    // Minimised (true) or restored (false); while minimised nothing runs or draws (the loop
+    // waits for window events).
     std::function<void(bool paused)> onPause;
 
     // Builds the scene and runs until the window closes or `seconds` pass. 0 on success, 1 when
@@ -68,6 +72,8 @@ public:
     bool Screenshot(const std::filesystem::path& file);
     // GL draw calls of the last frame or picture drawn.
     int lastDrawCalls() const { return m_LastDrawCalls; }
+    // Frames drawn in the window so far.
+    long framesDrawn() const { return m_FramesDrawn; }
 
 private:
     int RunHeadless();
@@ -82,6 +88,7 @@ private:
     struct Offscreen;
     std::unique_ptr<Offscreen> m_Offscreen;
     int m_LastDrawCalls = 0;
+    long m_FramesDrawn = 0;
     bool m_SdlUp = false;
     std::optional<int> m_ExitCode;
 };

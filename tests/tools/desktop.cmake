@@ -20,6 +20,11 @@ if(TARGET tarn_desktop AND desktop_test_srcs)
     COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || { echo 'xvfb-run is not installed: skipping'; exit 77; }; exec \"$0\" \"$@\""
       ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
       -DOUT=${shots}/window.png -DSIZE=360x640 -DXVFB=ON -P ${desktop_dir}/run_screenshot.cmake)
+  # Frame pacing of a real window that loses the focus, under Xvfb.
+  add_test(NAME tarn.window.unfocusedFrameRate
+    COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || { echo 'xvfb-run is not installed: skipping'; exit 77; }; exec xvfb-run -a -s '-screen 0 1280x1024x24' \"$0\" --gtest_filter=WindowPacing.*"
+      $<TARGET_FILE:desktop_tests>)
+  set_tests_properties(tarn.window.unfocusedFrameRate PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
   # One renderer: the window's frame and the headless picture of it match.
   add_test(NAME tarn.screenshot.windowMatchesHeadless
     COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || { echo 'xvfb-run is not installed: skipping'; exit 77; }; exec \"$0\" \"$@\""
