@@ -8,6 +8,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/nav/NavComponents.h"
+#include "engine/platform/Sound.h"
 #include "engine/world/Physics.h"
 #include "framework/BaseBehaviourAccessors.h"
 #include "framework/Game.h"
@@ -166,6 +167,7 @@ void Crowd::MoveKey(engine::Transform* target) {
     tweener = engine::Tween::Move(keyCrowd, target->position(), 0.5f).OnComplete([key, lock] {
         if (lock) lock->SetActive(false);
         if (key) key->SetActive(false);
+        engine::PlaySound(engine::SoundEffect::Unlock);
     });
 }
 

@@ -19,10 +19,12 @@
 #include "app/desktop/GuiLayer.h"
 #include "app/desktop/SceneDraw.h"
 #include "app/desktop/SdlInput.h"
+#include "app/desktop/SdlSound.h"
 #include "app/desktop/OffscreenGl.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Device.h"
+#include "engine/platform/Sound.h"
 #include "engine/ui/GuiPasses.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
@@ -53,6 +55,7 @@ struct DesktopApp::Window {
     bool focused = true;
     int renderHook = 0;
     PictureTarget picture;  // script screenshots, drawn apart from the window's frame
+    std::shared_ptr<SdlSound> sound;
 
     ~Window() {
         if (context && window) SDL_GL_MakeCurrent(window, context);
@@ -264,6 +267,9 @@ int DesktopApp::RunWindow() {
     win.imguiGl = ImGui_ImplOpenGL3_Init(win.es ? "#version 300 es" : "#version 330 core");
     rt.Service<engine::InputSystem>().AddSource(win.input);
     rt.Service<engine::DeviceService>().Set(std::make_shared<DesktopDevice>(win.window));
+    // Headless runs never get here: they stay silent.
+    win.sound = SdlSound::Open();
+    if (win.sound) rt.Service<engine::SoundService>().Set(win.sound);
 
     auto sizes = [&](int& pw, int& ph) {
         int ww, wh;
@@ -365,6 +371,7 @@ int DesktopApp::RunWindow() {
     rt.RemoveHook(win.renderHook);
     win.renderHook = 0;
     rt.Service<engine::InputSystem>().RemoveSource(win.input);
+    rt.Service<engine::SoundService>().Set(nullptr);
     if (onQuit) onQuit();
     if (m_ExitCode) return *m_ExitCode;
     return failed ? 1 : 0;

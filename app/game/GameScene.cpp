@@ -9,8 +9,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavComponents.h"
+#include "engine/platform/Sound.h"
 #include "engine/tween/Task.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
@@ -173,6 +175,7 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     rt.Service<NavSystem>();
 
     RegisterPuzzleTemplates();
+    Button::onAnyPress = [] { PlaySound(SoundEffect::Button); };
 
     // Configuration, and the stored crowd-number lists the procedural switch reads.
     AssetLoader loader({FindAssetsDir(options.assetsDir)});

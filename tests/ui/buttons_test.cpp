@@ -2,6 +2,10 @@
 // the press, the rewards, the undo counter, and what is saved.
 #include "UiSceneFixture.h"
 
+#include <algorithm>
+
+#include "engine/platform/Sound.h"
+
 namespace {
 
 using Buttons = UiScene;
@@ -183,6 +187,41 @@ TEST_F(Buttons, VibrationToggleSwapsItsIconAndIsSaved) {
     EXPECT_TRUE(Stored().vibration);
     EXPECT_EQ(InGame().imgVibration->sprite, "icon:vibration");
     EXPECT_EQ(Pushed("click_btn_Vibration_ON"), 1);
+}
+
+// Sound: the effects of a move are asked for in order; the setting is saved and silences them
+// at once (the service hears nothing while it is off).
+TEST_F(Buttons, SoundToggleIsSavedAndSilencesTheEffectsOfAMove) {
+    using engine::SoundEffect;
+    Build(1);
+    auto& sound = rt->Service<engine::SoundService>();
+    ASSERT_TRUE(sound.enabled);
+    ASSERT_TRUE(Shown(InGame().btnSound));
+    EXPECT_EQ(InGame().imgSound->sprite, "icon:volume_up");
+    StepSeconds(0.5);
+
+    ASSERT_TRUE(Press("btnSound"));
+    EXPECT_FALSE(Player().sound);
+    EXPECT_FALSE(Stored().sound);
+    EXPECT_FALSE(sound.enabled);
+    EXPECT_EQ(InGame().imgSound->sprite, "icon:volume_off");
+    sound.played.clear();
+    engine::PlaySound(SoundEffect::Tap);
+    EXPECT_TRUE(sound.played.empty());
+
+    ASSERT_TRUE(Press("btnSound"));
+    EXPECT_TRUE(Stored().sound);
+    EXPECT_TRUE(sound.enabled);
+    ASSERT_FALSE(sound.played.empty());  // the press itself is heard once sound is back on
+    EXPECT_EQ(sound.played.back(), SoundEffect::Button);
+
+    sound.played.clear();
+    Tap(1);
+    StepSeconds(4);
+    auto has = [&](SoundEffect e) { return std::find(sound.played.begin(), sound.played.end(), e) != sound.played.end(); };
+    for (SoundEffect e : {SoundEffect::Tap, SoundEffect::Slide, SoundEffect::Run, SoundEffect::Win})
+        EXPECT_TRUE(has(e)) << engine::SoundName(e);
+    EXPECT_TRUE(has(SoundEffect::Convert) || has(SoundEffect::Merge));
 }
 
 TEST_F(Buttons, EveryButtonIsNamedAfterItsFieldAndLargeEnoughToHit) {
