@@ -551,6 +551,7 @@ void LevelControl::ShowWin() {
 
 void LevelControl::LoseSequence() {
     engine::PlaySound(engine::SoundEffect::Lose);
+    if (auto* gp = GamePlay(); gp && gp->effectLose) gp->effectLose->Play();
     EndCameraThen(GamePlay(), Tarn::EventList::GamePlay::LEVEL_LOSE);
     ShowDancer();
 }

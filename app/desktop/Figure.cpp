@@ -197,3 +197,69 @@ void AddFigure(std::vector<DrawItem>& out, const Matrix4x4& root, Color color, c
 }
 
 }  // namespace Tarn::Desktop
+
+#include "engine/render/Render.h"
+
+namespace Tarn::Desktop {
+namespace {
+
+// A stable pseudo-random number in [0, 1) for particle i of an effect.
+float Hash01(int seed, int i, int salt) {
+    auto h = static_cast<unsigned>(seed) * 73856093u ^ static_cast<unsigned>(i) * 19349663u ^ static_cast<unsigned>(salt) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xffffff) / 16777216.0f;
+}
+
+}  // namespace
+
+void AddParticles(std::vector<DrawItem>& out, const engine::ParticleSystem& ps, Vector3 origin, double age, int seed) {
+    using Shape = engine::ParticleSystem::Shape;
+    const MeshData& sphere = PrimitiveMesh("sphere");
+    const MeshData& box = PrimitiveMesh("box");
+    float dur = std::max(0.05f, ps.duration);
+    auto t = static_cast<float>(age);
+    for (int i = 0; i < ps.count; ++i) {
+        DrawItem d;
+        d.unlit = true;
+        float a = Hash01(seed, i, 1), b = Hash01(seed, i, 2), c = Hash01(seed, i, 3);
+        if (ps.shape == Shape::Burst) {
+            float k = std::clamp(t / dur, 0.0f, 1.0f);
+            float yaw = a * 2 * kPi, up = 0.3f + 0.7f * b;
+            Vector3 dir{std::cos(yaw) * (1 - up * 0.5f), up, std::sin(yaw) * (1 - up * 0.5f)};
+            float speed = ps.startSpeed * (0.6f + 0.8f * c);
+            Vector3 p = origin + dir * (speed * t) + Vector3{0, -4.0f * t * t, 0};
+            float size = ps.startSize * (1.2f - k);
+            d.mesh = &sphere;
+            d.model = Matrix4x4::TRS(p, {}, {size, size, size});
+            d.color = ps.startColor;
+            d.color.a = ps.startColor.a * (1 - k * k);
+        } else {
+            // Each flake falls through a 6 m column on its own cycle, so the fall never ends while
+            // the effect loops.
+            float span = 6.0f, speed = ps.startSpeed * (0.7f + 0.6f * c);
+            float cycle = span / speed;
+            float phase = std::fmod(t + a * cycle, cycle);
+            Vector3 p = origin + Vector3{(a - 0.5f) * ps.area.x, span - phase * speed + 1.0f, (b - 0.5f) * ps.area.z};
+            if (ps.shape == Shape::Confetti) {
+                static const Color palette[] = {{1, 0.3f, 0.35f, 1}, {1, 0.8f, 0.2f, 1}, {0.3f, 0.8f, 1, 1},
+                                                {0.5f, 1, 0.4f, 1}, {0.9f, 0.5f, 1, 1}};
+                p.x += 0.3f * std::sin(t * 3 + c * 6);
+                d.mesh = &box;
+                d.model = Matrix4x4::TRS(p, Quaternion::Euler(t * 200 * (0.5f + a), t * 90 + c * 360, t * 150 * b),
+                                         {ps.startSize * 1.4f, ps.startSize * 0.15f, ps.startSize});
+                d.color = palette[i % 5];
+                d.unlit = false;
+            } else {
+                d.mesh = &sphere;
+                d.model = Matrix4x4::TRS(p, {}, {ps.startSize * 0.35f, ps.startSize * 1.6f, ps.startSize * 0.35f});
+                d.color = ps.startColor;
+            }
+            if (!ps.loop) d.color.a *= std::clamp(2.0f * (1 - t / dur), 0.0f, 1.0f);
+        }
+        out.push_back(d);
+    }
+}
+
+}  // namespace Tarn::Desktop

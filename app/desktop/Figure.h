@@ -31,3 +31,14 @@ void AddFigure(std::vector<DrawItem>& out, const engine::Matrix4x4& root, engine
 int FigurePartCount();
 
 }  // namespace Tarn::Desktop
+
+namespace engine {
+class ParticleSystem;
+}
+
+namespace Tarn::Desktop {
+
+// Appends the particles of a playing effect at `age` seconds into its play (seed: per effect).
+void AddParticles(std::vector<DrawItem>& out, const engine::ParticleSystem& ps, engine::Vector3 origin, double age, int seed);
+
+}  // namespace Tarn::Desktop

@@ -132,6 +132,7 @@ std::vector<CameraView> CollectViews(const engine::Scene& scene) {
     auto meshRenderers = scene.FindObjectsOfType<engine::MeshRenderer>();
     auto skinned = scene.FindObjectsOfType<engine::SkinnedMeshRenderer>();
     auto sprites = scene.FindObjectsOfType<engine::SpriteRenderer>();
+    auto effects = scene.FindObjectsOfType<engine::ParticleSystem>();
     // Cameras of this scene only (allCameras reads the current runtime).
     auto cams = scene.FindObjectsOfType<engine::Camera>();
     std::stable_sort(cams.begin(), cams.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
@@ -157,6 +158,14 @@ std::vector<CameraView> CollectViews(const engine::Scene& scene) {
             if (!Drawn(*r, mask)) continue;
             if (r->sharedMesh && r->sharedMesh->name == kFigureMesh) AddFigureOf(v.items, *r);
             else AddMesh(v.items, *r, r->sharedMesh);
+        }
+        for (auto* ps : effects) {
+            if (!ps->isActiveAndEnabled() || !ps->isPlaying()) continue;
+            int layer = ps->entity()->layer;
+            if (layer < 0 || layer >= 32 || (mask & (1 << layer)) == 0) continue;
+            double age = engine::Time::time() - ps->startTime();
+            if (ps->loop) age = std::fmod(age, 1000.0);
+            AddParticles(v.items, *ps, ps->transform().position(), age, ps->GetInstanceID());
         }
         for (auto* s : sprites) {
             if (!Drawn(*s, mask)) continue;

@@ -242,8 +242,26 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     touch->layerPlug = LayerMask::Of(PuzzleLayers::kPlug);
     out.touchPlug = touch;
 
+    // Confetti over the map while the win shows; a grey rain when the level is lost.
     Entity* effectWin = scene.CreateObject("EffectWin", playGo);
+    auto* confetti = effectWin->AddComponent<ParticleSystem>();
+    confetti->shape = ParticleSystem::Shape::Confetti;
+    confetti->loop = true;
+    confetti->count = 90;
+    confetti->startSpeed = 2.2f;
+    confetti->startSize = 0.2f;
+    confetti->area = {7, 0, 10};
     effectWin->SetActive(false);
+    Entity* effectLose = scene.CreateObject("EffectLose", playGo);
+    auto* rain = effectLose->AddComponent<ParticleSystem>();
+    rain->shape = ParticleSystem::Shape::Rain;
+    rain->playOnAwake = false;
+    rain->duration = 3;
+    rain->count = 80;
+    rain->startSpeed = 6;
+    rain->startSize = 0.16f;
+    rain->startColor = {0.45f, 0.5f, 0.62f, 0.85f};
+    rain->area = {7, 0, 10};
     Entity* swipeInput = scene.CreateObject("SwipeInput", playGo);
 
     gamePlay->cameraViewMap = mapCamera;
@@ -252,6 +270,7 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     gamePlay->touchPlug = touch;
     gamePlay->surfaces = surface;
     gamePlay->effectWin = effectWin;
+    gamePlay->effectLose = rain;
     gamePlay->swipeInput = swipeInput;
 
     // GameController before UIController: the screens read the state it sets on the same event.
