@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -190,6 +191,7 @@ bool DesktopApp::Screenshot(const std::filesystem::path& file) {
     gui->RunPasses(&rt.Service<engine::GuiPasses>());
     ImGui_ImplOpenGL3_RenderDrawData(gui->Finish());
     engine::Bitmap picture = target->Read();
+    Info("picture drawn with " + std::to_string(m_LastDrawCalls) + " scene draw calls");
     if (!engine::SavePng(file, picture)) {
         std::fprintf(stderr, "tarn: cannot write screenshot %s\n", file.string().c_str());
         return false;
@@ -288,7 +290,10 @@ int DesktopApp::RunWindow() {
     // Rendering runs in the frame's render phase, so the runtime's pacing counts it.
     win.renderHook = rt.AddHook(engine::FramePhase::Render, [&](float) {
         if (win.paused) return;
-        ++m_FramesDrawn;
+        if (++m_FramesDrawn == 1) {
+            auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_Created).count();
+            Info("first frame " + std::to_string(static_cast<int>(ms)) + " ms after start");
+        }
         int w = engine::Screen::width(), h = engine::Screen::height();
         m_LastDrawCalls = win.gl.DrawViews(CollectViews(rt.scene()), w, h);
         if (win.imguiGl) ImGui_ImplOpenGL3_NewFrame();

@@ -8,6 +8,7 @@
 //   Tarn::Desktop::DesktopApp app(opt);
 //   app.onQuit = [&] { save(); };
 //   return app.Run();
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<Offscreen> m_Offscreen;
     int m_LastDrawCalls = 0;
     long m_FramesDrawn = 0;
+    std::chrono::steady_clock::time_point m_Created = std::chrono::steady_clock::now();
     bool m_SdlUp = false;
     std::optional<int> m_ExitCode;
 };

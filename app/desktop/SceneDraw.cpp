@@ -67,7 +67,8 @@ const engine::Animator* FindAnimator(const engine::Entity* e) {
 
 // The convert moment shows while an effect under the figure's root plays.
 const engine::ParticleSystem* PlayingEffect(const engine::Entity* root) {
-    std::vector<engine::ParticleSystem*> systems;
+    static std::vector<engine::ParticleSystem*> systems;  // reused: asked for every figure, every frame
+    systems.clear();
     root->GetComponentsInChildren<engine::ParticleSystem>(systems, false);
     for (auto* p : systems)
         if (p->entity()->activeInHierarchy() && p->isPlaying()) return p;
@@ -149,6 +150,7 @@ std::vector<CameraView> CollectViews(const engine::Scene& scene) {
         v.background = cam->backgroundColor;
         if (cam->clearFlags == F::Skybox) v.background = Color{0.55f, 0.7f, 0.85f, 1};
         int mask = cam->cullingMask;
+        v.items.reserve(meshRenderers.size() + skinned.size() * static_cast<size_t>(FigurePartCount()) + sprites.size());
         for (auto* r : meshRenderers) {
             if (!Drawn(*r, mask)) continue;
             auto* f = r->entity()->GetComponent<engine::MeshFilter>();
