@@ -332,11 +332,11 @@ void PlugDoor::OnPointerDown(const engine::PointerEventData&) {
     TouchPlugDoor* touch = Touch();
     if (!touch || touch->isDragEnabled) return;  // the drag handler owns touches when enabled
     if (!touch->isCanTouch) {
+        RefuseNotNow();
         if (!Flag(&Tarn::Game::isShakePin)) return;
         if (Flag(&Tarn::Game::isFastForwardPull))
             if (auto* gp = Group()) gp->SetMoveScale();
         ShakePlug();
-        RefuseNotNow();
         return;
     }
     if (isLock) {
@@ -374,10 +374,10 @@ void PlugDoor::On_SwipeStart(const engine::Gesture& gesture) {
     engine::Entity* hit = raycastHit.entity();
     if (!hit || hit->GetComponentInParent<PlugDoor>() != this) return;
     if (!canTouch) {
+        RefuseNotNow();
         if (!Flag(&Tarn::Game::isShakePin)) return;
         if (Flag(&Tarn::Game::isFastForwardPull)) gp->SetMoveScale();
         ShakePlug();
-        RefuseNotNow();
         return;
     }
     if (isLock) {

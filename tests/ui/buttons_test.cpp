@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/platform/Device.h"
 #include "engine/platform/Sound.h"
 
 namespace {
@@ -222,6 +223,47 @@ TEST_F(Buttons, SoundToggleIsSavedAndSilencesTheEffectsOfAMove) {
     for (SoundEffect e : {SoundEffect::Tap, SoundEffect::Slide, SoundEffect::Run, SoundEffect::Win})
         EXPECT_TRUE(has(e)) << engine::SoundName(e);
     EXPECT_TRUE(has(SoundEffect::Convert) || has(SoundEffect::Merge));
+}
+
+// A locked bar does not move but answers: its lock jumps, a buzz, a warning pulse (only with
+// vibration on). A tap while the crowds run answers with a short "not now".
+TEST_F(Buttons, LockedAndBusyTapsAnswerWithSoundAndHaptics) {
+    using engine::HapticPattern;
+    using engine::SoundEffect;
+    Build(2);
+    StepSeconds(0.5);
+    auto& sound = rt->Service<engine::SoundService>();
+    auto& device = rt->Service<engine::DeviceService>().scripted();
+    ASSERT_GE(Level()->plugDoors.size(), 2u);
+    const int open = 1, locked = 2;
+    Level()->plugDoors[1]->isLock = true;  // as a level with a lock on its second bar has it
+    Level()->plugDoors[1]->AddLockPlug();
+    PlugDoor* door = Level()->plugDoors[static_cast<size_t>(locked - 1)];
+    ASSERT_NE(door->lockPlug, nullptr);
+    const engine::Vector3 doorAt = door->transform().position();
+    const float lockScale = door->lockPlug->transform().localScale().x;
+    for (bool vibration : {true, false}) {
+        Player().vibration = vibration;
+        sound.played.clear();
+        device.haptics.clear();
+        Tap(locked);
+        Step(3);
+        EXPECT_GT(door->lockPlug->transform().localScale().x, lockScale * 1.1f) << "the lock jumps";
+        ASSERT_FALSE(sound.played.empty());
+        EXPECT_EQ(sound.played.back(), SoundEffect::Locked);
+        EXPECT_EQ(device.haptics, vibration ? std::vector<HapticPattern>{HapticPattern::Warning} : std::vector<HapticPattern>{});
+        StepSeconds(0.5);
+        EXPECT_NEAR(door->lockPlug->transform().localScale().x, lockScale, 1e-4f);
+        EXPECT_LT(engine::Vector3::Distance(door->transform().position(), doorAt), 1e-3f) << "a locked bar stays put";
+    }
+    Player().vibration = true;
+    Tap(open);
+    sound.played.clear();
+    device.haptics.clear();
+    Tap(locked);  // input is blocked while the first move plays out
+    ASSERT_FALSE(sound.played.empty());
+    EXPECT_EQ(sound.played.back(), SoundEffect::NotNow);
+    EXPECT_EQ(device.haptics, std::vector<HapticPattern>{HapticPattern::Selection});
 }
 
 TEST_F(Buttons, EveryButtonIsNamedAfterItsFieldAndLargeEnoughToHit) {
