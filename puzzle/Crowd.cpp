@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/platform/Sound.h"
+#include "engine/render/Render.h"
 #include "engine/world/Physics.h"
 #include "framework/BaseBehaviourAccessors.h"
 #include "framework/Game.h"
@@ -164,6 +165,9 @@ void Crowd::MoveKey(engine::Transform* target) {
     if (!keyCrowd || !target) return;
     engine::Ref<engine::Entity> key = keyCrowd;
     engine::Ref<engine::Entity> lock = target->entity();
+    std::vector<engine::ParticleSystem*> sparks;
+    keyCrowd->GetComponentsInChildren<engine::ParticleSystem>(sparks);
+    for (auto* p : sparks) p->Play();
     tweener = engine::Tween::Move(keyCrowd, target->position(), 0.5f).OnComplete([key, lock] {
         if (lock) lock->SetActive(false);
         if (key) key->SetActive(false);

@@ -195,6 +195,16 @@ Entity* MakeKey(Scene& scene, Entity* parent) {
         ->entity()->transform().set_localEulerAngles({90, 0, 0});
     AddMeshChild(scene, root, "KeyTooth1", "box", "KeyGold", {0.3f, 0.8f, 0}, {0.07f, 0.14f, 0.08f});
     AddMeshChild(scene, root, "KeyTooth2", "box", "KeyGold", {0.17f, 0.8f, 0}, {0.07f, 0.1f, 0.08f});
+    // Gold sparks around the key while it flies to its lock.
+    Entity* sparks = scene.CreateObject("KeySparkle", root);
+    sparks->transform().set_localPosition({0, 0.9f, 0});
+    auto* ps = sparks->AddComponent<engine::ParticleSystem>();
+    ps->playOnAwake = false;
+    ps->startColor = {1, 0.9f, 0.4f, 1};
+    ps->duration = 0.6f;
+    ps->count = 22;
+    ps->startSpeed = 1.4f;
+    ps->startSize = 0.1f;
     root->SetActive(true);
     return root;
 }
