@@ -257,10 +257,10 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     rain->shape = ParticleSystem::Shape::Rain;
     rain->playOnAwake = false;
     rain->duration = 3;
-    rain->count = 80;
+    rain->count = 140;
     rain->startSpeed = 6;
-    rain->startSize = 0.16f;
-    rain->startColor = {0.45f, 0.5f, 0.62f, 0.85f};
+    rain->startSize = 0.24f;
+    rain->startColor = {0.62f, 0.7f, 0.9f, 0.9f};
     rain->area = {7, 0, 10};
     Entity* swipeInput = scene.CreateObject("SwipeInput", playGo);
 
