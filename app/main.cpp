@@ -1,4 +1,4 @@
-// The game's entry point: the desktop window, or a headless run drawn by the software renderer.
+// The game's entry point: the desktop window, or a headless run drawn by the same OpenGL renderer without a window.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -115,9 +115,9 @@ int main(int argc, char** argv) {
     std::vector<int> taps;
     std::string size, tapList, dataDir;
     bool editor = false;
-    CLI::App cli{"The game: the desktop window, or a headless run drawn by the software renderer.", "tarn"};
+    CLI::App cli{"The game: the desktop window, or a headless run drawn by the same OpenGL renderer without a window.", "tarn"};
     Tarn::Cli::Setup(cli, kSynopsis);
-    cli.add_flag("--headless", options.headless, "No window; pictures come from the software renderer");
+    cli.add_flag("--headless", options.headless, "No window; pictures come from OpenGL on a windowless context");
     cli.add_option("--seconds", options.seconds, "How long the run lasts (headless default 3; windowed: until closed)")
         ->check(Tarn::Cli::Check(
             [](const std::string& t) {
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
             hooks.screenshot = [&app](const std::filesystem::path& file, std::string& error) {
                 std::error_code ec;
                 if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-                if (app.SoftwareScreenshot(file)) return true;
+                if (app.Screenshot(file)) return true;
                 error = "cannot write " + file.string();
                 return false;
             };

@@ -1,3 +1,5 @@
+#include "engine/core/Runtime.h"
+#include "engine/platform/Sound.h"
 #include "framework/DataController.h"
 
 #include "engine/core/Log.h"
@@ -57,6 +59,11 @@ Stored ReadRecord(IDataService& store, std::shared_ptr<PlayerSecret>& out) {
 
 }  // namespace
 
+void DataController::ApplySoundSetting() {
+    if (engine::Runtime* rt = engine::Runtime::Current())
+        rt->Service<engine::SoundService>().enabled = Pool::Get<PlayerSecret>()->sound;
+}
+
 void DataController::LoadData() {
     std::shared_ptr<PlayerSecret> record = Pool::GetShared<PlayerSecret>();
     if (IServicesData* services = Controllers::Find<IServicesData>()) {
@@ -72,6 +79,7 @@ void DataController::LoadData() {
         }
     }
     Pool::Set<PlayerSecret>(record);
+    ApplySoundSetting();
     m_PlayerSecret = record;
     const std::string version = engine::Application::version();
     record->lastVersion = version;

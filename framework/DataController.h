@@ -70,6 +70,8 @@ public:
     // without one). Call it whenever the record must survive a crash: a level ended, the undo
     // counter or a setting changed.
     static void SavePlayerData();
+    // The player's sound setting onto the runtime's sound service.
+    static void ApplySoundSetting();
 
 private:
     GameConfig* m_GameConfig = nullptr;

@@ -26,6 +26,7 @@ public:
     bool vibration = true;
     int undoCount = 1;
     bool haveAlreadyRate = false;
+    bool sound = true;  // sound effects on; stored last, after the record's older members
 
     void AddLevel() { ++level; }
     // lastPlayTime = now (local time) in DATE_TIME_FORMAT.
@@ -41,6 +42,6 @@ public:
 };
 
 TARN_JSON_FIELDS(PlayerSecret, lastVersion, lastPlayTime, isNoAds, gold, level, levelTracking, levelFirstTime,
-                 levelRate, vibration, undoCount, haveAlreadyRate)
+                 levelRate, vibration, undoCount, haveAlreadyRate, sound)
 
 }  // namespace Tarn

@@ -8,6 +8,8 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/nav/NavComponents.h"
+#include "engine/platform/Sound.h"
+#include "engine/render/Render.h"
 #include "engine/world/Physics.h"
 #include "framework/BaseBehaviourAccessors.h"
 #include "framework/Game.h"
@@ -163,9 +165,13 @@ void Crowd::MoveKey(engine::Transform* target) {
     if (!keyCrowd || !target) return;
     engine::Ref<engine::Entity> key = keyCrowd;
     engine::Ref<engine::Entity> lock = target->entity();
+    std::vector<engine::ParticleSystem*> sparks;
+    keyCrowd->GetComponentsInChildren<engine::ParticleSystem>(sparks);
+    for (auto* p : sparks) p->Play();
     tweener = engine::Tween::Move(keyCrowd, target->position(), 0.5f).OnComplete([key, lock] {
         if (lock) lock->SetActive(false);
         if (key) key->SetActive(false);
+        engine::PlaySound(engine::SoundEffect::Unlock);
     });
 }
 

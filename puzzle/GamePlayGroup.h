@@ -11,6 +11,7 @@
 namespace engine {
 class Camera;
 class Entity;
+class ParticleSystem;
 class Transform;
 class WalkSurface;
 class UiRect;
@@ -31,6 +32,7 @@ public:
     TouchPlugDoor* touchPlug = nullptr;
     engine::WalkSurface* surfaces = nullptr;
     engine::Entity* effectWin = nullptr;
+    engine::ParticleSystem* effectLose = nullptr;  // played when a level is lost
     bool creatFormDatas = true;
     PlugDoor* waitOpenDoor = nullptr;
     bool isBlockUi = false;

@@ -8,6 +8,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/platform/Device.h"
+#include "engine/platform/Sound.h"
 #include "engine/render/Render.h"
 #include "engine/tween/Tween.h"
 #include "engine/world/Camera.h"
@@ -229,6 +230,7 @@ void LevelControl::RunCheckCrowd() {
     indexCheck = 0;
     m_NumberActiveTouch = m_NumberBegin + m_NumberEnd;
     m_InEncounter = true;
+    engine::PlaySound(engine::SoundEffect::Run);
 
     InfoCrowd beginInfo{m_NumberBegin, &beginCrowd->transform(), InfoCrowd::LabelColor(beginCrowd->colorHumanGroup)};
     InfoCrowd endInfo{m_NumberEnd, &endCrowd->transform(), InfoCrowd::LabelColor(endCrowd->colorHumanGroup)};
@@ -330,6 +332,7 @@ void LevelControl::ResetColorHuman() {
                 }
             }
         }
+        engine::PlaySound(engine::SoundEffect::Annihilate);
         const int removed = std::min(count, 2 * ne);
         numberHuman -= 2 * ne;
         endCrowd->listHuman.erase(endCrowd->listHuman.begin(), endCrowd->listHuman.begin() + removed);
@@ -338,6 +341,9 @@ void LevelControl::ResetColorHuman() {
         engine::MaterialRef material;
         if (humanAttack && humanAttack->mesh) material = humanAttack->mesh->sharedMaterial();
         float delay = 0;
+        bool converted = false;
+        for (Human* h : listHumanAttacked) converted = converted || (h && h->oldColorHuman != h->colorHuman);
+        engine::PlaySound(converted ? engine::SoundEffect::Convert : engine::SoundEffect::Merge);
         for (Human* h : listHumanAttacked) {
             if (!h) continue;
             if (h->oldColorHuman != h->colorHuman) {
@@ -410,6 +416,7 @@ void LevelControl::MoveKeyToLock(Crowd* crowdKey) {
         if (!door || !door->isLock) continue;
         engine::Transform* lock = door->lockPlug ? &door->lockPlug->transform() : &door->transform();
         crowdKey->MoveKey(lock);
+        engine::PlaySound(engine::SoundEffect::Key);
         door->isLock = false;
         door->SetMaterialLock(false);
         return;
@@ -537,11 +544,14 @@ void EndCameraThen(Tarn::GamePlayGroup* gp, const char* eventName) {
 }  // namespace
 
 void LevelControl::ShowWin() {
+    engine::PlaySound(engine::SoundEffect::Win);
     ShowDancer();
     EndCameraThen(GamePlay(), Tarn::EventList::GamePlay::LEVEL_WIN);
 }
 
 void LevelControl::LoseSequence() {
+    engine::PlaySound(engine::SoundEffect::Lose);
+    if (auto* gp = GamePlay(); gp && gp->effectLose) gp->effectLose->Play();
     EndCameraThen(GamePlay(), Tarn::EventList::GamePlay::LEVEL_LOSE);
     ShowDancer();
 }

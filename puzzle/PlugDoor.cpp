@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Device.h"
+#include "engine/platform/Sound.h"
 #include "engine/render/Render.h"
 #include "engine/world/Camera.h"
 #include "framework/BaseBehaviourAccessors.h"
@@ -74,6 +75,35 @@ engine::Entity* CopySpriteTree(const engine::Entity& src, engine::Entity* parent
 }  // namespace
 
 void PlugDoor::PlayHapticMedium() { engine::Device::Current().PlayHaptic(engine::HapticPattern::MediumImpact); }
+
+namespace {
+
+void Haptic(engine::HapticPattern pattern) {
+    if (auto* p = Tarn::_BaseBehaviour::PlayerData(); p && p->vibration) engine::Device::Current().PlayHaptic(pattern);
+}
+
+}  // namespace
+
+void PlugDoor::RefuseNotNow() {
+    // Input is blocked while crowds run: a small "not now" the player can feel and hear.
+    engine::PlaySound(engine::SoundEffect::NotNow);
+    Haptic(engine::HapticPattern::Selection);
+}
+
+void PlugDoor::RefuseLocked() {
+    // Locked: the bar shakes, its lock jumps, a buzz and a warning pulse.
+    engine::PlaySound(engine::SoundEffect::Locked);
+    Haptic(engine::HapticPattern::Warning);
+    if (!lockPlug) return;
+    engine::Ref<engine::Entity> lock = lockPlug;
+    engine::Vector3 s = lock->transform().localScale();
+    m_LockPulse.Kill();
+    engine::Sequence seq = engine::Tween::NewSequence();
+    seq.Append(engine::Tween::Scale(&lock->transform(), s * 1.35f, 0.08f))
+        .Append(engine::Tween::Scale(&lock->transform(), s, 0.12f));
+    seq.SetTarget(lock.get());
+    m_LockPulse = seq;
+}
 
 void PlugDoor::Start() {
     if (!positionOpen || !positionClose) {
@@ -245,6 +275,7 @@ void PlugDoor::TogPlugDoor(std::function<void()> callBack) {
         }
         if (self && callBack) callBack();
     });
+    engine::PlaySound(engine::SoundEffect::Slide);
     Tarn::EventController::RaiseEvent(Tarn::EventList::GamePlay::ON_START_MOVE_DOOR);
 }
 
@@ -301,6 +332,7 @@ void PlugDoor::OnPointerDown(const engine::PointerEventData&) {
     TouchPlugDoor* touch = Touch();
     if (!touch || touch->isDragEnabled) return;  // the drag handler owns touches when enabled
     if (!touch->isCanTouch) {
+        RefuseNotNow();
         if (!Flag(&Tarn::Game::isShakePin)) return;
         if (Flag(&Tarn::Game::isFastForwardPull))
             if (auto* gp = Group()) gp->SetMoveScale();
@@ -309,9 +341,11 @@ void PlugDoor::OnPointerDown(const engine::PointerEventData&) {
     }
     if (isLock) {
         ShakePlug();
+        RefuseLocked();
         return;
     }
     if (auto* p = Tarn::_BaseBehaviour::PlayerData(); p && p->vibration) PlayHapticMedium();
+    engine::PlaySound(engine::SoundEffect::Tap);
     touch->isCanTouch = false;
     if (auto* gp = Group()) gp->isBlockUi = true;
     engine::Ref<PlugDoor> self(this);
@@ -340,6 +374,7 @@ void PlugDoor::On_SwipeStart(const engine::Gesture& gesture) {
     engine::Entity* hit = raycastHit.entity();
     if (!hit || hit->GetComponentInParent<PlugDoor>() != this) return;
     if (!canTouch) {
+        RefuseNotNow();
         if (!Flag(&Tarn::Game::isShakePin)) return;
         if (Flag(&Tarn::Game::isFastForwardPull)) gp->SetMoveScale();
         ShakePlug();
@@ -347,8 +382,10 @@ void PlugDoor::On_SwipeStart(const engine::Gesture& gesture) {
     }
     if (isLock) {
         ShakePlug();
+        RefuseLocked();
         return;
     }
+    engine::PlaySound(engine::SoundEffect::Tap);
     if (auto* p = Tarn::_BaseBehaviour::PlayerData(); p && p->vibration) PlayHapticMedium();
     touch->isCanTouch = false;
     gp->isBlockUi = true;

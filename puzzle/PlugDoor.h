@@ -57,6 +57,9 @@ public:
     void MovePlug(engine::Vector3 positionMove);
     void SetMaterialLock(bool lockPin);
     void ShakePlug();
+    // Feedback for a tap that cannot move the bar now (crowds run) or at all (locked).
+    void RefuseNotNow();
+    void RefuseLocked();
     void AddLockPlug();
     void InitArrow();
     void SetTypePlug();
@@ -88,6 +91,7 @@ private:
 
     int m_SwipeSubs[3] = {0, 0, 0};
     engine::TweenHandle m_Shake;
+    engine::TweenHandle m_LockPulse;
     engine::TweenHandle m_Slide;
     engine::Vector2 m_PointerScreen;  // screen point of the gesture being handled
 };

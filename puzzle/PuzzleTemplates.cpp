@@ -169,14 +169,11 @@ Entity* MakeHuman(Scene& scene, Entity* parent, const char* name) {
     animator->Play("Idle");
     auto* human = root->AddComponent<Human>();
 
+    // The figure model: the front end poses it from the animator.
     Entity* outline = scene.CreateObject("Outline", root);
-    outline->transform().set_localPosition({0, 0.5f, 0});
-    outline->transform().set_localScale({0.34f, 0.5f, 0.34f});
-    outline->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("capsule");
+    outline->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("Figure");
     Entity* material = scene.CreateObject("Material", root);
-    material->transform().set_localPosition({0, 0.5f, 0});
-    material->transform().set_localScale({0.34f, 0.5f, 0.34f});
-    material->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("capsule");
+    material->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("Figure");
     human->humanTrans = &outline->transform();
     root->SetActive(true);
     return root;
@@ -191,7 +188,23 @@ Entity* MakeKey(Scene& scene, Entity* parent) {
     box->size = {0.6f, 1, 0.6f};
     root->AddComponent<engine::Rigidbody>()->isKinematic = true;
     root->AddComponent<Key>();
-    AddMeshChild(scene, root, "KeyMesh", "box", "PinYellow", {0, 0.4f, 0}, {0.3f, 0.1f, 0.15f});
+    // A gold key standing above the crowd, large enough to read on a phone: a ring, a shaft and
+    // two teeth.
+    AddMeshChild(scene, root, "KeyMesh", "box", "KeyGold", {0.12f, 0.9f, 0}, {0.5f, 0.09f, 0.09f});
+    AddMeshChild(scene, root, "KeyBow", "cylinder", "KeyGold", {-0.24f, 0.9f, 0}, {0.3f, 0.04f, 0.3f})
+        ->entity()->transform().set_localEulerAngles({90, 0, 0});
+    AddMeshChild(scene, root, "KeyTooth1", "box", "KeyGold", {0.3f, 0.8f, 0}, {0.07f, 0.14f, 0.08f});
+    AddMeshChild(scene, root, "KeyTooth2", "box", "KeyGold", {0.17f, 0.8f, 0}, {0.07f, 0.1f, 0.08f});
+    // Gold sparks around the key while it flies to its lock.
+    Entity* sparks = scene.CreateObject("KeySparkle", root);
+    sparks->transform().set_localPosition({0, 0.9f, 0});
+    auto* ps = sparks->AddComponent<engine::ParticleSystem>();
+    ps->playOnAwake = false;
+    ps->startColor = {1, 0.9f, 0.4f, 1};
+    ps->duration = 0.6f;
+    ps->count = 22;
+    ps->startSpeed = 1.4f;
+    ps->startSize = 0.1f;
     root->SetActive(true);
     return root;
 }
@@ -199,7 +212,12 @@ Entity* MakeKey(Scene& scene, Entity* parent) {
 Entity* MakeLock(Scene& scene, Entity* parent) {
     Entity* root = scene.CreateInactive("Lock", parent);
     root->AddComponent<engine::Rigidbody>()->useGravity = false;
-    AddMeshChild(scene, root, "LockMesh", "box", "PinGray", {0, 0, 0}, {0.35f, 0.35f, 0.15f});
+    // A padlock: a dark body with a keyhole and a steel shackle over it.
+    AddMeshChild(scene, root, "LockMesh", "box", "LockBody", {0, 0, 0}, {0.42f, 0.36f, 0.2f});
+    AddMeshChild(scene, root, "LockHole", "box", "LockHole", {0, -0.02f, -0.101f}, {0.07f, 0.14f, 0.01f});
+    AddMeshChild(scene, root, "LockShackleL", "box", "LockSteel", {-0.14f, 0.27f, 0}, {0.07f, 0.22f, 0.07f});
+    AddMeshChild(scene, root, "LockShackleR", "box", "LockSteel", {0.14f, 0.27f, 0}, {0.07f, 0.22f, 0.07f});
+    AddMeshChild(scene, root, "LockShackleTop", "box", "LockSteel", {0, 0.38f, 0}, {0.35f, 0.07f, 0.07f});
     root->SetActive(true);
     return root;
 }
@@ -216,11 +234,15 @@ Entity* MakeSensor(Scene& scene, Entity* parent) {
     return root;  // starts inactive: a sensor is active only while it waits
 }
 
-Entity* MakeEffect(Scene& scene, Entity* parent, const char* name, engine::Color color) {
+Entity* MakeEffect(Scene& scene, Entity* parent, const char* name, engine::Color color, int count = 18,
+                   float speed = 2.5f, float size = 0.12f) {
     Entity* root = scene.CreateInactive(name, parent);
     auto* ps = root->AddComponent<engine::ParticleSystem>();
     ps->startColor = color;
     ps->duration = 0.5f;
+    ps->count = count;
+    ps->startSpeed = speed;
+    ps->startSize = size;
     root->AddComponent<engine::ParticleSystemRenderer>();
     root->SetActive(true);
     return root;
@@ -231,6 +253,7 @@ void RegisterAssets() {
     for (const char* m : {"box", "capsule", "cylinder", "plane", "quad", "sphere"}) lib.AddMesh({m});
     lib.AddMesh({"Floor", {{0, 0, 0}, {0.5f, 0.0f, 0.5f}}});
     lib.AddMesh({"Cube"});
+    lib.AddMesh({"Figure", {{0, 0.5f, 0}, {0.25f, 0.5f, 0.2f}}});
     struct M {
         const char* name;
         engine::Color color;
@@ -242,6 +265,8 @@ void RegisterAssets() {
         {"PinYellow", {1, 0.8f, 0.1f, 1}},       {"PinGray", {0.5f, 0.5f, 0.5f, 1}},
         {"Wall", {0.85f, 0.85f, 0.9f, 1}},       {"WallGray", {0.45f, 0.45f, 0.5f, 1}},
         {"Floor", {0.75f, 0.78f, 0.82f, 1}},
+        {"KeyGold", {1, 0.78f, 0.12f, 1}},       {"LockBody", {0.85f, 0.55f, 0.1f, 1}},
+        {"LockSteel", {0.75f, 0.78f, 0.82f, 1}}, {"LockHole", {0.1f, 0.08f, 0.06f, 1}},
     };
     for (const M& m : materials) lib.AddMaterial({m.name, m.color});
 }
@@ -263,5 +288,7 @@ void RegisterPuzzleTemplates() {
                [](Scene& s, Entity* p) { return MakeEffect(s, p, "FxAllySpawn", {0.2f, 0.9f, 0.3f, 1}); });
     t.Register("FxKillEnemy",
                [](Scene& s, Entity* p) { return MakeEffect(s, p, "FxKillEnemy", {0.9f, 0.2f, 0.2f, 1}); });
-    t.Register("FxAttack", [](Scene& s, Entity* p) { return MakeEffect(s, p, "FxAttack", engine::Color::White()); });
+    // Grey annihilation: a bigger, slower puff of grey.
+    t.Register("FxAttack",
+               [](Scene& s, Entity* p) { return MakeEffect(s, p, "FxAttack", {0.6f, 0.6f, 0.62f, 0.9f}, 26, 1.8f, 0.2f); });
 }

@@ -43,6 +43,9 @@ public:
     engine::Text* txtLevel = nullptr;  // level title, written at every level generation
     std::array<std::string, 2> onOffVibration{"icon:vibration", "icon:mobile_off"};  // sprites: on, off
     engine::Image* imgVibration = nullptr;
+    engine::Button* btnSound = nullptr;
+    std::array<std::string, 2> onOffSound{"icon:volume_up", "icon:volume_off"};  // sprites: on, off
+    engine::Image* imgSound = nullptr;
     engine::Button* btnUndo = nullptr;
     engine::Text* txtUndoCount = nullptr;
     engine::Entity* undoVideoIcon = nullptr;  // shown when an undo costs a rewarded ad

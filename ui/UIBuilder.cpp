@@ -169,6 +169,10 @@ ScreenInGame* BuildScreenInGame(TreeBuilder& b, Entity* root) {
     screen->btnVibration = b.MakeButton("btnVibration", go, "circle", kShade, kTopLeft, {285, -130}, {150, 150});
     screen->imgVibration = b.Icon("imgVibration", screen->btnVibration->entity(), "vibration", 90);
     screen->imgVibration->sprite = screen->onOffVibration[0];
+    // Sound sits beside restart, or beside vibration when that is shown (UIController moves it).
+    screen->btnSound = b.MakeButton("btnSound", go, "circle", kShade, kTopLeft, {285, -130}, {150, 150});
+    screen->imgSound = b.Icon("imgSound", screen->btnSound->entity(), "volume_up", 90);
+    screen->imgSound->sprite = screen->onOffSound[0];
     screen->btnNextLevel = b.MakeButton("btnNextLevel", go, "pill", kOrange, kTopRight, {-155, -130}, {240, 150});
     b.Icon("Icon", screen->btnNextLevel->entity(), "skip_next", 100, kWhite, {-18, 0});
     b.VideoBadge("VideoBadge", screen->btnNextLevel->entity(), {92, 48});

@@ -3,6 +3,7 @@
 #include "engine/core/Entity.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiRect.h"
 #include "framework/Controllers.h"
 #include "framework/DataController.h"
 #include "framework/EventController.h"
@@ -77,6 +78,12 @@ void UIController::SetEventUI(UIGroup* ui) {
         SetShown(screen->btnVibration, Game()->isVibrationPlug);
         UpdateVibrationImage();
         SetEvent(screen->btnVibration, [this] { OnVibrationClick(); });
+        if (screen->btnSound) {
+            if (auto* r = screen->btnSound->entity()->GetComponent<engine::UiRect>())
+                r->anchoredPosition = {Game()->isVibrationPlug ? 455.0f : 285.0f, -130};
+            UpdateSoundImage();
+            SetEvent(screen->btnSound, [this] { OnSoundClick(); });
+        }
 
         SetEvent(screen->btnRestart, [] {
             GamePlayGroup* gamePlay = GamePlay();
@@ -152,6 +159,21 @@ void UIController::OnVibrationClick() {
     DataController::SavePlayerData();
     UpdateVibrationImage();
     PushLevelEvent(player->vibration ? "click_btn_Vibration_ON" : "click_btn_Vibration_Off");
+}
+
+void UIController::OnSoundClick() {
+    PlayerSecret* player = PlayerData();
+    player->sound = !player->sound;
+    DataController::ApplySoundSetting();
+    DataController::SavePlayerData();
+    UpdateSoundImage();
+}
+
+void UIController::UpdateSoundImage() {
+    UIGroup* ui = UI();
+    ScreenInGame* screen = ui ? ui->screenInGame : nullptr;
+    if (!screen || !screen->imgSound) return;
+    screen->imgSound->sprite = screen->onOffSound[PlayerData()->sound ? 0 : 1];
 }
 
 void UIController::UpdateVibrationImage() {

@@ -46,6 +46,9 @@ public:
 private:
     void OnVibrationClick();
     void UpdateVibrationImage();
+    // The sound setting: saved with the player record, honoured at once.
+    void OnSoundClick();
+    void UpdateSoundImage();
     // The level being played, or null.
     static LevelControl* Level();
     // A level whose ending already runs: its end event is still to come, so nothing may start

@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -19,10 +20,12 @@
 #include "app/desktop/GuiLayer.h"
 #include "app/desktop/SceneDraw.h"
 #include "app/desktop/SdlInput.h"
-#include "app/desktop/SoftwareRenderer.h"
+#include "app/desktop/SdlSound.h"
+#include "app/desktop/OffscreenGl.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Device.h"
+#include "engine/platform/Sound.h"
 #include "engine/ui/GuiPasses.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
@@ -50,15 +53,37 @@ struct DesktopApp::Window {
     std::shared_ptr<SdlInputSource> input = std::make_shared<SdlInputSource>();
     bool imguiSdl = false, imguiGl = false;
     bool paused = false;
+    bool focused = true;
     int renderHook = 0;
+    PictureTarget picture;  // script screenshots, drawn apart from the window's frame
+    std::shared_ptr<SdlSound> sound;
 
     ~Window() {
+        if (context && window) SDL_GL_MakeCurrent(window, context);
+        picture.Release();
         if (imguiGl) ImGui_ImplOpenGL3_Shutdown();
         if (imguiSdl) ImGui_ImplSDL2_Shutdown();
         gui.reset();
         gl.Shutdown();
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
+    }
+};
+
+// Headless pictures: a windowless Mesa context with the same renderer and ImGui backend.
+struct DesktopApp::Offscreen {
+    HeadlessGlContext context;
+    GlRenderer gl;
+    std::unique_ptr<GuiLayer> gui;
+    PictureTarget picture;
+    bool imguiGl = false;
+
+    ~Offscreen() {
+        context.MakeCurrent();
+        picture.Release();
+        if (imguiGl && gui) ImGui_ImplOpenGL3_Shutdown();
+        gui.reset();
+        gl.Shutdown();
     }
 };
 
@@ -87,6 +112,7 @@ DesktopApp::DesktopApp(DesktopOptions options) : m_Options(std::move(options)) {
 DesktopApp::~DesktopApp() {
     if (m_Window && m_Window->renderHook) m_Runtime->RemoveHook(m_Window->renderHook);
     m_Window.reset();
+    m_Offscreen.reset();
     m_Runtime.reset();
     if (m_SdlUp) SDL_Quit();
 }
@@ -119,42 +145,54 @@ int DesktopApp::RunHeadless() {
     rt.RunUntil([this] { return m_ExitCode.has_value(); }, seconds);
     int rc = m_ExitCode.value_or(0);
     if (!m_Options.screenshot.empty() && !m_ExitCode) {
-        if (SoftwareScreenshot(m_Options.screenshot)) Info("screenshot written to " + m_Options.screenshot);
+        if (Screenshot(m_Options.screenshot)) Info("screenshot written to " + m_Options.screenshot);
         else rc = 1;
     }
     if (onQuit) onQuit();
     return rc;
 }
 
-bool DesktopApp::SoftwareScreenshot(const std::filesystem::path& file) {
+bool DesktopApp::Screenshot(const std::filesystem::path& file) {
     engine::Runtime& rt = *m_Runtime;
-    int w = engine::Screen::width(), h = engine::Screen::height();
-    // Drawn at twice the size and averaged down, for smooth edges and text.
-    const int ss = 2;
-    SoftwareRenderer sw(w * ss, h * ss);
-    sw.Clear({0, 0, 0, 1});
-    auto views = CollectViews(rt.scene());
-    for (auto& v : views) v.pixelRect = {v.pixelRect.x * ss, v.pixelRect.y * ss, v.pixelRect.width * ss, v.pixelRect.height * ss};
-    sw.DrawViews(views);
-    // The GUI layer may already exist (a window run); otherwise make one for this picture.
-    std::unique_ptr<GuiLayer> own;
-    GuiLayer* gui = m_Window && m_Window->gui ? m_Window->gui.get() : nullptr;
-    if (!gui) {
-        own = std::make_unique<GuiLayer>();
-        gui = own.get();
+    GlRenderer* gl = nullptr;
+    GuiLayer* gui = nullptr;
+    PictureTarget* target = nullptr;
+    if (m_Window && m_Window->context && m_Window->gui) {
+        SDL_GL_MakeCurrent(m_Window->window, m_Window->context);
+        gl = &m_Window->gl;
+        gui = m_Window->gui.get();
+        target = &m_Window->picture;
+    } else {
+        if (!m_Offscreen) {
+            auto off = std::make_unique<Offscreen>();
+            if (!off->context.Init()) {
+                std::fprintf(stderr, "tarn: no OpenGL without a window: %s\n", off->context.error().c_str());
+                return false;
+            }
+            if (!off->gl.Init(false)) return false;
+            off->gui = std::make_unique<GuiLayer>();
+            off->imguiGl = ImGui_ImplOpenGL3_Init("#version 330 core");
+            Info(std::string("headless OpenGL context: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
+                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+            m_Offscreen = std::move(off);
+        }
+        m_Offscreen->context.MakeCurrent();
+        gl = &m_Offscreen->gl;
+        gui = m_Offscreen->gui.get();
+        target = &m_Offscreen->picture;
     }
+    int w = engine::Screen::width(), h = engine::Screen::height();
+    target->Bind(w, h);
+    m_LastDrawCalls = gl->DrawViews(CollectViews(rt.scene()), w, h);
     gui->PrepareHeadlessFrame({static_cast<float>(w), static_cast<float>(h)}, rt.unscaledDeltaTime);
-    gui->SetFramebufferScale(static_cast<float>(ss));
+    ImGui_ImplOpenGL3_NewFrame();
     gui->NewFrame();
     gui->DrawSceneUi(rt.scene(), static_cast<float>(h));
     gui->RunPasses(&rt.Service<engine::GuiPasses>());
-    ImDrawData* data = gui->Finish();
-    SoftTexture atlas;
-    unsigned char* px = nullptr;
-    gui->AtlasPixels(&px, &atlas.width, &atlas.height);
-    atlas.rgba = px;
-    sw.DrawImgui(data, atlas);
-    if (!engine::SavePng(file, Downsample(sw.image(), ss))) {
+    ImGui_ImplOpenGL3_RenderDrawData(gui->Finish());
+    engine::Bitmap picture = target->Read();
+    Info("picture drawn with " + std::to_string(m_LastDrawCalls) + " scene draw calls");
+    if (!engine::SavePng(file, picture)) {
         std::fprintf(stderr, "tarn: cannot write screenshot %s\n", file.string().c_str());
         return false;
     }
@@ -231,6 +269,9 @@ int DesktopApp::RunWindow() {
     win.imguiGl = ImGui_ImplOpenGL3_Init(win.es ? "#version 300 es" : "#version 330 core");
     rt.Service<engine::InputSystem>().AddSource(win.input);
     rt.Service<engine::DeviceService>().Set(std::make_shared<DesktopDevice>(win.window));
+    // Headless runs never get here: they stay silent.
+    win.sound = SdlSound::Open();
+    if (win.sound) rt.Service<engine::SoundService>().Set(win.sound);
 
     auto sizes = [&](int& pw, int& ph) {
         int ww, wh;
@@ -249,8 +290,12 @@ int DesktopApp::RunWindow() {
     // Rendering runs in the frame's render phase, so the runtime's pacing counts it.
     win.renderHook = rt.AddHook(engine::FramePhase::Render, [&](float) {
         if (win.paused) return;
+        if (++m_FramesDrawn == 1) {
+            auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_Created).count();
+            Info("first frame " + std::to_string(static_cast<int>(ms)) + " ms after start");
+        }
         int w = engine::Screen::width(), h = engine::Screen::height();
-        win.gl.DrawViews(CollectViews(rt.scene()), w, h);
+        m_LastDrawCalls = win.gl.DrawViews(CollectViews(rt.scene()), w, h);
         if (win.imguiGl) ImGui_ImplOpenGL3_NewFrame();
         if (win.imguiSdl) ImGui_ImplSDL2_NewFrame();
         win.gui->NewFrame();
@@ -291,6 +336,17 @@ int DesktopApp::RunWindow() {
                     win.paused = false;
                     break;
                 case SDL_WINDOWEVENT:
+                    // In the background the game goes on slowly: a few frames a second are enough
+                    // to stay current, and the machine is left to the window in front.
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && win.focused) {
+                        win.focused = false;
+                        rt.targetFrameRate = kUnfocusedFrameRate;
+                        Info("focus lost: at most " + std::to_string(kUnfocusedFrameRate) + " frames a second");
+                    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !win.focused) {
+                        win.focused = true;
+                        rt.targetFrameRate = m_Options.targetFrameRate;
+                        Info("focus back: full frame rate");
+                    }
                     if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !win.paused) {
                         win.paused = true;
                         if (onPause) onPause(true);
@@ -306,14 +362,21 @@ int DesktopApp::RunWindow() {
         }
         if (!running || m_ExitCode) break;
         sizes(pw, ph);
+        if (win.paused) {
+            // Minimised or hidden: nothing is drawn; wait for the window to come back instead of
+            // spinning frames, waking now and then so timed runs still end.
+            if (SDL_WaitEventTimeout(nullptr, 100) == 0 && !timed) continue;
+            if (!timed || rt.realtimeSinceStartup() - start < m_Options.seconds) continue;
+        }
         win.input->blockPointer = win.gui->wantsPointer() || rt.Service<engine::GuiPasses>().capturePointer;
         win.input->blockKeyboard = win.gui->wantsKeyboard();
-        rt.Frame();
         if (timed && win.paused && rt.realtimeSinceStartup() - start >= m_Options.seconds) running = false;
+        rt.Frame();
     }
     rt.RemoveHook(win.renderHook);
     win.renderHook = 0;
     rt.Service<engine::InputSystem>().RemoveSource(win.input);
+    rt.Service<engine::SoundService>().Set(nullptr);
     if (onQuit) onQuit();
     if (m_ExitCode) return *m_ExitCode;
     return failed ? 1 : 0;

@@ -2,12 +2,13 @@
 // The desktop front end: an SDL2 window with an OpenGL context, the engine's frame loop, SDL input
 // into the engine, the renderer, the developer console on Dear ImGui, and screenshots. With
 // `headless` (or when no display is available) it runs on a manual clock and draws screenshots
-// with the software renderer.
+// with the same OpenGL renderer on a windowless Mesa context.
 //
 //   Tarn::Desktop::DesktopOptions opt;  opt.seconds = 1;  opt.screenshot = "out.png";
 //   Tarn::Desktop::DesktopApp app(opt);
 //   app.onQuit = [&] { save(); };
 //   return app.Run();
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,6 +34,9 @@ struct DesktopOptions {
 
 using SceneBuilder = std::function<void(engine::Runtime&)>;
 
+// Frames a second while the window is open but not focused.
+inline constexpr int kUnfocusedFrameRate = 10;
+
 // The game's scene, used by every DesktopApp that has none of its own; the demo scene otherwise.
 void SetSceneBuilder(SceneBuilder builder);
 
@@ -45,7 +49,7 @@ public:
 
     engine::Runtime& runtime() { return *m_Runtime; }
     const DesktopOptions& options() const { return m_Options; }
-    // True when drawing with the software renderer (asked for, or no display).
+    // True when running without a window (asked for, or no display).
     bool headless() const { return m_Options.headless; }
 
     // Overrides the registered scene builder for this app.
@@ -53,7 +57,8 @@ public:
 
     // The window was closed or the run ended: the place to save data.
     std::function<void()> onQuit;
-    // Minimised (true) or restored (false); the app keeps running frames but stops drawing.
+    // Minimised (true) or restored (false); while minimised nothing runs or draws (the loop
+    // waits for window events).
     std::function<void(bool paused)> onPause;
 
     // Builds the scene and runs until the window closes or `seconds` pass. 0 on success, 1 when
@@ -63,8 +68,13 @@ public:
     // Ends the run after the current frame with this exit code (a script that finished or failed).
     void RequestExit(int exitCode) { m_ExitCode = exitCode; }
 
-    // Draws the current scene (3D, UI, console) with the software renderer and writes a PNG.
-    bool SoftwareScreenshot(const std::filesystem::path& file);
+    // Draws the current scene (3D, UI, console) into an offscreen picture and writes a PNG: with
+    // the window's context when there is one, otherwise a windowless one.
+    bool Screenshot(const std::filesystem::path& file);
+    // GL draw calls of the last frame or picture drawn.
+    int lastDrawCalls() const { return m_LastDrawCalls; }
+    // Frames drawn in the window so far.
+    long framesDrawn() const { return m_FramesDrawn; }
 
 private:
     int RunHeadless();
@@ -76,6 +86,11 @@ private:
     SceneBuilder m_Builder;
     struct Window;
     std::unique_ptr<Window> m_Window;
+    struct Offscreen;
+    std::unique_ptr<Offscreen> m_Offscreen;
+    int m_LastDrawCalls = 0;
+    long m_FramesDrawn = 0;
+    std::chrono::steady_clock::time_point m_Created = std::chrono::steady_clock::now();
     bool m_SdlUp = false;
     std::optional<int> m_ExitCode;
 };

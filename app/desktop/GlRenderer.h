@@ -1,6 +1,7 @@
 #pragma once
 // OpenGL 3.3 core (or GLES 3.0) drawing of the camera views: one shader, one directional light
-// and ambient, the material colour. Primitive meshes are uploaded once. Needs a current context.
+// and ambient, the material colour, every mesh drawn instanced. Primitive meshes are uploaded
+// once. Needs a current context.
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@ public:
     void Shutdown();
     ~GlRenderer() { Shutdown(); }
 
-    void DrawViews(const std::vector<CameraView>& views, int drawableW, int drawableH, const SceneLight& light = {});
+    // Draws into the bound framebuffer; returns the number of draw calls.
+    int DrawViews(const std::vector<CameraView>& views, int drawableW, int drawableH, const SceneLight& light = {});
     // The back buffer as an image (rows top to bottom); call before swapping.
     engine::Bitmap ReadPixels(int drawableW, int drawableH) const;
 
@@ -27,8 +29,9 @@ private:
         int count = 0;
     };
     unsigned m_Program = 0;
-    int m_uMvp = -1, m_uModel = -1, m_uNormal = -1, m_uColor = -1, m_uLightDir = -1, m_uLightColor = -1,
-        m_uAmbient = -1, m_uUnlit = -1;
+    int m_uViewProj = -1, m_uLightDir = -1, m_uLightColor = -1, m_uAmbient = -1;
+    unsigned m_InstanceVbo = 0;
+    unsigned m_OutlineCull = 0x0405;  // GL_BACK: the left-handed view turns the primitives' winding round
     std::map<const MeshData*, GpuMesh> m_Meshes;
     bool m_Ready = false;
 };

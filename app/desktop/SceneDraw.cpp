@@ -1,9 +1,14 @@
 #include "app/desktop/SceneDraw.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "app/desktop/Figure.h"
 
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/render/Render.h"
 #include "engine/world/Camera.h"
 
@@ -41,6 +46,86 @@ void AddMesh(std::vector<DrawItem>& out, const engine::Renderer& r, const engine
     out.push_back(item);
 }
 
+// Per figure across frames: where it stood and how far along its stride it is.
+struct FigureMemory {
+    Vector3 position;
+    double time = 0;
+    float phase = 0, speed = 0;
+    int lastFrame = 0;
+};
+
+std::unordered_map<int, FigureMemory>& Memories() {
+    static std::unordered_map<int, FigureMemory> m;
+    return m;
+}
+
+const engine::Animator* FindAnimator(const engine::Entity* e) {
+    for (int up = 0; e && up < 3; ++up, e = e->transform().parent() ? e->transform().parent()->entity() : nullptr)
+        if (auto* a = e->GetComponent<engine::Animator>()) return a;
+    return nullptr;
+}
+
+// The convert moment shows while an effect under the figure's root plays.
+const engine::ParticleSystem* PlayingEffect(const engine::Entity* root) {
+    static std::vector<engine::ParticleSystem*> systems;  // reused: asked for every figure, every frame
+    systems.clear();
+    root->GetComponentsInChildren<engine::ParticleSystem>(systems, false);
+    for (auto* p : systems)
+        if (p->entity()->activeInHierarchy() && p->isPlaying()) return p;
+    return nullptr;
+}
+
+void AddFigureOf(std::vector<DrawItem>& out, const engine::Renderer& r) {
+    const engine::Entity* self = r.entity();
+    const engine::Animator* anim = FindAnimator(self);
+    const engine::Entity* root = anim ? anim->entity() : self;
+    bool unlit = false;
+    Color color = MaterialColor(r, unlit);
+    double now = engine::Time::time();
+    int frame = engine::Time::frameCount();
+    FigureMemory& mem = Memories()[root->GetInstanceID()];
+    Vector3 pos = root->transform().position();
+    if (mem.lastFrame == 0 || now - mem.time > 0.5) {
+        mem.position = pos;
+        mem.time = now;
+        mem.speed = 0;
+    } else if (now > mem.time) {
+        float dist = Vector3::Distance(pos, mem.position);
+        float dt = static_cast<float>(now - mem.time);
+        mem.speed += (dist / dt - mem.speed) * std::min(1.0f, dt * 10);
+        // One stride (two steps) every 1.1 m.
+        mem.phase = std::fmod(mem.phase + dist / 1.1f * 2 * 3.14159265f, 2 * 3.14159265f);
+        mem.position = pos;
+        mem.time = now;
+    }
+    mem.lastFrame = frame;
+
+    FigureState s;
+    s.time = now;
+    s.seed = root->GetInstanceID();
+    s.runPhase = mem.phase;
+    s.speed = mem.speed;
+    const engine::ParticleSystem* fx = PlayingEffect(root);
+    std::string state = anim ? anim->currentState() : std::string();
+    s.motion = FigureMotion(anim && anim->GetBool("isRunning"), state, anim ? anim->GetInteger("IdleId") : 0,
+                            fx != nullptr, s.dance);
+    s.stateTime = fx ? now - fx->startTime() : anim ? now - anim->stateStartTime() : 0;
+    // The figure stands at the root, faces where the root faces, and turns about when its model
+    // node is mirrored (it runs back the way it came).
+    Matrix4x4 base = root->transform().localToWorldMatrix();
+    if (self->transform().localScale().y < 0) base = base * Matrix4x4::TRS({}, engine::Quaternion::Euler(0, 180, 0), {1, 1, 1});
+    AddFigure(out, base, color, s);
+}
+
+void ForgetStaleFigures() {
+    int frame = engine::Time::frameCount();
+    auto& m = Memories();
+    for (auto it = m.begin(); it != m.end();) {
+        if (frame - it->second.lastFrame > 120) it = m.erase(it);
+        else ++it;
+    }
+}
+
 }  // namespace
 
 std::vector<CameraView> CollectViews(const engine::Scene& scene) {
@@ -48,6 +133,7 @@ std::vector<CameraView> CollectViews(const engine::Scene& scene) {
     auto meshRenderers = scene.FindObjectsOfType<engine::MeshRenderer>();
     auto skinned = scene.FindObjectsOfType<engine::SkinnedMeshRenderer>();
     auto sprites = scene.FindObjectsOfType<engine::SpriteRenderer>();
+    auto effects = scene.FindObjectsOfType<engine::ParticleSystem>();
     // Cameras of this scene only (allCameras reads the current runtime).
     auto cams = scene.FindObjectsOfType<engine::Camera>();
     std::stable_sort(cams.begin(), cams.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
@@ -64,13 +150,25 @@ std::vector<CameraView> CollectViews(const engine::Scene& scene) {
         v.background = cam->backgroundColor;
         if (cam->clearFlags == F::Skybox) v.background = Color{0.55f, 0.7f, 0.85f, 1};
         int mask = cam->cullingMask;
+        v.items.reserve(meshRenderers.size() + skinned.size() * static_cast<size_t>(FigurePartCount()) + sprites.size());
         for (auto* r : meshRenderers) {
             if (!Drawn(*r, mask)) continue;
             auto* f = r->entity()->GetComponent<engine::MeshFilter>();
             if (f) AddMesh(v.items, *r, f->sharedMesh);
         }
-        for (auto* r : skinned)
-            if (Drawn(*r, mask)) AddMesh(v.items, *r, r->sharedMesh);
+        for (auto* r : skinned) {
+            if (!Drawn(*r, mask)) continue;
+            if (r->sharedMesh && r->sharedMesh->name == kFigureMesh) AddFigureOf(v.items, *r);
+            else AddMesh(v.items, *r, r->sharedMesh);
+        }
+        for (auto* ps : effects) {
+            if (!ps->isActiveAndEnabled() || !ps->isPlaying()) continue;
+            int layer = ps->entity()->layer;
+            if (layer < 0 || layer >= 32 || (mask & (1 << layer)) == 0) continue;
+            double age = engine::Time::time() - ps->startTime();
+            if (ps->loop) age = std::fmod(age, 1000.0);
+            AddParticles(v.items, *ps, ps->transform().position(), age, ps->GetInstanceID());
+        }
         for (auto* s : sprites) {
             if (!Drawn(*s, mask)) continue;
             DrawItem item;
@@ -86,6 +184,7 @@ std::vector<CameraView> CollectViews(const engine::Scene& scene) {
         }
         views.push_back(std::move(v));
     }
+    ForgetStaleFigures();
     return views;
 }
 

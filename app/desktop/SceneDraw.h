@@ -13,11 +13,15 @@ class Scene;
 
 namespace Tarn::Desktop {
 
+// A skinned renderer with this mesh draws as a posed little person (Figure.h).
+inline constexpr const char* kFigureMesh = "Figure";
+
 struct DrawItem {
     const MeshData* mesh = nullptr;
     engine::Matrix4x4 model;
     engine::Color color;
     bool unlit = false;
+    bool backFacesOnly = false;  // an outline shell: only the faces turned away are drawn
 };
 
 struct SceneLight {

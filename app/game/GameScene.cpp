@@ -10,8 +10,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavComponents.h"
+#include "engine/platform/Sound.h"
 #include "engine/tween/Task.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiRect.h"
@@ -122,6 +124,7 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     rt.Service<NavSystem>();
 
     RegisterPuzzleTemplates();
+    Button::onAnyPress = [] { PlaySound(SoundEffect::Button); };
 
     // Configuration, and the stored crowd-number lists the procedural switch reads.
     AssetLoader loader({FindAssetsDir(options.assetsDir)});
@@ -203,8 +206,26 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     touch->layerPlug = LayerMask::Of(PuzzleLayers::kPlug);
     out.touchPlug = touch;
 
+    // Confetti over the map while the win shows; a grey rain when the level is lost.
     Entity* effectWin = scene.CreateObject("EffectWin", playGo);
+    auto* confetti = effectWin->AddComponent<ParticleSystem>();
+    confetti->shape = ParticleSystem::Shape::Confetti;
+    confetti->loop = true;
+    confetti->count = 90;
+    confetti->startSpeed = 2.2f;
+    confetti->startSize = 0.2f;
+    confetti->area = {7, 0, 10};
     effectWin->SetActive(false);
+    Entity* effectLose = scene.CreateObject("EffectLose", playGo);
+    auto* rain = effectLose->AddComponent<ParticleSystem>();
+    rain->shape = ParticleSystem::Shape::Rain;
+    rain->playOnAwake = false;
+    rain->duration = 3;
+    rain->count = 140;
+    rain->startSpeed = 6;
+    rain->startSize = 0.24f;
+    rain->startColor = {0.62f, 0.7f, 0.9f, 0.9f};
+    rain->area = {7, 0, 10};
     Entity* swipeInput = scene.CreateObject("SwipeInput", playGo);
 
     gamePlay->cameraViewMap = mapCamera;
@@ -213,6 +234,7 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     gamePlay->touchPlug = touch;
     gamePlay->surfaces = surface;
     gamePlay->effectWin = effectWin;
+    gamePlay->effectLose = rain;
     gamePlay->swipeInput = swipeInput;
 
     // GameController before UIController: the screens read the state it sets on the same event.

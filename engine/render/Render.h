@@ -105,16 +105,28 @@ private:
     double m_StateStart = 0;
 };
 
-// A particle effect as data: start colour, playing flag and duration.
+// A particle effect as data: start colour, playing flag and duration, and how its particles
+// move (the front end draws them).
 class ParticleSystem : public Component {
 public:
+    enum class Shape {
+        Burst,     // thrown out from the centre and falling, fading over the duration
+        Confetti,  // falling flakes of many colours over the area
+        Rain,      // drops falling over the area
+    };
     Color startColor = Color::White();
     float duration = 0.5f;
     bool loop = false;
     bool playOnAwake = true;
+    Shape shape = Shape::Burst;
+    int count = 18;
+    float startSpeed = 2.5f;  // metres per second (bursts) or falling speed
+    float startSize = 0.12f;  // metres
+    Vector3 area{6, 0, 8};    // extent in x and z of confetti and rain
     void Play();
     void Stop() { m_Playing = false; }
     bool isPlaying() const;
+    double startTime() const { return m_StartTime; }  // game time of the last Play
 
     void Awake() override {
         if (playOnAwake) Play();

@@ -19,6 +19,7 @@ bool Button::IsInteractable() const {
 bool Button::Press() {
     if (!IsInteractable()) return false;
     onClick.Invoke();
+    if (onAnyPress) onAnyPress();
     return true;
 }
 

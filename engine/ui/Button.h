@@ -1,5 +1,7 @@
 #pragma once
 // Buttons and the pointer-handler interfaces the UI event system calls.
+#include <functional>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -38,6 +40,10 @@ public:
     // Runs onClick when interactable (what a click does); true when it ran.
     bool Press();
     void OnUIPointerClick(Vector2 screenPoint) override { Press(); }
+
+    // Runs after any button's onClick (the game's press sound, so a press that turns sound on is
+    // heard); none by default.
+    static inline std::function<void()> onAnyPress;
 };
 
 }  // namespace engine

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/desktop/GuiLayer.h"
-#include "app/desktop/SoftwareRenderer.h"
+#include "tests/desktop/GlPicture.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/ui/Canvas.h"
@@ -20,7 +20,6 @@ namespace {
 
 using engine::Image;
 using Tarn::Desktop::GuiLayer;
-using Tarn::Desktop::SoftwareRenderer;
 
 constexpr int kW = 240, kH = 240;
 
@@ -47,18 +46,15 @@ struct SpritePicture {
     }
 
     const engine::Bitmap& Draw() {
-        gui.PrepareHeadlessFrame({kW, kH}, 1.0f / 60);
-        gui.NewFrame();
+        Tarn::Desktop::Testing::GuiPicture gl(gui);
+        if (!gl.ok()) {
+            picture = engine::Bitmap(kW, kH);
+            return picture;
+        }
+        gl.NewFrame(kW, kH);
         gui.DrawSceneUi(rt.scene(), kH);
         gui.RunPasses(nullptr);
-        Tarn::Desktop::SoftTexture atlas;
-        unsigned char* px = nullptr;
-        gui.AtlasPixels(&px, &atlas.width, &atlas.height);
-        atlas.rgba = px;
-        SoftwareRenderer sw(kW, kH);
-        sw.Clear({0, 0, 0, 1});
-        sw.DrawImgui(gui.Finish(), atlas);
-        picture = sw.image();
+        picture = gl.Render(kW, kH);
         return picture;
     }
     // Brightness at a screen point given bottom-left origin.

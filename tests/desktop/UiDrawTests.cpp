@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/desktop/GuiLayer.h"
-#include "app/desktop/SoftwareRenderer.h"
+#include "tests/desktop/GlPicture.h"
 #include "engine/core/Runtime.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -44,7 +44,6 @@ void BuildUiFixture(engine::Scene& scene) {
 
 
 using Tarn::Desktop::GuiLayer;
-using Tarn::Desktop::SoftwareRenderer;
 
 TEST(UiDraw, PanelsAndLabelsLandInTheirRectangles) {
     const int W = 200, H = 300;
@@ -53,19 +52,12 @@ TEST(UiDraw, PanelsAndLabelsLandInTheirRectangles) {
     BuildUiFixture(rt.scene());
 
     GuiLayer gui;
-    gui.PrepareHeadlessFrame({W, H}, 1.0f / 60);
-    gui.NewFrame();
+    Tarn::Desktop::Testing::GuiPicture picture(gui);
+    if (!picture.ok()) GTEST_SKIP() << "no windowless OpenGL";
+    picture.NewFrame(W, H);
     gui.DrawSceneUi(rt.scene(), H);
     gui.RunPasses(nullptr);
-    Tarn::Desktop::SoftTexture atlas;
-    unsigned char* px = nullptr;
-    gui.AtlasPixels(&px, &atlas.width, &atlas.height);
-    atlas.rgba = px;
-    SoftwareRenderer sw(W, H);
-    sw.Clear({0, 0, 0, 1});
-    sw.DrawImgui(gui.Finish(), atlas);
-
-    const auto& img = sw.image();
+    const engine::Bitmap img = picture.Render(W, H);
     auto at = [&](int x, int row) { return &img.rgba[(static_cast<size_t>(row) * W + x) * 4]; };
     // Rows run top to bottom: the panel fills the top-left quarter.
     EXPECT_EQ(at(10, 10)[0], 255);

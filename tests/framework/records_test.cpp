@@ -46,7 +46,7 @@ TEST(PlayerRecord, StoredFormKeepsFieldOrderAndMissingMembersKeepDefaults) {
     Tarn::LibraryJsonModule json;
     EXPECT_EQ(json.ToJson(p),
               R"({"lastVersion":null,"lastPlayTime":null,"isNoAds":false,"gold":0,"level":1,"levelTracking":1,)"
-              R"("levelFirstTime":0,"levelRate":10,"vibration":true,"undoCount":1,"haveAlreadyRate":false})");
+              R"("levelFirstTime":0,"levelRate":10,"vibration":true,"undoCount":1,"haveAlreadyRate":false,"sound":true})");
 
     auto old = json.FromJson<std::shared_ptr<PlayerSecret>>(R"({"level":4,"gold":9,"lastVersion":"0.0.9"})");
     ASSERT_TRUE(old);

@@ -1,11 +1,16 @@
-# Desktop front end: unit tests of the rasteriser, the SDL input and the ImGui glue, and runs of
+# Desktop front end: unit tests of the UI drawing, the SDL input and the ImGui glue, and runs of
 # the built game to a screenshot, headless and (under Xvfb) in a real GL window.
 set(desktop_dir ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
 file(GLOB desktop_test_srcs CONFIGURE_DEPENDS ${desktop_dir}/*.cpp)
 if(TARGET tarn_desktop AND desktop_test_srcs)
   add_executable(desktop_tests ${desktop_test_srcs})
   target_link_libraries(desktop_tests PRIVATE tarn_desktop tarn_app GTest::gtest GTest::gtest_main tarn_warnings)
-  gtest_discover_tests(desktop_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(TARN_SANITIZE)
+    # The picture tests draw through Mesa (EGL), which leaks a little on exit.
+    gtest_discover_tests(desktop_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  else()
+    gtest_discover_tests(desktop_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
 
   add_executable(desktop_png_check ${desktop_dir}/png_check/main.cpp)
   target_link_libraries(desktop_png_check PRIVATE tarn_engine_platform tarn_warnings)
@@ -20,11 +25,24 @@ if(TARGET tarn_desktop AND desktop_test_srcs)
     COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || { echo 'xvfb-run is not installed: skipping'; exit 77; }; exec \"$0\" \"$@\""
       ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
       -DOUT=${shots}/window.png -DSIZE=360x640 -DXVFB=ON -P ${desktop_dir}/run_screenshot.cmake)
-  set_tests_properties(tarn.screenshot.headless tarn.screenshot.window PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+  # Frame pacing of a real window that loses the focus, under Xvfb.
+  add_test(NAME tarn.window.unfocusedFrameRate
+    COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || { echo 'xvfb-run is not installed: skipping'; exit 77; }; exec xvfb-run -a -s '-screen 0 1280x1024x24' \"$0\" --gtest_filter=WindowPacing.*"
+      $<TARGET_FILE:desktop_tests>)
+  set_tests_properties(tarn.window.unfocusedFrameRate PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+  # One renderer: the window's frame and the headless picture of it match.
+  add_test(NAME tarn.screenshot.windowMatchesHeadless
+    COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || { echo 'xvfb-run is not installed: skipping'; exit 77; }; exec \"$0\" \"$@\""
+      ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DDIR=${shots}/compare -DSIZE=360x640 -P ${desktop_dir}/run_compare.cmake)
+  set_tests_properties(tarn.screenshot.headless tarn.screenshot.window tarn.screenshot.windowMatchesHeadless
+    PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
   if(TARN_SANITIZE)
     # Mesa's GL driver is loaded and unloaded at run time and leaks a little on exit; its frames
-    # have no module left for a suppression, so leak checks are off for the window run only.
-    set_tests_properties(tarn.screenshot.window PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    # have no module left for a suppression, so leak checks are off for the runs that draw GL
+    # (the window, and headless pictures through EGL).
+    set_tests_properties(tarn.screenshot.window tarn.screenshot.windowMatchesHeadless tarn.screenshot.headless
+      tarn.window.unfocusedFrameRate PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
 
   # Scripted taps go through the real pointer path: one tap wins the first level. A fresh data
@@ -62,6 +80,9 @@ if(TARGET tarn AND TARGET desktop_png_check)
       -DSIZE=540x960 -DRC=2 "-DEXPECT=tarn: [^}]*script_bad.txt:3: 'press' needs a button name" -P ${run_script})
   set_tests_properties(tarn.script.firstSession tarn.script.failedExpectation tarn.script.badLine
     PROPERTIES TIMEOUT 300)
+  if(TARN_SANITIZE)
+    set_tests_properties(tarn.script.firstSession PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
 endif()
 
 # Ads and consent as on a device, on a fresh data folder: the consent screen, the banner, a

@@ -2,6 +2,11 @@
 // the press, the rewards, the undo counter, and what is saved.
 #include "UiSceneFixture.h"
 
+#include <algorithm>
+
+#include "engine/platform/Device.h"
+#include "engine/platform/Sound.h"
+
 namespace {
 
 using Buttons = UiScene;
@@ -183,6 +188,82 @@ TEST_F(Buttons, VibrationToggleSwapsItsIconAndIsSaved) {
     EXPECT_TRUE(Stored().vibration);
     EXPECT_EQ(InGame().imgVibration->sprite, "icon:vibration");
     EXPECT_EQ(Pushed("click_btn_Vibration_ON"), 1);
+}
+
+// Sound: the effects of a move are asked for in order; the setting is saved and silences them
+// at once (the service hears nothing while it is off).
+TEST_F(Buttons, SoundToggleIsSavedAndSilencesTheEffectsOfAMove) {
+    using engine::SoundEffect;
+    Build(1);
+    auto& sound = rt->Service<engine::SoundService>();
+    ASSERT_TRUE(sound.enabled);
+    ASSERT_TRUE(Shown(InGame().btnSound));
+    EXPECT_EQ(InGame().imgSound->sprite, "icon:volume_up");
+    StepSeconds(0.5);
+
+    ASSERT_TRUE(Press("btnSound"));
+    EXPECT_FALSE(Player().sound);
+    EXPECT_FALSE(Stored().sound);
+    EXPECT_FALSE(sound.enabled);
+    EXPECT_EQ(InGame().imgSound->sprite, "icon:volume_off");
+    sound.played.clear();
+    engine::PlaySound(SoundEffect::Tap);
+    EXPECT_TRUE(sound.played.empty());
+
+    ASSERT_TRUE(Press("btnSound"));
+    EXPECT_TRUE(Stored().sound);
+    EXPECT_TRUE(sound.enabled);
+    ASSERT_FALSE(sound.played.empty());  // the press itself is heard once sound is back on
+    EXPECT_EQ(sound.played.back(), SoundEffect::Button);
+
+    sound.played.clear();
+    Tap(1);
+    StepSeconds(4);
+    auto has = [&](SoundEffect e) { return std::find(sound.played.begin(), sound.played.end(), e) != sound.played.end(); };
+    for (SoundEffect e : {SoundEffect::Tap, SoundEffect::Slide, SoundEffect::Run, SoundEffect::Win})
+        EXPECT_TRUE(has(e)) << engine::SoundName(e);
+    EXPECT_TRUE(has(SoundEffect::Convert) || has(SoundEffect::Merge));
+}
+
+// A locked bar does not move but answers: its lock jumps, a buzz, a warning pulse (only with
+// vibration on). A tap while the crowds run answers with a short "not now".
+TEST_F(Buttons, LockedAndBusyTapsAnswerWithSoundAndHaptics) {
+    using engine::HapticPattern;
+    using engine::SoundEffect;
+    Build(2);
+    StepSeconds(0.5);
+    auto& sound = rt->Service<engine::SoundService>();
+    auto& device = rt->Service<engine::DeviceService>().scripted();
+    ASSERT_GE(Level()->plugDoors.size(), 2u);
+    const int open = 1, locked = 2;
+    Level()->plugDoors[1]->isLock = true;  // as a level with a lock on its second bar has it
+    Level()->plugDoors[1]->AddLockPlug();
+    PlugDoor* door = Level()->plugDoors[static_cast<size_t>(locked - 1)];
+    ASSERT_NE(door->lockPlug, nullptr);
+    const engine::Vector3 doorAt = door->transform().position();
+    const float lockScale = door->lockPlug->transform().localScale().x;
+    for (bool vibration : {true, false}) {
+        Player().vibration = vibration;
+        sound.played.clear();
+        device.haptics.clear();
+        Tap(locked);
+        Step(3);
+        EXPECT_GT(door->lockPlug->transform().localScale().x, lockScale * 1.1f) << "the lock jumps";
+        ASSERT_FALSE(sound.played.empty());
+        EXPECT_EQ(sound.played.back(), SoundEffect::Locked);
+        EXPECT_EQ(device.haptics, vibration ? std::vector<HapticPattern>{HapticPattern::Warning} : std::vector<HapticPattern>{});
+        StepSeconds(0.5);
+        EXPECT_NEAR(door->lockPlug->transform().localScale().x, lockScale, 1e-4f);
+        EXPECT_LT(engine::Vector3::Distance(door->transform().position(), doorAt), 1e-3f) << "a locked bar stays put";
+    }
+    Player().vibration = true;
+    Tap(open);
+    sound.played.clear();
+    device.haptics.clear();
+    Tap(locked);  // input is blocked while the first move plays out
+    ASSERT_FALSE(sound.played.empty());
+    EXPECT_EQ(sound.played.back(), SoundEffect::NotNow);
+    EXPECT_EQ(device.haptics, std::vector<HapticPattern>{HapticPattern::Selection});
 }
 
 TEST_F(Buttons, EveryButtonIsNamedAfterItsFieldAndLargeEnoughToHit) {
