@@ -15,6 +15,8 @@ SourceError::SourceError(std::string file_, int line_, int col_, const std::stri
     : std::runtime_error(file_ + ":" + std::to_string(line_) + ":" + std::to_string(col_) + ": " + message_),
       file(std::move(file_)), line(line_), col(col_), message(message_) {}
 
+bool SlotsReach(const Level& level, Cell centre, int slots, Cell key);
+
 int Level::TotalHumans() const {
     int n = 0;
     for (auto& c : crowds) n += c.count;
@@ -30,6 +32,8 @@ constexpr float kGoldenAngle = 137.50776f;
 constexpr float kWallHeight = 1.0f;
 constexpr float kPinHeight = 0.636f;
 constexpr float kKeyInsideOffset = 0.2f;  // within 0.4 of slot 0: the key stands among the humans
+// A human touches a floor key when its body (radius 0.17) enters the key's 0.6 box.
+constexpr float kKeyReach = 0.3f + 0.17f;
 
 engine::Vector3 SlotOffset(int i) {
     float r = kSlotSpacing * std::sqrt(static_cast<float>(i));
@@ -391,6 +395,57 @@ struct Parser {
         }
         for (auto& [n, bar] : bars) level.bars.push_back(bar);
         level.file = file;
+        for (const Crowd& c : level.crowds)
+            if (c.roadKey) CheckFloorKey(c);
+        level.file = file;
+    }
+
+    // A floor cell whose floor neighbours fall apart without it: a corridor or doorway one cell wide.
+    bool IsGate(Cell at) const {
+        std::vector<Cell> around;
+        for (Dir d : {Dir::North, Dir::South, Dir::East, Dir::West})
+            if (Cell n = Step(at, d, 1); Inside(n) && At(n) != '#') around.push_back(n);
+        if (around.size() < 2) return false;
+        std::vector<std::vector<bool>> seen(level.height(), std::vector<bool>(level.width(), false));
+        seen[at.row][at.col] = true;
+        std::queue<Cell> q;
+        q.push(around[0]);
+        seen[around[0].row][around[0].col] = true;
+        while (!q.empty()) {
+            Cell cur = q.front();
+            q.pop();
+            for (Dir d : {Dir::North, Dir::South, Dir::East, Dir::West}) {
+                Cell n = Step(cur, d, 1);
+                if (Inside(n) && At(n) != '#' && !seen[n.row][n.col]) {
+                    seen[n.row][n.col] = true;
+                    q.push(n);
+                }
+            }
+        }
+        return std::any_of(around.begin(), around.end(), [&](Cell n) { return !seen[n.row][n.col]; });
+    }
+
+    // The checker decides a floor key where every walk past it crosses it (a corridor or doorway
+    // one cell wide) or where it lies in open floor not right beside a doorway (only
+    // humans standing at their slots touch it there). It refuses a key beside a doorway, where
+    // runners pass at places it cannot tell, and one where green humans stand from the start.
+    void CheckFloorKey(const Crowd& owner) {
+        const Cell key = *owner.roadKey;
+        const char g = static_cast<char>(std::tolower(static_cast<unsigned char>(owner.letter)));
+        if (!IsGate(key))
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    Cell n{key.row + dr, key.col + dc};
+                    if (!Inside(n) || (dr == 0) == (dc == 0) || At(n) == '#') continue;  // the four beside it
+                    if ((At(n) >= '1' && At(n) <= '9') || IsGate(n))
+                        FailAt(key, std::string("key ") + g +
+                                        " lies beside a doorway, where the checker cannot tell whether runners touch "
+                                        "it; put it in the doorway or corridor itself, or a cell away from it");
+                }
+        for (const Crowd& c : level.crowds)
+            if (c.color == ColorHuman::Green && SlotsReach(level, c.cell, c.count, key))
+                FailAt(key, std::string("key ") + g + " lies where the green humans of crowd " + c.letter +
+                                " stand at the start");
     }
 
     // Rooms: floor joined through open floor; bar cells belong to no room.
@@ -435,6 +490,17 @@ int FormationFit(const Level& level, Cell centre) {
         if (rr < 0 || cc < 0 || rr >= level.height() || cc >= level.width() || level.region[rr][cc] != id) return i;
     }
     return 60;
+}
+
+// Whether one of a crowd's first `slots` humans, standing at `centre`, touches a key on `key`.
+bool SlotsReach(const Level& level, Cell centre, int slots, Cell key) {
+    const float s = level.cellSize;
+    for (int i = 0; i < slots; ++i) {
+        engine::Vector3 o = SlotOffset(i) * s;
+        float dx = (centre.col - key.col) * s + o.x, dz = (key.row - centre.row) * s + o.z;
+        if (std::abs(dx) <= kKeyReach && std::abs(dz) <= kKeyReach) return true;
+    }
+    return false;
 }
 
 std::vector<Cell> BarCellsAt(const Bar& bar, bool inPassage) {
@@ -543,24 +609,32 @@ struct Sim {
         return with == 0 || (with == 1 && green);
     }
 
-    // One move: toggle the bar, then resolve the first connected pair.
+    // Whether `key` separates `from` and `to` on the floor open now: every walk between them crosses it.
+    bool Separates(const std::vector<std::vector<bool>>& pass, Cell key, Cell from, Cell to) const {
+        if (key == from || key == to) return true;
+        auto blocked = pass;
+        blocked[key.row][key.col] = false;
+        return Path(blocked, from, to).empty();
+    }
+
+    // One move: a locked bar only shakes; otherwise toggle the bar, then resolve the first
+    // connected pair in crowd-list order.
     std::string Move(int number) {
-        size_t b = static_cast<size_t>(number - 1);
-        if (locked[b]) {
-            state = PlayResult::Outcome::Refused;
-            return "bar " + std::to_string(number) + " is locked";
+        if (number == kUndo) {
+            Undo();
+            return {};
         }
+        size_t b = static_cast<size_t>(number - 1);
+        if (locked[b]) return {};
         toggled[b] = !toggled[b];
         auto pass = Passable();
         const Level& l = *level;
-        std::vector<Cell> path;
         int bi = -1, ei = -1;
         for (size_t i = 0; i < crowds.size() && bi < 0; ++i) {
             if (crowds[i].count == 0) continue;
             for (size_t j = i + 1; j < crowds.size(); ++j) {
                 if (crowds[j].count == 0) continue;
-                path = Path(pass, l.crowds[i].cell, l.crowds[j].cell);
-                if (path.empty()) continue;
+                if (Path(pass, l.crowds[i].cell, l.crowds[j].cell).empty()) continue;
                 const SimCrowd &ci = crowds[i], &cj = crowds[j];
                 if (ci.count < cj.count) bi = int(j), ei = int(i);
                 else if (ci.count > cj.count) bi = int(i), ei = int(j);
@@ -573,6 +647,9 @@ struct Sim {
             }
         }
         if (bi < 0) return {};
+        // The game keeps a record per encounter; undo puts back the crowds and bars, not keys or locks.
+        history.push_back({toggled, crowds, numberHuman});
+        history.back().toggled[b] = !toggled[b];
         SimCrowd &begin = crowds[bi], &end = crowds[ei];
         const int nb = begin.count, ne = end.count;
         const ColorHuman cb = begin.color, ce = end.color;
@@ -581,30 +658,51 @@ struct Sim {
         begin.count = 0;
         if (!AnyGreen()) state = PlayResult::Outcome::Lose;
         if (end.count >= numberHuman) state = cb == ColorHuman::Green ? PlayResult::Outcome::Win : PlayResult::Outcome::Lose;
-        // Green runners pick up keys lying on their way.
+        // Floor keys: green runners touch one on the cell every walk from their room to the other
+        // crowd crosses, or where they stand once arrived (the runners and the humans they push
+        // back fill the end crowd's first nb + ne slots).
         if (cb == ColorHuman::Green)
             for (size_t k = 0; k < crowds.size(); ++k)
-                if (auto key = l.crowds[k].roadKey) {
-                    int region = l.region[key->row][key->col];
-                    for (Cell c : path)
-                        if (l.region[c.row][c.col] == region) {
-                            DeliverKey(k);
-                            break;
-                        }
-                }
+                if (auto key = l.crowds[k].roadKey)
+                    if (Separates(pass, *key, l.crowds[bi].cell, l.crowds[ei].cell) ||
+                        SlotsReach(l, l.crowds[ei].cell, nb + ne, *key))
+                        DeliverKey(k);
         if (ce != cb && (ce == ColorHuman::Gray || cb == ColorHuman::Gray)) {
             end.count = nb - ne;
             numberHuman -= 2 * ne;
+            // The grey encounter decides again: one crowd left, all green, wins; no green human
+            // left loses (unless the move had ended the level already).
             if (OneCrowdGreen()) state = PlayResult::Outcome::Win;
+            else if (state == PlayResult::Outcome::Playing && !AnyGreen()) state = PlayResult::Outcome::Lose;
         }
         if (state == PlayResult::Outcome::Playing && end.count > 0 && end.color == ColorHuman::Green)
             DeliverKey(static_cast<size_t>(ei));
         return {};
     }
+
+    struct Record {
+        std::vector<bool> toggled;
+        std::vector<SimCrowd> crowds;
+        int numberHuman;
+    };
+    std::vector<Record> history;
+
+    void Undo() {
+        if (history.empty()) return;
+        Record r = std::move(history.back());
+        history.pop_back();
+        toggled = std::move(r.toggled);
+        for (size_t i = 0; i < crowds.size(); ++i) {
+            crowds[i].count = r.crowds[i].count;
+            crowds[i].color = r.crowds[i].color;
+        }
+        numberHuman = r.numberHuman;
+    }
 };
 
 bool SearchWin(const Sim& sim, int depth) {
     for (size_t b = 1; b <= sim.toggled.size(); ++b) {
+        if (sim.locked[b - 1]) continue;
         Sim next = sim;
         next.Move(static_cast<int>(b));
         if (next.state == PlayResult::Outcome::Win) return true;
@@ -616,6 +714,7 @@ bool SearchWin(const Sim& sim, int depth) {
 // Every move list of exactly `depth` moves from `sim`: counts the wins and keeps the first one.
 void CountWins(const Sim& sim, int depth, std::vector<int>& path, SolveStats& stats) {
     for (size_t b = 1; b <= sim.toggled.size(); ++b) {
+        if (sim.locked[b - 1]) continue;
         Sim next = sim;
         next.Move(static_cast<int>(b));
         path.push_back(static_cast<int>(b));
@@ -660,30 +759,30 @@ Level ParseFile(const std::string& path) {
 PlayResult Play(const Level& level, const std::vector<int>& moves) {
     Sim sim(level);
     PlayResult r;
+    auto done = [&](PlayResult::Outcome outcome, std::string message) {
+        r.outcome = outcome;
+        r.message = std::move(message);
+        for (const SimCrowd& c : sim.crowds) {
+            r.colors.push_back(c.color);
+            r.counts.push_back(c.count);
+        }
+        return r;
+    };
     for (size_t i = 0; i < moves.size(); ++i) {
-        if (sim.state != PlayResult::Outcome::Playing) {
-            r.outcome = sim.state;
-            r.message = std::string(sim.state == PlayResult::Outcome::Win ? "the level is already won" : "the level is lost") +
-                        " after move " + std::to_string(i);
-            return r;
-        }
-        if (moves[i] < 1 || moves[i] > static_cast<int>(level.bars.size())) {
-            r.outcome = PlayResult::Outcome::Refused;
-            r.message = "move " + std::to_string(i + 1) + " names no bar";
-            return r;
-        }
+        if (sim.state != PlayResult::Outcome::Playing)
+            return done(sim.state, std::string(sim.state == PlayResult::Outcome::Win ? "the level is already won"
+                                                                                    : "the level is lost") +
+                                       " after move " + std::to_string(i));
+        if (moves[i] != kUndo && (moves[i] < 1 || moves[i] > static_cast<int>(level.bars.size())))
+            return done(PlayResult::Outcome::Refused, "move " + std::to_string(i + 1) + " names no bar");
         std::string why = sim.Move(moves[i]);
         r.movesPlayed = static_cast<int>(i) + 1;
-        if (sim.state == PlayResult::Outcome::Refused) {
-            r.outcome = sim.state;
-            r.message = "move " + std::to_string(i + 1) + ": " + why;
-            return r;
-        }
+        if (sim.state == PlayResult::Outcome::Refused)
+            return done(sim.state, "move " + std::to_string(i + 1) + ": " + why);
     }
-    r.outcome = sim.state;
-    if (r.outcome == PlayResult::Outcome::Lose) r.message = "the moves lose the level";
-    else if (r.outcome == PlayResult::Outcome::Playing) r.message = "the moves leave the level unfinished";
-    return r;
+    if (sim.state == PlayResult::Outcome::Lose) return done(sim.state, "the moves lose the level");
+    if (sim.state == PlayResult::Outcome::Playing) return done(sim.state, "the moves leave the level unfinished");
+    return done(sim.state, "");
 }
 
 std::optional<int> ShortestWin(const Level& level, int maxMoves) {

@@ -76,11 +76,16 @@ Level ParseFile(const std::string& path);
 // Level data in the layout described in level/LevelDataAsset.h.
 LevelDataAsset Convert(const Level& level);
 
-// Plays a move list (plug-door numbers, 1-based) by the crowd rules and reports the outcome.
+// Plays a move list (plug-door numbers, 1-based; kUndo for an undo) by the game's rules and
+// reports the outcome and the crowd sizes. A tap on a locked bar shakes it and changes nothing;
+// an undo takes back the last move that started an encounter (crowds and bars, not keys).
+inline constexpr int kUndo = 0;
 struct PlayResult {
     enum class Outcome { Playing, Win, Lose, Refused } outcome = Outcome::Playing;
     int movesPlayed = 0;
     std::string message;  // what went wrong, for error messages
+    std::vector<ColorHuman> colors;  // per crowd in list order, at the end
+    std::vector<int> counts;
 };
 PlayResult Play(const Level& level, const std::vector<int>& moves);
 // Length of the shortest winning move list, searching up to maxMoves; nullopt when none.
