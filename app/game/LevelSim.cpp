@@ -258,8 +258,11 @@ std::optional<SimResult> Play(const LevelDataAsset* level, const std::vector<std
             result.moves.push_back(move);
             if (result.timedOut) break;
         }
-        // Let an ending run to its event.
-        if (ended()) runUntil([] { return Pool::Get<Game>()->gameState != GameState::Playing; }, kEndingSeconds);
+        // Let an ending run to its event: the last runners may have a long way to go (a grey
+        // encounter that ends the level still takes its humans when they arrive).
+        if (ended())
+            runUntil([] { return Pool::Get<Game>()->gameState != GameState::Playing; },
+                     std::max(kEndingSeconds, options.maxSecondsPerMove));
 
         if (lc->stateLevel == StateLevel::Win) result.outcome = "win";
         else if (lc->stateLevel == StateLevel::GameOver) result.outcome = "lose";

@@ -353,9 +353,13 @@ crowd B: red 4 key
 crowd C: red 8
 )";
     Level l = Parse(text, "k.tarn");
-    EXPECT_EQ(Play(l, {2}).outcome, PlayResult::Outcome::Refused);
-    EXPECT_EQ(Play(l, {1, 3}).outcome, PlayResult::Outcome::Refused);  // the first key opened bar 2, not 3
+    // A tap on a locked bar shakes it: nothing moves and play goes on.
+    PlayResult shaken = Play(l, {2});
+    EXPECT_EQ(shaken.outcome, PlayResult::Outcome::Playing);
+    EXPECT_EQ(shaken.counts, (std::vector<int>{3, 2, 4, 8}));
+    EXPECT_EQ(Play(l, {1, 3}).counts, (std::vector<int>{5, 0, 4, 8}));  // the first key opened bar 2, not 3
     EXPECT_EQ(Play(l, {1, 2, 3}).outcome, PlayResult::Outcome::Win);
+    EXPECT_EQ(Play(l, {2, 1, 2, 3}).outcome, PlayResult::Outcome::Win);
 }
 
 TEST(LevelSourceFiles, EveryShippedSourceConvertsAndItsSolutionWins) {
