@@ -9,10 +9,26 @@
 #include <set>
 #include <sstream>
 
+#include "level/LevelCheck.h"
+
 namespace Tarn::LevelSource {
 
+namespace {
+// One "file: message" line per problem.
+std::string DataMessage(const std::string& file, const std::string& message) {
+    std::string out, part;
+    std::stringstream in(message);
+    while (std::getline(in, part)) out += (out.empty() ? "" : "\n") + LevelCheck::Escape(file) + ": " + LevelCheck::Escape(part);
+    return out;
+}
+}  // namespace
+
+// Line 0: a problem of level data, whose message names the field itself. Control bytes of bad
+// input never reach a terminal raw.
 SourceError::SourceError(std::string file_, int line_, int col_, const std::string& message_)
-    : std::runtime_error(file_ + ":" + std::to_string(line_) + ":" + std::to_string(col_) + ": " + message_),
+    : std::runtime_error(line_ > 0 ? LevelCheck::Escape(file_) + ":" + std::to_string(line_) + ":" + std::to_string(col_) +
+                                         ": " + LevelCheck::Escape(message_)
+                                   : DataMessage(file_, message_)),
       file(std::move(file_)), line(line_), col(col_), message(message_) {}
 
 bool SlotsReach(const Level& level, Cell centre, int slots, Cell key);
@@ -393,59 +409,14 @@ struct Parser {
             }
             level.crowds.push_back(c);
         }
+        if (level.TotalHumans() > LevelCheck::kCrowdSlots) {
+            const Crowd& last = level.crowds.back();
+            Fail(last.line, last.col, "the level has " + std::to_string(level.TotalHumans()) + " humans; a crowd holds " +
+                                          std::to_string(LevelCheck::kCrowdSlots) + ", so a level has at most that many");
+        }
         for (auto& [n, bar] : bars) level.bars.push_back(bar);
         level.file = file;
-        for (const Crowd& c : level.crowds)
-            if (c.roadKey) CheckFloorKey(c);
         level.file = file;
-    }
-
-    // A floor cell whose floor neighbours fall apart without it: a corridor or doorway one cell wide.
-    bool IsGate(Cell at) const {
-        std::vector<Cell> around;
-        for (Dir d : {Dir::North, Dir::South, Dir::East, Dir::West})
-            if (Cell n = Step(at, d, 1); Inside(n) && At(n) != '#') around.push_back(n);
-        if (around.size() < 2) return false;
-        std::vector<std::vector<bool>> seen(level.height(), std::vector<bool>(level.width(), false));
-        seen[at.row][at.col] = true;
-        std::queue<Cell> q;
-        q.push(around[0]);
-        seen[around[0].row][around[0].col] = true;
-        while (!q.empty()) {
-            Cell cur = q.front();
-            q.pop();
-            for (Dir d : {Dir::North, Dir::South, Dir::East, Dir::West}) {
-                Cell n = Step(cur, d, 1);
-                if (Inside(n) && At(n) != '#' && !seen[n.row][n.col]) {
-                    seen[n.row][n.col] = true;
-                    q.push(n);
-                }
-            }
-        }
-        return std::any_of(around.begin(), around.end(), [&](Cell n) { return !seen[n.row][n.col]; });
-    }
-
-    // The checker decides a floor key where every walk past it crosses it (a corridor or doorway
-    // one cell wide) or where it lies in open floor not right beside a doorway (only
-    // humans standing at their slots touch it there). It refuses a key beside a doorway, where
-    // runners pass at places it cannot tell, and one where green humans stand from the start.
-    void CheckFloorKey(const Crowd& owner) {
-        const Cell key = *owner.roadKey;
-        const char g = static_cast<char>(std::tolower(static_cast<unsigned char>(owner.letter)));
-        if (!IsGate(key))
-            for (int dr = -1; dr <= 1; ++dr)
-                for (int dc = -1; dc <= 1; ++dc) {
-                    Cell n{key.row + dr, key.col + dc};
-                    if (!Inside(n) || (dr == 0) == (dc == 0) || At(n) == '#') continue;  // the four beside it
-                    if ((At(n) >= '1' && At(n) <= '9') || IsGate(n))
-                        FailAt(key, std::string("key ") + g +
-                                        " lies beside a doorway, where the checker cannot tell whether runners touch "
-                                        "it; put it in the doorway or corridor itself, or a cell away from it");
-                }
-        for (const Crowd& c : level.crowds)
-            if (c.color == ColorHuman::Green && SlotsReach(level, c.cell, c.count, key))
-                FailAt(key, std::string("key ") + g + " lies where the green humans of crowd " + c.letter +
-                                " stand at the start");
     }
 
     // Rooms: floor joined through open floor; bar cells belong to no room.
@@ -479,6 +450,69 @@ struct Parser {
 };
 
 }  // namespace
+
+namespace {
+
+bool Inside(const Level& l, Cell c) { return c.row >= 0 && c.col >= 0 && c.row < l.height() && c.col < l.width(); }
+char At(const Level& l, Cell c) { return l.rows[c.row][c.col]; }
+[[noreturn]] void FailAt(const Level& l, Cell c, const std::string& msg) {
+    throw SourceError(l.file, l.mapLine + c.row, l.mapCol + c.col, msg);
+}
+
+// A floor cell whose floor neighbours fall apart without it: a corridor or doorway one cell wide.
+bool IsGate(const Level& level, Cell at) {
+    std::vector<Cell> around;
+    for (Dir d : {Dir::North, Dir::South, Dir::East, Dir::West})
+        if (Cell n = Step(at, d, 1); Inside(level, n) && At(level, n) != '#') around.push_back(n);
+    if (around.size() < 2) return false;
+    std::vector<std::vector<bool>> seen(level.height(), std::vector<bool>(level.width(), false));
+    seen[at.row][at.col] = true;
+    std::queue<Cell> q;
+    q.push(around[0]);
+    seen[around[0].row][around[0].col] = true;
+    while (!q.empty()) {
+        Cell cur = q.front();
+        q.pop();
+        for (Dir d : {Dir::North, Dir::South, Dir::East, Dir::West}) {
+            Cell n = Step(cur, d, 1);
+            if (Inside(level, n) && At(level, n) != '#' && !seen[n.row][n.col]) {
+                seen[n.row][n.col] = true;
+                q.push(n);
+            }
+        }
+    }
+    return std::any_of(around.begin(), around.end(), [&](Cell n) { return !seen[n.row][n.col]; });
+}
+
+// The checker decides a floor key where every walk past it crosses it (a corridor or doorway
+// one cell wide) or where it lies in open floor not right beside a doorway (only
+// humans standing at their slots touch it there). It refuses a key beside a doorway, where
+// runners pass at places it cannot tell, and one where green humans stand from the start.
+void CheckFloorKey(const Level& level, const Crowd& owner) {
+    const Cell key = *owner.roadKey;
+    const char g = static_cast<char>(std::tolower(static_cast<unsigned char>(owner.letter)));
+    if (!IsGate(level, key))
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc) {
+                Cell n{key.row + dr, key.col + dc};
+                if (!Inside(level, n) || (dr == 0) == (dc == 0) || At(level, n) == '#') continue;  // the four beside it
+                if ((At(level, n) >= '1' && At(level, n) <= '9') || IsGate(level, n))
+                    FailAt(level, key, std::string("key ") + g +
+                                    " lies beside a doorway, where the checker cannot tell whether runners touch "
+                                    "it; put it in the doorway or corridor itself, or a cell away from it");
+            }
+    for (const Crowd& c : level.crowds)
+        if (c.color == ColorHuman::Green && SlotsReach(level, c.cell, c.count, key))
+            FailAt(level, key, std::string("key ") + g + " lies where the green humans of crowd " + c.letter +
+                            " stand at the start");
+}
+
+}  // namespace
+
+void CheckFloorKeys(const Level& level) {
+    for (const Crowd& c : level.crowds)
+        if (c.roadKey) CheckFloorKey(level, c);
+}
 
 int FormationFit(const Level& level, Cell centre) {
     const int id = level.region[centre.row][centre.col];
@@ -617,6 +651,27 @@ struct Sim {
         return Path(blocked, from, to).empty();
     }
 
+    // The first joined pair of crowds with humans (i before j in the order tried): crowd-list
+    // order as the game tries them, or node order as the solver does.
+    std::optional<std::pair<size_t, size_t>> FirstPair(const std::vector<std::vector<bool>>& pass, bool nodeOrder) const {
+        const Level& l = *level;
+        std::vector<size_t> order(crowds.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        if (nodeOrder)
+            std::stable_sort(order.begin(), order.end(),
+                             [&](size_t a, size_t b) { return l.crowds[a].nodeID < l.crowds[b].nodeID; });
+        for (size_t x = 0; x < order.size(); ++x) {
+            const size_t i = order[x];
+            if (crowds[i].count == 0) continue;
+            for (size_t y = x + 1; y < order.size(); ++y) {
+                const size_t j = order[y];
+                if (crowds[j].count == 0) continue;
+                if (!Path(pass, l.crowds[i].cell, l.crowds[j].cell).empty()) return std::make_pair(i, j);
+            }
+        }
+        return std::nullopt;
+    }
+
     // One move: a locked bar only shakes; otherwise toggle the bar, then resolve the first
     // connected pair in crowd-list order.
     std::string Move(int number) {
@@ -630,11 +685,9 @@ struct Sim {
         auto pass = Passable();
         const Level& l = *level;
         int bi = -1, ei = -1;
-        for (size_t i = 0; i < crowds.size() && bi < 0; ++i) {
-            if (crowds[i].count == 0) continue;
-            for (size_t j = i + 1; j < crowds.size(); ++j) {
-                if (crowds[j].count == 0) continue;
-                if (Path(pass, l.crowds[i].cell, l.crowds[j].cell).empty()) continue;
+        if (auto pair = FirstPair(pass, false)) {
+            const size_t i = pair->first, j = pair->second;
+            {
                 const SimCrowd &ci = crowds[i], &cj = crowds[j];
                 if (ci.count < cj.count) bi = int(j), ei = int(i);
                 else if (ci.count > cj.count) bi = int(i), ei = int(j);
@@ -643,7 +696,6 @@ struct Sim {
                     else bi = int(j), ei = int(i);
                 } else if (l.crowds[j].nodeID < l.crowds[i].nodeID) bi = int(j), ei = int(i);
                 else bi = int(i), ei = int(j);
-                break;
             }
         }
         if (bi < 0) return {};
@@ -741,6 +793,57 @@ SolveStats SolveLevel(const Level& level, int maxMoves) {
     return stats;
 }
 
+std::optional<std::string> OrderClash(const Level& level) {
+    bool inOrder = true;
+    for (size_t i = 1; i < level.crowds.size(); ++i) inOrder = inOrder && level.crowds[i].nodeID > level.crowds[i - 1].nodeID;
+    if (inOrder) return std::nullopt;
+    std::string order;
+    for (const Crowd& c : level.crowds) order += c.letter;
+    auto keyOf = [](const Sim& s) {
+        std::string k;
+        for (bool t : s.toggled) k += t ? '1' : '0';
+        for (const SimCrowd& c : s.crowds) k += std::to_string(c.count) + char('a' + int(c.color));
+        return k;
+    };
+    constexpr size_t kMaxStates = 200000;
+    std::set<std::string> seen;
+    std::vector<std::pair<Sim, std::vector<int>>> todo{{Sim(level), {}}};
+    seen.insert(keyOf(todo[0].first));
+    while (!todo.empty()) {
+        auto [sim, moves] = std::move(todo.back());
+        todo.pop_back();
+        for (size_t b = 1; b <= sim.toggled.size(); ++b) {
+            if (sim.locked[b - 1]) continue;
+            Sim next = sim;
+            next.toggled[b - 1] = !next.toggled[b - 1];
+            auto pass = next.Passable();
+            auto game = next.FirstPair(pass, false), solver = next.FirstPair(pass, true);
+            auto unordered = [](std::optional<std::pair<size_t, size_t>> p) {
+                if (p && p->first > p->second) std::swap(p->first, p->second);
+                return p;
+            };
+            std::vector<int> path = moves;
+            path.push_back(static_cast<int>(b));
+            if (unordered(game) != unordered(solver)) {
+                std::string list;
+                for (int m : path) list += (list.empty() ? "" : " ") + std::to_string(m);
+                return "the crowd list order (" + order + ") is not the node order, and after the moves " + list +
+                       " the game joins crowds " + level.crowds[game->first].letter + " and " + level.crowds[game->second].letter +
+                       " while the solver joins " + level.crowds[solver->first].letter + " and " + level.crowds[solver->second].letter;
+            }
+            next = sim;
+            next.Move(static_cast<int>(b));
+            if (next.state != PlayResult::Outcome::Playing) continue;
+            if (!seen.insert(keyOf(next)).second) continue;
+            if (seen.size() > kMaxStates)
+                return "the crowd list order (" + order + ") is not the node order, and the level has too many positions to "
+                       "check that both orders join the same crowds first";
+            todo.push_back({std::move(next), std::move(path)});
+        }
+    }
+    return std::nullopt;
+}
+
 Level Parse(std::string_view text, const std::string& file) {
     Parser p;
     p.file = file;
@@ -794,6 +897,10 @@ std::optional<int> ShortestWin(const Level& level, int maxMoves) {
 
 Level ParseAndCheck(std::string_view text, const std::string& file) {
     Level level = Parse(text, file);
+    CheckFloorKeys(level);
+    // The level data it converts to passes the game's own check (sizes the walkable surface holds).
+    for (const LevelCheck::Problem& p : LevelCheck::CheckData(Convert(level)))
+        throw SourceError(file, level.mapLine, level.mapCol, p.message);
     int line = 1;
     {
         // The solution's header line, for messages about it.

@@ -105,7 +105,10 @@ SolveStats SolveLevel(const Level& level, int maxMoves);
 // three pairs of rooms.
 Json GraphJson(const Level& level);
 std::vector<int> NodeNumbers(const Level& level);
-// Parse, then check the stated solution wins and, when marked minimal, that nothing shorter does.
+// Refuses (SourceError at the key) a floor key the checker cannot decide: one right beside a
+// doorway or corridor one cell wide (not in it), or where green humans stand from the start.
+void CheckFloorKeys(const Level& level);
+// Parse, check the floor keys, then check the stated solution wins and, when marked minimal, that nothing shorter does.
 Level ParseAndCheck(std::string_view text, const std::string& file);
 
 // Reads a level back from level data in the converter's layout (a grid of cells centred on the
@@ -133,6 +136,9 @@ struct GraphExport {
     bool ok() const { return problems.empty(); }
 };
 GraphExport ExportGraph(const Level& level);
+// Where the crowd-list order (the game's) and the node order (the solver's) would join a different
+// first pair of crowds on some move reachable in play: the reason; nullopt when they never differ.
+std::optional<std::string> OrderClash(const Level& level);
 // The solver's call budget written into exported templates.
 inline constexpr int kGraphMaxTryCount = 20000000;
 // Largest crowd whose formation fits in the room around `centre` (at most 60).

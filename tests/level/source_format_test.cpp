@@ -357,7 +357,7 @@ crowd C: red 8
     PlayResult shaken = Play(l, {2});
     EXPECT_EQ(shaken.outcome, PlayResult::Outcome::Playing);
     EXPECT_EQ(shaken.counts, (std::vector<int>{3, 2, 4, 8}));
-    EXPECT_EQ(Play(l, {1, 3}).counts, (std::vector<int>{5, 0, 4, 8}));  // the first key opened bar 2, not 3
+    EXPECT_EQ(Play(l, {1, 3}).counts, (std::vector<int>{0, 5, 4, 8}));  // the first key opened bar 2, not 3
     EXPECT_EQ(Play(l, {1, 2, 3}).outcome, PlayResult::Outcome::Win);
     EXPECT_EQ(Play(l, {2, 1, 2, 3}).outcome, PlayResult::Outcome::Win);
 }
