@@ -484,27 +484,20 @@ bool IsGate(const Level& level, Cell at) {
     return std::any_of(around.begin(), around.end(), [&](Cell n) { return !seen[n.row][n.col]; });
 }
 
-// The checker decides a floor key where every walk past it crosses it (a corridor or doorway
-// one cell wide) or where it lies in open floor not right beside a doorway (only
-// humans standing at their slots touch it there). It refuses a key beside a doorway, where
-// runners pass at places it cannot tell, and one where green humans stand from the start.
+// The checker decides a floor key only where every walk past it crosses it: in a corridor or
+// doorway one cell wide. In open floor a runner may pass over it or beside it, at places only the
+// game's paths know; and a key green humans stand on from the start is the game's to decide too.
 void CheckFloorKey(const Level& level, const Crowd& owner) {
     const Cell key = *owner.roadKey;
     const char g = static_cast<char>(std::tolower(static_cast<unsigned char>(owner.letter)));
     if (!IsGate(level, key))
-        for (int dr = -1; dr <= 1; ++dr)
-            for (int dc = -1; dc <= 1; ++dc) {
-                Cell n{key.row + dr, key.col + dc};
-                if (!Inside(level, n) || (dr == 0) == (dc == 0) || At(level, n) == '#') continue;  // the four beside it
-                if ((At(level, n) >= '1' && At(level, n) <= '9') || IsGate(level, n))
-                    FailAt(level, key, std::string("key ") + g +
-                                    " lies beside a doorway, where the checker cannot tell whether runners touch "
-                                    "it; put it in the doorway or corridor itself, or a cell away from it");
-            }
+        FailAt(level, key, std::string("key ") + g +
+                               " lies in open floor, where the checker cannot tell whether green humans touch it; put it "
+                               "in a corridor or doorway one cell wide");
     for (const Crowd& c : level.crowds)
         if (c.color == ColorHuman::Green && SlotsReach(level, c.cell, c.count, key))
             FailAt(level, key, std::string("key ") + g + " lies where the green humans of crowd " + c.letter +
-                            " stand at the start");
+                                   " stand at the start");
 }
 
 }  // namespace

@@ -105,8 +105,8 @@ SolveStats SolveLevel(const Level& level, int maxMoves);
 // three pairs of rooms.
 Json GraphJson(const Level& level);
 std::vector<int> NodeNumbers(const Level& level);
-// Refuses (SourceError at the key) a floor key the checker cannot decide: one right beside a
-// doorway or corridor one cell wide (not in it), or where green humans stand from the start.
+// Refuses (SourceError at the key) a floor key the checker cannot decide: one in open floor (not
+// in a corridor or doorway one cell wide), or where green humans stand from the start.
 void CheckFloorKeys(const Level& level);
 // Parse, check the floor keys, then check the stated solution wins and, when marked minimal, that nothing shorter does.
 Level ParseAndCheck(std::string_view text, const std::string& file);

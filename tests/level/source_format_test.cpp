@@ -183,7 +183,7 @@ bar 2: slide west 2 open locked
 crowd G: green 2 key
 crowd B: red 1
 )";
-    Level l = ParseAndCheck(text, "c.tarn");
+    Level l = Parse(text, "c.tarn");  // the layout only: its map key is not one the checker decides
     LevelDataAsset a = Convert(l);
     const LevelObject& root = a.rootLevelObj;
     EXPECT_EQ(root.name, "T_Layout");

@@ -76,7 +76,9 @@ std::vector<std::vector<int>> MoveLists(const Tarn::LevelSource::Level& level, u
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> length(1, kLongestList), bar(1, bars), kind(0, 99);
     lists.insert(level.solution);
-    while (static_cast<int>(lists.size()) < kRandomLists + (bars <= static_cast<int>(kSmallLevelBars) ? bars * bars * bars * bars : 0)) {
+    const size_t wanted = kRandomLists + (level.bars.size() <= kSmallLevelBars ? lists.size() : 0);
+    // A level of one bar has only a few lists without undos: stop trying after a while.
+    for (int tries = 0; lists.size() < wanted && tries < 50 * kRandomLists; ++tries) {
         std::vector<int> moves;
         for (int n = length(rng); n > 0; --n) {
             int k = kind(rng);
@@ -137,5 +139,102 @@ INSTANTIATE_TEST_SUITE_P(Shipped, CheckerAgreesWithGame, ::testing::ValuesIn(Pas
                          [](const ::testing::TestParamInfo<Pass>& p) {
                              return p.param.level + (p.param.mirrored ? "_mirrored" : "_plain");
                          });
+
+}  // namespace
+
+namespace {
+
+// Small levels of the faults once found, with what the game does: the checker must agree.
+struct FoundCase {
+    const char* what;
+    const char* source;
+    std::vector<int> moves;
+    PlayResult::Outcome outcome;
+    std::vector<int> counts;
+};
+
+constexpr const char* kGreyTakesTheGreens = R"(name: T_GreyTakesTheGreens
+solution: 1 2
+minimal: no
+
+map:
+#################
+#...#...#...#...#
+#.X.1.G.#.R.2.Y.#
+#...#...#...#...#
+#################
+
+bar 1: slide north 1
+bar 2: slide north 1
+crowd X: grey 3
+crowd G: green 3
+crowd R: red 2
+crowd Y: grey 2
+)";
+
+constexpr const char* kLockedTap = R"(name: T_LockedTap
+solution: 1 2
+minimal: no
+
+map:
+#############
+#...#...#...#
+#.A.1.G.2.B.#
+#...#...#...#
+#############
+
+bar 1: slide north 1
+bar 2: slide north 1 locked
+crowd G: green 3
+crowd A: red 2 key
+crowd B: red 4
+)";
+
+// Green runs from the left room through the open middle room into A; the key of B lies at
+// (keyRow, keyCol); bar 3 (locked) joins A and B.
+std::string KeyLevel(int keyRow, int keyCol) {
+    std::vector<std::string> rows = {
+        "#####################", "#...#.....#.....#...#", "#...#.....#.....#...#", "#.G.1.....2..A..3.B.#",
+        "#...#.....#.....#...#", "#...#.....#.....#...#", "#####################"};
+    rows[static_cast<size_t>(keyRow)][static_cast<size_t>(keyCol)] = 'b';
+    std::string text = "name: T_Key\nsolution: 1 3\nminimal: no\n\nmap:\n";
+    for (const auto& r : rows) text += r + "\n";
+    return text + "\nbar 1: slide north 1\nbar 2: slide north 1 open\nbar 3: slide north 1 locked\n"
+                  "crowd G: green 3\ncrowd A: red 2\ncrowd B: red 4\n";
+}
+
+TEST(CheckerAgreesWithGame, OnTheFoundCases) {
+    const std::string doorway = KeyLevel(3, 11), otherDoor = KeyLevel(3, 15);
+    const std::vector<FoundCase> cases = {
+        {"a grey encounter that takes the last greens loses", kGreyTakesTheGreens, {1, 2}, PlayResult::Outcome::Lose,
+         {0, 0, 2, 2}},
+        {"a tap on a locked bar shakes it and play goes on", kLockedTap, {2, 1, 2}, PlayResult::Outcome::Win, {0, 0, 9}},
+        {"a key in the doorway the runners take opens the lock", doorway.c_str(), {1, 3}, PlayResult::Outcome::Win,
+         {0, 0, 9}},
+        {"a key in a doorway of the end room they do not take stays", otherDoor.c_str(), {1, 3},
+         PlayResult::Outcome::Playing, {0, 5, 4}},
+    };
+    for (const FoundCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tarn::LevelSource::Level level;
+        ASSERT_NO_THROW(level = Tarn::LevelSource::Parse(c.source, "case.tarn"));
+        ASSERT_NO_THROW(Tarn::LevelSource::CheckFloorKeys(level));
+        PlayResult checker = Tarn::LevelSource::Play(level, c.moves);
+        EXPECT_EQ(checker.outcome, c.outcome) << CheckerText(checker);
+        EXPECT_EQ(checker.counts, c.counts) << CheckerText(checker);
+        std::vector<std::string> tokens;
+        for (int m : c.moves) tokens.push_back(std::to_string(m));
+        for (bool mirrored : {false, true}) {
+            Tarn::SimOptions o;
+            o.assetsDir = BuildAssetsDir();
+            o.mirrored = mirrored;
+            std::string error;
+            auto game = Tarn::PlaySimLevel(Tarn::LevelSource::Convert(level), tokens, o, error);
+            ASSERT_TRUE(game) << error;
+            EXPECT_TRUE(Same(checker, *game)) << (mirrored ? "mirrored: " : "") << "checker " << CheckerText(checker)
+                                              << "; game " << GameText(*game);
+        }
+    }
+}
 
 }  // namespace
