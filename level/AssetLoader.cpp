@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "level/LevelCheck.h"
+
 namespace Tarn {
 
 namespace fs = std::filesystem;
@@ -91,10 +93,14 @@ std::shared_ptr<const LevelDataAsset> AssetLoader::LoadLevel(const std::string& 
         if (!fs::is_regular_file(f, ec)) continue;
         found = true;
         if (auto j = ReadJsonFile(f)) {
+            // Level data the game cannot play is refused whole, not played with defaults.
             auto asset = std::make_shared<LevelDataAsset>();
-            if (ReadInto(*j, *asset, f.string()) || !asset->rootLevelObj.name.empty()) {
+            std::vector<std::string> errors;
+            if (LevelCheck::ReadLevel(*j, f.string(), *asset, errors)) {
                 asset->assetName = name;
                 result = asset;
+            } else {
+                for (const std::string& e : errors) engine::Log::Error(e);
             }
         }
     }

@@ -1,5 +1,8 @@
 #include "puzzle/GamePlayGroup.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -17,6 +20,7 @@
 #include "framework/PlayerSecret.h"
 #include "framework/Pool.h"
 #include "level/GameConfig.h"
+#include "level/LevelCheck.h"
 #include "level/TemplateLibrary.h"
 #include "procedural/ListLevelRandomConfig.h"
 #include "puzzle/Crowd.h"
@@ -134,6 +138,7 @@ void GamePlayGroup::GenerateLevel() {
 
         levelIndex = index;
         levelCurrent = SpawnLevelObject(index, entity());
+        FitSurfaceToLevel();
     }
 
     if (levelCurrent) levelCurrent->InitLLevel();
@@ -204,7 +209,9 @@ LevelControl* GamePlayGroup::SpawnLevelFromData(const LevelDataAsset& levelData,
                 }
                 int v = (*numbers)[static_cast<std::size_t>(i)];
                 crowd->colorHumanGroup = v > 0 ? ColorHuman::Green : ColorHuman::Red;
-                crowd->numberHuman = std::abs(v);
+                // A crowd holds at most kMaxCrowdHumans; INT_MIN has no absolute value.
+                const int n = v == INT_MIN ? INT_MAX : std::abs(v);
+                crowd->numberHuman = std::min(n, Tarn::LevelCheck::kMaxCrowdHumans);
             }
         }
     }
@@ -291,6 +298,28 @@ void GamePlayGroup::OneCollapsePositionCrowd() {
 }
 
 void GamePlayGroup::RebuildNavMesh() { isOnebuild = false; }
+
+// The walkable surface covers the level's floor (and at least its default area), so a level wider
+// or deeper than the default still has floor under every bar.
+void GamePlayGroup::FitSurfaceToLevel() {
+    if (!surfaces || !levelCurrent) return;
+    engine::Transform* house = levelCurrent->transform().Find("House");
+    engine::Transform* furniture = house ? house->Find("Furniture") : nullptr;
+    engine::Transform* floor = furniture ? furniture->Find("Floor") : nullptr;
+    if (!floor) return;
+    if (m_DefaultSurfaceSize.x <= 0) m_DefaultSurfaceSize = surfaces->size;
+    constexpr float kMargin = 2.0f;
+    const engine::Vector3 scale = floor->lossyScale();
+    const engine::Vector3 centre = surfaces->transform().InverseTransformPoint(floor->position());
+    engine::Vector2 size{std::max(m_DefaultSurfaceSize.x, std::fabs(scale.x) + kMargin),
+                         std::max(m_DefaultSurfaceSize.y, std::fabs(scale.z) + kMargin)};
+    engine::Vector3 c{centre.x, surfaces->center.y, centre.z};
+    if (size.x == surfaces->size.x && size.y == surfaces->size.y && c.x == surfaces->center.x && c.z == surfaces->center.z)
+        return;
+    surfaces->size = size;
+    surfaces->center = c;
+    if (surfaces->world()) surfaces->BuildNavMesh();
+}
 
 void GamePlayGroup::BuildNav() {
     if (!surfaces) return;

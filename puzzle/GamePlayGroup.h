@@ -68,6 +68,7 @@ public:
     void OneCollapsePositionCrowd();
     void RebuildNavMesh();
     void BuildNav();
+    void FitSurfaceToLevel();
     void SetMoveScale();
     void SetMoveNormal();
     void OpenWaitDoor();
@@ -76,6 +77,9 @@ public:
     void SetPosNumberCrowd(engine::Transform* node, engine::UiRect* label);
     void SetPosUIToObject(engine::Transform* node, engine::UiRect* label, engine::Vector2 delta);
     void SetActiveCameraDoor(bool isActive);
+
+private:
+    engine::Vector2 m_DefaultSurfaceSize{0, 0};  // the scene's own size, kept as the least area
 };
 
 }  // namespace Tarn

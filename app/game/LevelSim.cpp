@@ -17,6 +17,7 @@
 #include "framework/Pool.h"
 #include "level/AssetLoader.h"
 #include "level/GameConfig.h"
+#include "level/LevelCheck.h"
 #include "level/source/LevelSource.h"
 #include "puzzle/Crowd.h"
 #include "puzzle/GamePlayGroup.h"
@@ -109,6 +110,11 @@ std::optional<LevelDataAsset> LoadSimLevel(const fs::path& path, std::string& er
         try {
             LevelDataAsset data = LevelSource::Convert(LevelSource::ParseFile(path.string()));
             data.assetName = path.stem().string();
+            auto problems = LevelCheck::CheckData(data);
+            if (!problems.empty()) {
+                error = LevelCheck::Format(path.string(), problems.front());
+                return std::nullopt;
+            }
             return data;
         } catch (const std::exception& e) {
             error = e.what();
@@ -117,12 +123,13 @@ std::optional<LevelDataAsset> LoadSimLevel(const fs::path& path, std::string& er
     }
     auto json = AssetLoader::ReadJsonFile(path);
     if (!json) {
-        error = "cannot read level " + path.string() + " (not JSON)";
+        error = LevelCheck::Escape(path.string()) + ": not JSON";
         return std::nullopt;
     }
     LevelDataAsset data;
-    if (!AssetLoader::ReadInto(*json, data, path.string()) || data.rootLevelObj.name.empty()) {
-        error = "level " + path.string() + " is not level data";
+    std::vector<std::string> errors;
+    if (!LevelCheck::ReadLevel(*json, path.string(), data, errors)) {
+        for (const std::string& e : errors) error += (error.empty() ? "" : "\n") + e;
         return std::nullopt;
     }
     data.assetName = path.stem().string();
@@ -258,8 +265,11 @@ std::optional<SimResult> Play(const LevelDataAsset* level, const std::vector<std
             result.moves.push_back(move);
             if (result.timedOut) break;
         }
-        // Let an ending run to its event.
-        if (ended()) runUntil([] { return Pool::Get<Game>()->gameState != GameState::Playing; }, kEndingSeconds);
+        // Let an ending run to its event: the last runners may have a long way to go (a grey
+        // encounter that ends the level still takes its humans when they arrive).
+        if (ended())
+            runUntil([] { return Pool::Get<Game>()->gameState != GameState::Playing; },
+                     std::max(kEndingSeconds, options.maxSecondsPerMove));
 
         if (lc->stateLevel == StateLevel::Win) result.outcome = "win";
         else if (lc->stateLevel == StateLevel::GameOver) result.outcome = "lose";

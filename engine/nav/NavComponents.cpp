@@ -101,7 +101,7 @@ bool WalkSurface::BuildNavMesh() {
     // Only a floor box's top is walkable: put the top at the surface's height.
     Vector3 c = transform().TransformPoint(center) - Vector3{0, 0.05f, 0};
     g.floorBoxes.push_back({c, {size.x * 0.5f, 0.05f, size.y * 0.5f}, 0});
-    bool ok = m_World->isBuilt() ? m_World->Rebuild() : m_World->Build(g);
+    bool ok = m_World->Build(g);  // the area may have changed since the last build
     if (ok) sys.SetSurface(this, m_World.get());
     return ok;
 }

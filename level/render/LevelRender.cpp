@@ -205,24 +205,26 @@ Picture Render(const Level& level, const Options& options) {
             if (floorAt(r, c - 1)) FillRect(img, x0, y0, x0 + t, y0 + px, rim);
         }
 
-    // Bars: the passage end solid, the pocket end a ghost; the number where the bar starts.
+    // Bars: solid where the bar starts (in the passage, or in its pocket with the passage open),
+    // a ghost where a tap sends it; the number on the bar.
     const int numScale = std::max(1, static_cast<int>(px * 0.55f / 7));
     for (const Bar& bar : level.bars) {
         Rgb colour = bar.locked ? kBarLocked : kBar;
         Box shut = CellsBox(f, LevelSource::BarCellsAt(bar, true), 0.1f);
         Box pocket = CellsBox(f, LevelSource::BarCellsAt(bar, false), 0.1f);
-        FillRect(img, pocket.x0, pocket.y0, pocket.x1, pocket.y1, colour, 0.3f);
-        StrokeRect(img, pocket.x0, pocket.y0, pocket.x1, pocket.y1, std::max(1, px / 14), colour);
-        FillRect(img, shut.x0, shut.y0, shut.x1, shut.y1, colour);
-        StrokeRect(img, shut.x0, shut.y0, shut.x1, shut.y1, std::max(1, px / 20), Shade(colour, 0.55f));
         const Box& start = bar.startOpen ? pocket : shut;
+        const Box& other = bar.startOpen ? shut : pocket;
+        FillRect(img, other.x0, other.y0, other.x1, other.y1, colour, 0.3f);
+        StrokeRect(img, other.x0, other.y0, other.x1, other.y1, std::max(1, px / 14), colour);
+        FillRect(img, start.x0, start.y0, start.x1, start.y1, colour);
+        StrokeRect(img, start.x0, start.y0, start.x1, start.y1, std::max(1, px / 20), Shade(colour, 0.55f));
         std::string n = std::to_string(bar.number);
         // A locked bar carries its padlock on the right; the number moves left of it.
-        int shift = bar.locked && !bar.startOpen ? -px / 5 : 0;
-        CentredText(img, (start.x0 + start.x1) / 2 + shift, (start.y0 + start.y1) / 2, n, numScale,
-                    bar.startOpen ? kText : Rgb{40, 36, 30}, bar.startOpen);
+        int shift = bar.locked ? -px / 5 : 0;
+        CentredText(img, (start.x0 + start.x1) / 2 + shift, (start.y0 + start.y1) / 2, n, numScale, Rgb{40, 36, 30}, false);
         if (bar.locked)
-            DrawLock(img, static_cast<float>(shut.x1) - px * 0.12f, static_cast<float>(shut.y0 + shut.y1) / 2 + px * 0.05f, px * 0.6f);
+            DrawLock(img, static_cast<float>(start.x1) - px * 0.12f, static_cast<float>(start.y0 + start.y1) / 2 + px * 0.05f,
+                     px * 0.6f);
     }
 
     // Crowds: a disc as wide as the formation, the count on it, the letter beside it.
@@ -241,7 +243,16 @@ Picture Render(const Level& level, const Options& options) {
             DrawText(img, static_cast<int>(cx - r * 0.75f) - 5 * ls, static_cast<int>(cy - r * 0.75f) - 7 * ls, letter, ls, Rgb{50, 50, 60});
         }
         if (c.keyInside) DrawKey(img, cx + r * 0.55f, cy - r * 0.7f, px * 0.8f);
-        if (c.roadKey) DrawKey(img, static_cast<float>(f.X(c.roadKey->col)) - px * 0.25f, static_cast<float>(f.Y(c.roadKey->row)), px * 0.8f);
+        if (c.roadKey) {
+            // A floor key carries its crowd's letter, so it reads whose key it is.
+            const float kx = static_cast<float>(f.X(c.roadKey->col)), ky = static_cast<float>(f.Y(c.roadKey->row));
+            DrawKey(img, kx - px * 0.25f, ky, px * 0.8f);
+            if (px >= 14) {
+                int ls = std::max(1, px / 16);
+                DrawText(img, static_cast<int>(kx + px * 0.2f), static_cast<int>(ky - px * 0.45f), std::string(1, c.letter), ls,
+                         Rgb{50, 50, 60});
+            }
+        }
     }
 
     // The name above, the facts below.

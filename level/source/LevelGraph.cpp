@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "level/AssetLoader.h"
+#include "level/LevelCheck.h"
 #include "level/source/LevelSource.h"
 
 namespace Tarn::LevelSource {
@@ -149,7 +150,7 @@ Json Triple(const std::vector<int>& e) {
 }  // namespace
 
 Level FromLevelData(const LevelDataAsset& asset, const std::string& file) {
-    auto fail = [&](const std::string& why) -> SourceError { return SourceError(file, 1, 1, why); };
+    auto fail = [&](const std::string& why) -> SourceError { return SourceError(file, 0, 0, "rootLevelObj: " + why); };
     const LevelObject& root = asset.rootLevelObj;
     const LevelObject* house = Child(root, "House", 0);
     const LevelObject* crowdsObj = Child(root, "Crowds", 1);
@@ -222,11 +223,27 @@ Level FromLevelData(const LevelDataAsset& asset, const std::string& file) {
             lines << "bar " << number << ": slide " << Word(slide) << " " << travel << (startOpen ? " open" : "")
                   << (pin.plugDoorData.isLock ? " locked" : "") << "\n";
         }
-    int letter = 0;
-    for (const LevelObject& c : crowdsObj->childs ? *crowdsObj->childs : std::vector<LevelObject>{}) {
+    // Crowds keep the letter of their name ("Crowd_G" is G); others take the first letter left.
+    const std::vector<LevelObject> none;
+    const std::vector<LevelObject>& crowdList = crowdsObj->childs ? *crowdsObj->childs : none;
+    std::map<char, int> claimed;
+    auto ownLetter = [](const std::string& n) -> char {
+        return n.size() == 7 && n.rfind("Crowd_", 0) == 0 && n[6] >= 'A' && n[6] <= 'Z' ? n[6] : 0;
+    };
+    for (const LevelObject& c : crowdList)
+        if (c.crowdData.isCrowd)
+            if (char own = ownLetter(c.name)) ++claimed[own];
+    std::set<char> used;
+    for (const LevelObject& c : crowdList) {
         if (!c.crowdData.isCrowd) continue;
-        if (letter >= 26) throw fail("more than 26 crowds");
-        char L = static_cast<char>('A' + letter++);
+        char L = ownLetter(c.name);
+        if (!L || claimed[L] > 1 || used.count(L)) {
+            L = 0;
+            for (char t = 'A'; t <= 'Z' && !L; ++t)
+                if (!used.count(t) && !claimed.count(t)) L = t;
+            if (!L) throw fail("more than 26 crowds");
+        }
+        used.insert(L);
         Cell at = cellOf(c.transData.position);
         if (!inside(at) || rows[at.row][at.col] != '.') throw fail("crowd " + c.name + " does not stand on free floor");
         rows[at.row][at.col] = L;
@@ -244,11 +261,17 @@ Level FromLevelData(const LevelDataAsset& asset, const std::string& file) {
     text << "name: " << root.name << "\nsolution: 1\nminimal: no\ncell: " << s << "\n\nmap:\n";
     for (auto& r : rows) text << r << "\n";
     text << "\n" << lines.str();
-    Level l = Parse(text.str(), file);
+    Level l;
+    try {
+        l = Parse(text.str(), file);
+    } catch (const SourceError& e) {
+        // The positions would name lines of the map rebuilt from the data, not of the file.
+        throw fail("read as a map: " + e.message);
+    }
     l.solution.clear();
     // The game indexes crowd-number lists by nodeID: it must be the crowd's room.
     int i = 0;
-    for (const LevelObject& c : *crowdsObj->childs) {
+    for (const LevelObject& c : crowdList) {
         if (!c.crowdData.isCrowd) continue;
         const Crowd& parsed = l.crowds[static_cast<size_t>(i++)];
         if (c.crowdData.nodeID != parsed.nodeID)
@@ -262,7 +285,7 @@ Level LoadLevel(const std::string& path, bool checkSolution) {
     std::error_code ec;
     bool json = std::filesystem::path(path).extension() == ".json";
     if (!json && checkSolution) return ParseFile(path);
-    if (!std::filesystem::is_regular_file(path, ec)) throw SourceError(path, 1, 1, "cannot read the file");
+    if (!std::filesystem::is_regular_file(path, ec)) throw SourceError(path, json ? 0 : 1, json ? 0 : 1, "cannot read the file");
     if (!json) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
@@ -270,11 +293,21 @@ Level LoadLevel(const std::string& path, bool checkSolution) {
         return Parse(ss.str(), path);
     }
     auto j = AssetLoader::ReadJsonFile(path);
-    if (!j) throw SourceError(path, 1, 1, "not a JSON file");
-    if (!j->is_object() || !j->contains("rootLevelObj")) throw SourceError(path, 1, 1, "not level data (no rootLevelObj)");
+    if (!j) throw SourceError(path, 0, 0, "not a JSON file");
     LevelDataAsset asset;
-    if (!AssetLoader::ReadInto(*j, asset, path)) throw SourceError(path, 1, 1, "level data of the wrong shape");
-    return FromLevelData(asset, path);
+    std::vector<std::string> errors;
+    if (!LevelCheck::ReadLevel(*j, path, asset, errors)) {
+        std::string all;
+        for (const std::string& e : errors) all += (all.empty() ? "" : "\n") + e.substr(LevelCheck::Escape(path).size() + 2);
+        throw SourceError(path, 0, 0, all);
+    }
+    Level l = FromLevelData(asset, path);
+    try {
+        CheckFloorKeys(l);
+    } catch (const SourceError& e) {
+        throw SourceError(path, 0, 0, "rootLevelObj: " + e.message);
+    }
+    return l;
 }
 
 GraphExport ExportGraph(const Level& l) {
@@ -368,14 +401,10 @@ GraphExport ExportGraph(const Level& l) {
     for (int n : rooms) maxCap = std::max(maxCap, capacity[n - 1]);
     for (const Crowd& c : l.crowds) greens += c.color == ColorHuman::Green;
 
-    for (size_t i = 1; i < l.crowds.size(); ++i)
-        if (l.crowds[i].nodeID < l.crowds[i - 1].nodeID) {
-            std::string order;
-            for (const Crowd& c : l.crowds) order += c.letter;
-            out.notes.push_back("the crowd list order (" + order +
-                                ") is not the node order: the game tries pairs in list order, the solver in node order");
-            break;
-        }
+    // The game tries pairs in crowd-list order, the solver in node order: where they differ, no
+    // move reachable in play may join a different first pair in the two orders.
+    if (problems.empty())
+        if (auto clash = OrderClash(l)) problems.push_back(*clash);
 
     Json graph = Json::object();
     graph["listNode"] = capacity;

@@ -9,11 +9,29 @@
 #include <set>
 #include <sstream>
 
+#include "level/LevelCheck.h"
+
 namespace Tarn::LevelSource {
 
+namespace {
+// One "file: message" line per problem.
+std::string DataMessage(const std::string& file, const std::string& message) {
+    std::string out, part;
+    std::stringstream in(message);
+    while (std::getline(in, part)) out += (out.empty() ? "" : "\n") + LevelCheck::Escape(file) + ": " + LevelCheck::Escape(part);
+    return out;
+}
+}  // namespace
+
+// Line 0: a problem of level data, whose message names the field itself. Control bytes of bad
+// input never reach a terminal raw.
 SourceError::SourceError(std::string file_, int line_, int col_, const std::string& message_)
-    : std::runtime_error(file_ + ":" + std::to_string(line_) + ":" + std::to_string(col_) + ": " + message_),
+    : std::runtime_error(line_ > 0 ? LevelCheck::Escape(file_) + ":" + std::to_string(line_) + ":" + std::to_string(col_) +
+                                         ": " + LevelCheck::Escape(message_)
+                                   : DataMessage(file_, message_)),
       file(std::move(file_)), line(line_), col(col_), message(message_) {}
+
+bool SlotsReach(const Level& level, Cell centre, int slots, Cell key);
 
 int Level::TotalHumans() const {
     int n = 0;
@@ -30,6 +48,8 @@ constexpr float kGoldenAngle = 137.50776f;
 constexpr float kWallHeight = 1.0f;
 constexpr float kPinHeight = 0.636f;
 constexpr float kKeyInsideOffset = 0.2f;  // within 0.4 of slot 0: the key stands among the humans
+// A human touches a floor key when its body (radius 0.17) enters the key's 0.6 box.
+constexpr float kKeyReach = 0.3f + 0.17f;
 
 engine::Vector3 SlotOffset(int i) {
     float r = kSlotSpacing * std::sqrt(static_cast<float>(i));
@@ -389,7 +409,13 @@ struct Parser {
             }
             level.crowds.push_back(c);
         }
+        if (level.TotalHumans() > LevelCheck::kCrowdSlots) {
+            const Crowd& last = level.crowds.back();
+            Fail(last.line, last.col, "the level has " + std::to_string(level.TotalHumans()) + " humans; a crowd holds " +
+                                          std::to_string(LevelCheck::kCrowdSlots) + ", so a level has at most that many");
+        }
         for (auto& [n, bar] : bars) level.bars.push_back(bar);
+        level.file = file;
         level.file = file;
     }
 
@@ -425,6 +451,62 @@ struct Parser {
 
 }  // namespace
 
+namespace {
+
+bool Inside(const Level& l, Cell c) { return c.row >= 0 && c.col >= 0 && c.row < l.height() && c.col < l.width(); }
+char At(const Level& l, Cell c) { return l.rows[c.row][c.col]; }
+[[noreturn]] void FailAt(const Level& l, Cell c, const std::string& msg) {
+    throw SourceError(l.file, l.mapLine + c.row, l.mapCol + c.col, msg);
+}
+
+// A floor cell whose floor neighbours fall apart without it: a corridor or doorway one cell wide.
+bool IsGate(const Level& level, Cell at) {
+    std::vector<Cell> around;
+    for (Dir d : {Dir::North, Dir::South, Dir::East, Dir::West})
+        if (Cell n = Step(at, d, 1); Inside(level, n) && At(level, n) != '#') around.push_back(n);
+    if (around.size() < 2) return false;
+    std::vector<std::vector<bool>> seen(level.height(), std::vector<bool>(level.width(), false));
+    seen[at.row][at.col] = true;
+    std::queue<Cell> q;
+    q.push(around[0]);
+    seen[around[0].row][around[0].col] = true;
+    while (!q.empty()) {
+        Cell cur = q.front();
+        q.pop();
+        for (Dir d : {Dir::North, Dir::South, Dir::East, Dir::West}) {
+            Cell n = Step(cur, d, 1);
+            if (Inside(level, n) && At(level, n) != '#' && !seen[n.row][n.col]) {
+                seen[n.row][n.col] = true;
+                q.push(n);
+            }
+        }
+    }
+    return std::any_of(around.begin(), around.end(), [&](Cell n) { return !seen[n.row][n.col]; });
+}
+
+// The checker decides a floor key only where every walk past it crosses it: in a corridor or
+// doorway one cell wide. In open floor a runner may pass over it or beside it, at places only the
+// game's paths know; and a key green humans stand on from the start is the game's to decide too.
+void CheckFloorKey(const Level& level, const Crowd& owner) {
+    const Cell key = *owner.roadKey;
+    const char g = static_cast<char>(std::tolower(static_cast<unsigned char>(owner.letter)));
+    if (!IsGate(level, key))
+        FailAt(level, key, std::string("key ") + g +
+                               " lies in open floor, where the checker cannot tell whether green humans touch it; put it "
+                               "in a corridor or doorway one cell wide");
+    for (const Crowd& c : level.crowds)
+        if (c.color == ColorHuman::Green && SlotsReach(level, c.cell, c.count, key))
+            FailAt(level, key, std::string("key ") + g + " lies where the green humans of crowd " + c.letter +
+                                   " stand at the start");
+}
+
+}  // namespace
+
+void CheckFloorKeys(const Level& level) {
+    for (const Crowd& c : level.crowds)
+        if (c.roadKey) CheckFloorKey(level, c);
+}
+
 int FormationFit(const Level& level, Cell centre) {
     const int id = level.region[centre.row][centre.col];
     if (!id) return 0;
@@ -435,6 +517,17 @@ int FormationFit(const Level& level, Cell centre) {
         if (rr < 0 || cc < 0 || rr >= level.height() || cc >= level.width() || level.region[rr][cc] != id) return i;
     }
     return 60;
+}
+
+// Whether one of a crowd's first `slots` humans, standing at `centre`, touches a key on `key`.
+bool SlotsReach(const Level& level, Cell centre, int slots, Cell key) {
+    const float s = level.cellSize;
+    for (int i = 0; i < slots; ++i) {
+        engine::Vector3 o = SlotOffset(i) * s;
+        float dx = (centre.col - key.col) * s + o.x, dz = (key.row - centre.row) * s + o.z;
+        if (std::abs(dx) <= kKeyReach && std::abs(dz) <= kKeyReach) return true;
+    }
+    return false;
 }
 
 std::vector<Cell> BarCellsAt(const Bar& bar, bool inPassage) {
@@ -543,24 +636,51 @@ struct Sim {
         return with == 0 || (with == 1 && green);
     }
 
-    // One move: toggle the bar, then resolve the first connected pair.
-    std::string Move(int number) {
-        size_t b = static_cast<size_t>(number - 1);
-        if (locked[b]) {
-            state = PlayResult::Outcome::Refused;
-            return "bar " + std::to_string(number) + " is locked";
+    // Whether `key` separates `from` and `to` on the floor open now: every walk between them crosses it.
+    bool Separates(const std::vector<std::vector<bool>>& pass, Cell key, Cell from, Cell to) const {
+        if (key == from || key == to) return true;
+        auto blocked = pass;
+        blocked[key.row][key.col] = false;
+        return Path(blocked, from, to).empty();
+    }
+
+    // The first joined pair of crowds with humans (i before j in the order tried): crowd-list
+    // order as the game tries them, or node order as the solver does.
+    std::optional<std::pair<size_t, size_t>> FirstPair(const std::vector<std::vector<bool>>& pass, bool nodeOrder) const {
+        const Level& l = *level;
+        std::vector<size_t> order(crowds.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        if (nodeOrder)
+            std::stable_sort(order.begin(), order.end(),
+                             [&](size_t a, size_t b) { return l.crowds[a].nodeID < l.crowds[b].nodeID; });
+        for (size_t x = 0; x < order.size(); ++x) {
+            const size_t i = order[x];
+            if (crowds[i].count == 0) continue;
+            for (size_t y = x + 1; y < order.size(); ++y) {
+                const size_t j = order[y];
+                if (crowds[j].count == 0) continue;
+                if (!Path(pass, l.crowds[i].cell, l.crowds[j].cell).empty()) return std::make_pair(i, j);
+            }
         }
+        return std::nullopt;
+    }
+
+    // One move: a locked bar only shakes; otherwise toggle the bar, then resolve the first
+    // connected pair in crowd-list order.
+    std::string Move(int number) {
+        if (number == kUndo) {
+            Undo();
+            return {};
+        }
+        size_t b = static_cast<size_t>(number - 1);
+        if (locked[b]) return {};
         toggled[b] = !toggled[b];
         auto pass = Passable();
         const Level& l = *level;
-        std::vector<Cell> path;
         int bi = -1, ei = -1;
-        for (size_t i = 0; i < crowds.size() && bi < 0; ++i) {
-            if (crowds[i].count == 0) continue;
-            for (size_t j = i + 1; j < crowds.size(); ++j) {
-                if (crowds[j].count == 0) continue;
-                path = Path(pass, l.crowds[i].cell, l.crowds[j].cell);
-                if (path.empty()) continue;
+        if (auto pair = FirstPair(pass, false)) {
+            const size_t i = pair->first, j = pair->second;
+            {
                 const SimCrowd &ci = crowds[i], &cj = crowds[j];
                 if (ci.count < cj.count) bi = int(j), ei = int(i);
                 else if (ci.count > cj.count) bi = int(i), ei = int(j);
@@ -569,10 +689,12 @@ struct Sim {
                     else bi = int(j), ei = int(i);
                 } else if (l.crowds[j].nodeID < l.crowds[i].nodeID) bi = int(j), ei = int(i);
                 else bi = int(i), ei = int(j);
-                break;
             }
         }
         if (bi < 0) return {};
+        // The game keeps a record per encounter; undo puts back the crowds and bars, not keys or locks.
+        history.push_back({toggled, crowds, numberHuman});
+        history.back().toggled[b] = !toggled[b];
         SimCrowd &begin = crowds[bi], &end = crowds[ei];
         const int nb = begin.count, ne = end.count;
         const ColorHuman cb = begin.color, ce = end.color;
@@ -581,30 +703,51 @@ struct Sim {
         begin.count = 0;
         if (!AnyGreen()) state = PlayResult::Outcome::Lose;
         if (end.count >= numberHuman) state = cb == ColorHuman::Green ? PlayResult::Outcome::Win : PlayResult::Outcome::Lose;
-        // Green runners pick up keys lying on their way.
+        // Floor keys: green runners touch one on the cell every walk from their room to the other
+        // crowd crosses, or where they stand once arrived (the runners and the humans they push
+        // back fill the end crowd's first nb + ne slots).
         if (cb == ColorHuman::Green)
             for (size_t k = 0; k < crowds.size(); ++k)
-                if (auto key = l.crowds[k].roadKey) {
-                    int region = l.region[key->row][key->col];
-                    for (Cell c : path)
-                        if (l.region[c.row][c.col] == region) {
-                            DeliverKey(k);
-                            break;
-                        }
-                }
+                if (auto key = l.crowds[k].roadKey)
+                    if (Separates(pass, *key, l.crowds[bi].cell, l.crowds[ei].cell) ||
+                        SlotsReach(l, l.crowds[ei].cell, nb + ne, *key))
+                        DeliverKey(k);
         if (ce != cb && (ce == ColorHuman::Gray || cb == ColorHuman::Gray)) {
             end.count = nb - ne;
             numberHuman -= 2 * ne;
+            // The grey encounter decides again: one crowd left, all green, wins; no green human
+            // left loses (unless the move had ended the level already).
             if (OneCrowdGreen()) state = PlayResult::Outcome::Win;
+            else if (state == PlayResult::Outcome::Playing && !AnyGreen()) state = PlayResult::Outcome::Lose;
         }
         if (state == PlayResult::Outcome::Playing && end.count > 0 && end.color == ColorHuman::Green)
             DeliverKey(static_cast<size_t>(ei));
         return {};
     }
+
+    struct Record {
+        std::vector<bool> toggled;
+        std::vector<SimCrowd> crowds;
+        int numberHuman;
+    };
+    std::vector<Record> history;
+
+    void Undo() {
+        if (history.empty()) return;
+        Record r = std::move(history.back());
+        history.pop_back();
+        toggled = std::move(r.toggled);
+        for (size_t i = 0; i < crowds.size(); ++i) {
+            crowds[i].count = r.crowds[i].count;
+            crowds[i].color = r.crowds[i].color;
+        }
+        numberHuman = r.numberHuman;
+    }
 };
 
 bool SearchWin(const Sim& sim, int depth) {
     for (size_t b = 1; b <= sim.toggled.size(); ++b) {
+        if (sim.locked[b - 1]) continue;
         Sim next = sim;
         next.Move(static_cast<int>(b));
         if (next.state == PlayResult::Outcome::Win) return true;
@@ -616,6 +759,7 @@ bool SearchWin(const Sim& sim, int depth) {
 // Every move list of exactly `depth` moves from `sim`: counts the wins and keeps the first one.
 void CountWins(const Sim& sim, int depth, std::vector<int>& path, SolveStats& stats) {
     for (size_t b = 1; b <= sim.toggled.size(); ++b) {
+        if (sim.locked[b - 1]) continue;
         Sim next = sim;
         next.Move(static_cast<int>(b));
         path.push_back(static_cast<int>(b));
@@ -642,6 +786,57 @@ SolveStats SolveLevel(const Level& level, int maxMoves) {
     return stats;
 }
 
+std::optional<std::string> OrderClash(const Level& level) {
+    bool inOrder = true;
+    for (size_t i = 1; i < level.crowds.size(); ++i) inOrder = inOrder && level.crowds[i].nodeID > level.crowds[i - 1].nodeID;
+    if (inOrder) return std::nullopt;
+    std::string order;
+    for (const Crowd& c : level.crowds) order += c.letter;
+    auto keyOf = [](const Sim& s) {
+        std::string k;
+        for (bool t : s.toggled) k += t ? '1' : '0';
+        for (const SimCrowd& c : s.crowds) k += std::to_string(c.count) + char('a' + int(c.color));
+        return k;
+    };
+    constexpr size_t kMaxStates = 200000;
+    std::set<std::string> seen;
+    std::vector<std::pair<Sim, std::vector<int>>> todo{{Sim(level), {}}};
+    seen.insert(keyOf(todo[0].first));
+    while (!todo.empty()) {
+        auto [sim, moves] = std::move(todo.back());
+        todo.pop_back();
+        for (size_t b = 1; b <= sim.toggled.size(); ++b) {
+            if (sim.locked[b - 1]) continue;
+            Sim next = sim;
+            next.toggled[b - 1] = !next.toggled[b - 1];
+            auto pass = next.Passable();
+            auto game = next.FirstPair(pass, false), solver = next.FirstPair(pass, true);
+            auto unordered = [](std::optional<std::pair<size_t, size_t>> p) {
+                if (p && p->first > p->second) std::swap(p->first, p->second);
+                return p;
+            };
+            std::vector<int> path = moves;
+            path.push_back(static_cast<int>(b));
+            if (unordered(game) != unordered(solver)) {
+                std::string list;
+                for (int m : path) list += (list.empty() ? "" : " ") + std::to_string(m);
+                return "the crowd list order (" + order + ") is not the node order, and after the moves " + list +
+                       " the game joins crowds " + level.crowds[game->first].letter + " and " + level.crowds[game->second].letter +
+                       " while the solver joins " + level.crowds[solver->first].letter + " and " + level.crowds[solver->second].letter;
+            }
+            next = sim;
+            next.Move(static_cast<int>(b));
+            if (next.state != PlayResult::Outcome::Playing) continue;
+            if (!seen.insert(keyOf(next)).second) continue;
+            if (seen.size() > kMaxStates)
+                return "the crowd list order (" + order + ") is not the node order, and the level has too many positions to "
+                       "check that both orders join the same crowds first";
+            todo.push_back({std::move(next), std::move(path)});
+        }
+    }
+    return std::nullopt;
+}
+
 Level Parse(std::string_view text, const std::string& file) {
     Parser p;
     p.file = file;
@@ -660,30 +855,30 @@ Level ParseFile(const std::string& path) {
 PlayResult Play(const Level& level, const std::vector<int>& moves) {
     Sim sim(level);
     PlayResult r;
+    auto done = [&](PlayResult::Outcome outcome, std::string message) {
+        r.outcome = outcome;
+        r.message = std::move(message);
+        for (const SimCrowd& c : sim.crowds) {
+            r.colors.push_back(c.color);
+            r.counts.push_back(c.count);
+        }
+        return r;
+    };
     for (size_t i = 0; i < moves.size(); ++i) {
-        if (sim.state != PlayResult::Outcome::Playing) {
-            r.outcome = sim.state;
-            r.message = std::string(sim.state == PlayResult::Outcome::Win ? "the level is already won" : "the level is lost") +
-                        " after move " + std::to_string(i);
-            return r;
-        }
-        if (moves[i] < 1 || moves[i] > static_cast<int>(level.bars.size())) {
-            r.outcome = PlayResult::Outcome::Refused;
-            r.message = "move " + std::to_string(i + 1) + " names no bar";
-            return r;
-        }
+        if (sim.state != PlayResult::Outcome::Playing)
+            return done(sim.state, std::string(sim.state == PlayResult::Outcome::Win ? "the level is already won"
+                                                                                    : "the level is lost") +
+                                       " after move " + std::to_string(i));
+        if (moves[i] != kUndo && (moves[i] < 1 || moves[i] > static_cast<int>(level.bars.size())))
+            return done(PlayResult::Outcome::Refused, "move " + std::to_string(i + 1) + " names no bar");
         std::string why = sim.Move(moves[i]);
         r.movesPlayed = static_cast<int>(i) + 1;
-        if (sim.state == PlayResult::Outcome::Refused) {
-            r.outcome = sim.state;
-            r.message = "move " + std::to_string(i + 1) + ": " + why;
-            return r;
-        }
+        if (sim.state == PlayResult::Outcome::Refused)
+            return done(sim.state, "move " + std::to_string(i + 1) + ": " + why);
     }
-    r.outcome = sim.state;
-    if (r.outcome == PlayResult::Outcome::Lose) r.message = "the moves lose the level";
-    else if (r.outcome == PlayResult::Outcome::Playing) r.message = "the moves leave the level unfinished";
-    return r;
+    if (sim.state == PlayResult::Outcome::Lose) return done(sim.state, "the moves lose the level");
+    if (sim.state == PlayResult::Outcome::Playing) return done(sim.state, "the moves leave the level unfinished");
+    return done(sim.state, "");
 }
 
 std::optional<int> ShortestWin(const Level& level, int maxMoves) {
@@ -695,6 +890,10 @@ std::optional<int> ShortestWin(const Level& level, int maxMoves) {
 
 Level ParseAndCheck(std::string_view text, const std::string& file) {
     Level level = Parse(text, file);
+    CheckFloorKeys(level);
+    // The level data it converts to passes the game's own check (sizes the walkable surface holds).
+    for (const LevelCheck::Problem& p : LevelCheck::CheckData(Convert(level)))
+        throw SourceError(file, level.mapLine, level.mapCol, p.message);
     int line = 1;
     {
         // The solution's header line, for messages about it.

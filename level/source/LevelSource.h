@@ -76,11 +76,16 @@ Level ParseFile(const std::string& path);
 // Level data in the layout described in level/LevelDataAsset.h.
 LevelDataAsset Convert(const Level& level);
 
-// Plays a move list (plug-door numbers, 1-based) by the crowd rules and reports the outcome.
+// Plays a move list (plug-door numbers, 1-based; kUndo for an undo) by the game's rules and
+// reports the outcome and the crowd sizes. A tap on a locked bar shakes it and changes nothing;
+// an undo takes back the last move that started an encounter (crowds and bars, not keys).
+inline constexpr int kUndo = 0;
 struct PlayResult {
     enum class Outcome { Playing, Win, Lose, Refused } outcome = Outcome::Playing;
     int movesPlayed = 0;
     std::string message;  // what went wrong, for error messages
+    std::vector<ColorHuman> colors;  // per crowd in list order, at the end
+    std::vector<int> counts;
 };
 PlayResult Play(const Level& level, const std::vector<int>& moves);
 // Length of the shortest winning move list, searching up to maxMoves; nullopt when none.
@@ -100,7 +105,10 @@ SolveStats SolveLevel(const Level& level, int maxMoves);
 // three pairs of rooms.
 Json GraphJson(const Level& level);
 std::vector<int> NodeNumbers(const Level& level);
-// Parse, then check the stated solution wins and, when marked minimal, that nothing shorter does.
+// Refuses (SourceError at the key) a floor key the checker cannot decide: one in open floor (not
+// in a corridor or doorway one cell wide), or where green humans stand from the start.
+void CheckFloorKeys(const Level& level);
+// Parse, check the floor keys, then check the stated solution wins and, when marked minimal, that nothing shorter does.
 Level ParseAndCheck(std::string_view text, const std::string& file);
 
 // Reads a level back from level data in the converter's layout (a grid of cells centred on the
@@ -128,6 +136,9 @@ struct GraphExport {
     bool ok() const { return problems.empty(); }
 };
 GraphExport ExportGraph(const Level& level);
+// Where the crowd-list order (the game's) and the node order (the solver's) would join a different
+// first pair of crowds on some move reachable in play: the reason; nullopt when they never differ.
+std::optional<std::string> OrderClash(const Level& level);
 // The solver's call budget written into exported templates.
 inline constexpr int kGraphMaxTryCount = 20000000;
 // Largest crowd whose formation fits in the room around `centre` (at most 60).

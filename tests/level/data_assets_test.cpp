@@ -203,18 +203,28 @@ TEST(AssetLoaderTest, AFieldOfTheWrongTypeKeepsItsDefaultAndTheRestLoads) {
     EXPECT_TRUE(log.Has(engine::LogType::Warning, "emptyConfig"));
 }
 
+// The least level data the game plays: a floor and two crowds.
+static std::string PlayableLevel(const std::string& name, const std::string& firstCount = "2") {
+    return R"({"rootLevelObj": {"name": ")" + name + R"(", "childs": [
+  {"name": "House", "childs": [{"name": "Floor", "mesh": "Floor", "transData": {"scale": {"x": 5, "y": 1, "z": 5}}}]},
+  {"name": "Crowds", "childs": [
+    {"name": "Crowd_A", "crowdData": {"isCrowd": true, "numberHuman": )" + firstCount + R"(}},
+    {"name": "Crowd_B", "crowdData": {"isCrowd": true, "numberHuman": 1, "colorHumanGroup": 1}}]}]}})";
+}
+
 TEST(AssetLoaderTest, LevelEntriesResolveAndAMissingLevelStaysEmptyButNamed) {
     TempDir dir;
     dir.Write("config/GameConfig.json",
-              R"({"listDataLevels": {"dataLevels": ["One", "Missing", null, "Broken", "../config/GameConfig"]}})");
-    dir.Write("levels/One.json", R"({"rootLevelObj": {"name": "One", "childs": []}})");
+              R"({"listDataLevels": {"dataLevels": ["One", "Missing", null, "Broken", "../config/GameConfig", "Huge"]}})");
+    dir.Write("levels/One.json", PlayableLevel("One"));
     dir.Write("levels/Broken.json", "[1, 2");
+    dir.Write("levels/Huge.json", PlayableLevel("Huge", "1e300"));  // refused whole, not played with defaults
     LogCapture log;
     AssetLoader loader({dir.path});
     loader.LoadAll();
     GameConfig c = loader.LoadGameConfig();
     const auto& e = c.listDataLevels->dataLevels;
-    ASSERT_EQ(e.size(), 5u);
+    ASSERT_EQ(e.size(), 6u);
     ASSERT_TRUE(e[0]);
     EXPECT_EQ(e[0]->rootLevelObj.name, "One");
     EXPECT_EQ(e[0]->assetName, "One");
@@ -222,18 +232,20 @@ TEST(AssetLoaderTest, LevelEntriesResolveAndAMissingLevelStaysEmptyButNamed) {
     EXPECT_FALSE(e[2]);
     EXPECT_FALSE(e[3]);
     EXPECT_FALSE(e[4]);  // names are file names, never paths
+    EXPECT_FALSE(e[5]);
     EXPECT_TRUE(log.Has(engine::LogType::Error, "Level data Missing not found"));
+    EXPECT_TRUE(log.Has(engine::LogType::Error, "Huge.json: rootLevelObj.childs[1].childs[0].crowdData.numberHuman: "));
     // Saving keeps every name, so a level that failed to load is not dropped from the list.
     Json out = c;
     EXPECT_EQ(out["listDataLevels"]["dataLevels"],
-              Json::parse(R"(["One", "Missing", null, "Broken", "../config/GameConfig"])"));
+              Json::parse(R"(["One", "Missing", null, "Broken", "../config/GameConfig", "Huge"])"));
 }
 
 TEST(AssetLoaderTest, TheFirstFolderHoldingAnAssetProvidesIt) {
     TempDir a, b;
     a.Write("config/GameConfig.json", R"({"templateKey": "FromA"})");
     b.Write("config/GameConfig.json", R"({"templateKey": "FromB"})");
-    b.Write("levels/Only.json", R"({"rootLevelObj": {"name": "Only"}})");
+    b.Write("levels/Only.json", PlayableLevel("Only"));
     AssetLoader loader({a.path, b.path});
     loader.LoadAll();
     EXPECT_EQ(loader.Get<GameConfig>("GameConfig").templateKey, "FromA");

@@ -90,6 +90,26 @@ TEST(LevelRender, LocksKeysAndStartOpenBarsAreDrawn) {
     EXPECT_GT(gold, 10);
 }
 
+// A bar that starts open sits in its pocket with its passage open; a key on the floor carries
+// its crowd's letter.
+TEST(LevelRender, AnOpenBarSitsInItsPocketAndAFloorKeyHasItsLetter) {
+    auto level = LevelSource::ParseFile(std::string(TARN_SOURCE_DIR) + "/assets/levels/L39_KeysAndTolls.tarn");
+    Picture pic = Render(level, {700});
+    const Framing& f = pic.framing;
+    const int off = int(0.3f * f.cellPx);
+    const auto& bar6 = level.bars[5];
+    ASSERT_TRUE(bar6.startOpen);
+    const auto pocket = LevelSource::BarCellsAt(bar6, false)[0], passage = bar6.cells[0];
+    EXPECT_EQ(At(pic.image, f.X(pocket.col) - off, f.Y(pocket.row) + off), kBar);
+    EXPECT_NE(At(pic.image, f.X(passage.col) - off, f.Y(passage.row) + off), kBar);
+    const auto& h = level.crowds[6];
+    ASSERT_TRUE(h.roadKey);
+    int ink = 0;
+    for (int y = f.Y(h.roadKey->row) - f.cellPx; y < f.Y(h.roadKey->row); ++y)
+        for (int x = f.X(h.roadKey->col); x < f.X(h.roadKey->col) + f.cellPx; ++x) ink += At(pic.image, x, y) == Rgb{50, 50, 60};
+    EXPECT_GT(ink, 5);
+}
+
 TEST(LevelRender, EveryShippedLevelRendersAtTwoSizes) {
     auto files = leveltest::Files(std::filesystem::path(TARN_SOURCE_DIR) / "assets" / "levels", ".tarn");
     ASSERT_GE(files.size(), 20u);

@@ -183,7 +183,7 @@ bar 2: slide west 2 open locked
 crowd G: green 2 key
 crowd B: red 1
 )";
-    Level l = ParseAndCheck(text, "c.tarn");
+    Level l = Parse(text, "c.tarn");  // the layout only: its map key is not one the checker decides
     LevelDataAsset a = Convert(l);
     const LevelObject& root = a.rootLevelObj;
     EXPECT_EQ(root.name, "T_Layout");
@@ -353,9 +353,13 @@ crowd B: red 4 key
 crowd C: red 8
 )";
     Level l = Parse(text, "k.tarn");
-    EXPECT_EQ(Play(l, {2}).outcome, PlayResult::Outcome::Refused);
-    EXPECT_EQ(Play(l, {1, 3}).outcome, PlayResult::Outcome::Refused);  // the first key opened bar 2, not 3
+    // A tap on a locked bar shakes it: nothing moves and play goes on.
+    PlayResult shaken = Play(l, {2});
+    EXPECT_EQ(shaken.outcome, PlayResult::Outcome::Playing);
+    EXPECT_EQ(shaken.counts, (std::vector<int>{3, 2, 4, 8}));
+    EXPECT_EQ(Play(l, {1, 3}).counts, (std::vector<int>{0, 5, 4, 8}));  // the first key opened bar 2, not 3
     EXPECT_EQ(Play(l, {1, 2, 3}).outcome, PlayResult::Outcome::Win);
+    EXPECT_EQ(Play(l, {2, 1, 2, 3}).outcome, PlayResult::Outcome::Win);
 }
 
 TEST(LevelSourceFiles, EveryShippedSourceConvertsAndItsSolutionWins) {

@@ -55,3 +55,9 @@ tarn_level_test(render_not_level_data 2 ARGS render ${PROJECT_SOURCE_DIR}/assets
 tarn_level_test(render_no_output 2 ARGS render ${_tl_fix}/good_key.tarn ERR "render: -o is required")
 # The checker's shortest wins, for designers tuning a level.
 tarn_level_test(solve 0 ARGS solve ${_tl_fix}/good_key.tarn OUT "shortest win 1 2 \\(2 moves; 1 winning and [0-9]+ losing")
+# Listed B, A, G, the game joins B and A first where the solver would join G and A.
+tarn_level_test(graph_order_clash 3 ARGS graph ${_tl_fix}/graph_order.tarn
+  ERR "not the node order, and after the moves 1 the game joins crowds B and A while the solver joins G and A")
+# Level data the game cannot play: refused naming the field, before any cell is drawn.
+tarn_level_test(render_refuses_bad_data 2 ARGS render ${_tl_fix}/bad_count.json -o ${_tl_out}/bad_count.png
+  ERR "bad_count.json: rootLevelObj.childs\\[1\\].childs\\[0\\].crowdData.numberHuman: expects a whole number")

@@ -83,3 +83,14 @@ tarn_sim_test(level_ver_not_configured 2 ARGS --player-level 1 --level-ver 999 -
   ERR "level list version 999 is not in the configuration")
 tarn_sim_test(level_ver_with_file 2 ARGS ${_ts_l01} --level-ver 3 --moves 1
   ERR "--level-ver picks from the level list")
+
+# Level data the game cannot play is refused before anything runs (a crowd of a million once ran
+# for minutes); the guard time is far above the few milliseconds a refusal takes.
+tarn_sim_test(refuses_huge_crowds 2 ARGS ${PROJECT_SOURCE_DIR}/tests/level/fixtures/bad_count.json --moves 1
+  ERR "bad_count.json: rootLevelObj.childs\\[1\\].childs\\[0\\].crowdData.numberHuman: expects a whole number from 0 to 60")
+tarn_sim_test(refuses_unknown_colour 2 ARGS ${PROJECT_SOURCE_DIR}/tests/level/fixtures/bad_colour.json --moves 1
+  ERR "colorHumanGroup: expects a whole number from 0 to 2")
+set_tests_properties(tarn_sim.refuses_huge_crowds tarn_sim.refuses_unknown_colour PROPERTIES TIMEOUT 10)
+# A level wider than the scene's default walkable area: its bar still joins the rooms.
+tarn_sim_test(wide_level_plays 0 ARGS ${PROJECT_SOURCE_DIR}/tests/level/fixtures/wide_40x20.tarn --moves 1
+  OUT "\"outcome\":\"win\",\"moves\":\\[\\{\"token\":\"1\",\"connected\":true")

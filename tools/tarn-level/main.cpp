@@ -35,10 +35,11 @@ constexpr const char* kFooter =
     "LEVEL is a level source (.tarn) or converted level data (.json).\n"
     "The source format is described in assets/levels/FORMAT.md.\n"
     "\n"
-    "Exit status: 0 good; 2 bad input (\"file:line:col: message\" on stderr) or a bad command line\n"
-    "(one line \"tarn-level: message\"); 1 I/O error; 3 the level graph cannot express the level\n"
-    "(grey crowds, keys, locks, crowds sharing a room or joined at the start, passages that need\n"
-    "several bars), the reasons on stderr.";
+    "Exit status: 0 good; 2 bad input (\"file:line:col: message\" on stderr, \"file: field: message\"\n"
+    "for level data) or a bad command line (one line \"tarn-level: message\"); 1 I/O error; 3 the\n"
+    "level graph cannot express the level (grey crowds, keys, locks, crowds sharing a room or joined\n"
+    "at the start, passages that need several bars, a crowd list order that joins other crowds first\n"
+    "than the room order), the reasons on stderr.";
 
 // Writes through a temporary file so a failed write never leaves half a level behind.
 bool WriteAtomically(const std::filesystem::path& out, const std::string& text) {
