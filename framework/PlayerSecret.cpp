@@ -31,7 +31,12 @@ std::optional<DateTime> PlayerSecret::ParseDateTime(const std::string& text) {
         tm.tm_isdst = -1;
         std::time_t tt = std::mktime(&tm);
         if (tt == static_cast<std::time_t>(-1)) continue;
-        return std::chrono::system_clock::from_time_t(tt);
+        // The clock counts nanoseconds in 64 bits: moments past 2262 (or before 1677) do not fit.
+        using Clock = std::chrono::system_clock;
+        constexpr auto kMax = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max()).count() - 1;
+        constexpr auto kMin = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::min()).count() + 1;
+        if (tt > kMax || tt < kMin) continue;
+        return Clock::from_time_t(tt);
     }
     return std::nullopt;
 }
