@@ -12,6 +12,7 @@
 #include "app/game/GameScript.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/DataFolderLock.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
 #include "puzzle/GamePlayGroup.h"
@@ -169,6 +170,13 @@ int main(int argc, char** argv) {
     if (!tapList.empty()) ParseTaps(tapList, taps);
     if (!dataDir.empty()) engine::Application::SetPersistentDataPath(dataDir);
     if (editor) engine::Application::SetEditor(true);
+    // Refused before anything is loaded: two games on one data folder would race each other's saves.
+    std::string lockError;
+    auto dataLock = engine::DataFolderLock::Acquire(engine::Application::persistentDataPath(), &lockError);
+    if (!dataLock) {
+        std::fprintf(stderr, "tarn: %s\n", lockError.c_str());
+        return 1;
+    }
     // A screenshot needs an end: without --seconds it is taken after one second.
     if (!options.screenshot.empty() && options.seconds < 0) options.seconds = 1;
 

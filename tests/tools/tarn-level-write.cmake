@@ -15,3 +15,19 @@ if(TARGET tarn AND TARGET tarn_desktop)
       $<TARGET_FILE:tarn>)
   set_tests_properties(tarn.screenshot.full_disk PROPERTIES TIMEOUT 60)
 endif()
+# Runs of the game on the default data folder take turns: a second game there is refused. A game
+# whose data folder is locked (by another game, here by flock) says so and exits 1; once the lock
+# is gone it runs.
+if(TARGET tarn AND TARGET tarn_desktop)
+  set_tests_properties(tarn.screenshot.full_disk PROPERTIES RESOURCE_LOCK tarn_default_data_folder)
+  foreach(t tarn.screenshot.headless tarn.screenshot.window)
+    if(TEST ${t})
+      set_tests_properties(${t} PROPERTIES RESOURCE_LOCK tarn_default_data_folder)
+    endif()
+  endforeach()
+  set(_second ${CMAKE_CURRENT_BINARY_DIR}/second-instance)
+  add_test(NAME tarn.second_instance_refused
+    COMMAND sh -c "rm -rf \"$1\"; mkdir -p \"$1\"; flock \"$1/tarn.lock\" sleep 3 & sleep 0.5; out=$(\"$0\" --headless --seconds 0.1 --data-dir \"$1\" 2>&1); rc=$?; echo \"$out\"; wait; [ $rc -eq 1 ] && echo \"$out\" | grep -q 'another game is already running on the data folder' && \"$0\" --headless --seconds 0.1 --data-dir \"$1\""
+      $<TARGET_FILE:tarn> ${_second})
+  set_tests_properties(tarn.second_instance_refused PROPERTIES TIMEOUT 60)
+endif()
