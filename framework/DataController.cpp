@@ -1,9 +1,5 @@
 #include "framework/DataController.h"
 
-#include <climits>
-#include <cmath>
-#include <cstdint>
-
 
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
@@ -43,26 +39,6 @@ namespace {
 
 enum class Stored { None, Record, Unreadable };
 
-// Whole numbers the record's int members can hold: a tampered 1e300 or 3e9 must not reach a
-// narrowing conversion.
-bool IntMembersFit(const engine::Json& tree) {
-    static const engine::Json defaults = PlayerSecret{};
-    for (auto it = tree.begin(); it != tree.end(); ++it) {
-        auto d = defaults.find(it.key());
-        if (d == defaults.end() || !d->is_number_integer() || !it->is_number()) continue;
-        if (it->is_number_float()) {
-            double v = it->get<double>();
-            if (!(v >= INT_MIN && v <= INT_MAX) || v != std::trunc(v)) return false;
-        } else if (it->is_number_unsigned()) {
-            if (it->get<uint64_t>() > static_cast<uint64_t>(INT_MAX)) return false;
-        } else {
-            int64_t v = it->get<int64_t>();
-            if (v < INT_MIN || v > INT_MAX) return false;
-        }
-    }
-    return true;
-}
-
 // The stored player record, read quietly: the caller logs once, and never the text itself.
 Stored ReadRecord(IDataService& store, std::shared_ptr<PlayerSecret>& out) {
     const std::string text = store.GetString(DataController::PLAYER_DATA_KEY, "");
@@ -71,13 +47,10 @@ Stored ReadRecord(IDataService& store, std::shared_ptr<PlayerSecret>& out) {
     auto tree = store.jsonService ? store.jsonService->Read(text) : std::nullopt;
     if (!tree) return Stored::Unreadable;
     if (tree->is_null()) return Stored::None;  // what a missing record is written as
-    if (!tree->is_object() || !IntMembersFit(*tree)) return Stored::Unreadable;
-    try {
-        out = std::make_shared<PlayerSecret>(tree->get<PlayerSecret>());
-        return Stored::Record;
-    } catch (const std::exception&) {
-        return Stored::Unreadable;
-    }
+    auto record = PlayerSecret::FromJson(*tree);
+    if (!record) return Stored::Unreadable;
+    out = std::make_shared<PlayerSecret>(std::move(*record));
+    return Stored::Record;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "framework/PlayerSecret.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <iomanip>
 #include <sstream>
@@ -39,6 +42,39 @@ std::optional<DateTime> PlayerSecret::ParseDateTime(const std::string& text) {
         return Clock::from_time_t(tt);
     }
     return std::nullopt;
+}
+
+namespace {
+
+// Whole numbers the record's int members can hold: a tampered 1e300 or 3e9 must not reach a
+// narrowing conversion.
+bool IntMembersFit(const engine::Json& tree) {
+    static const engine::Json defaults = PlayerSecret{};
+    for (auto it = tree.begin(); it != tree.end(); ++it) {
+        auto d = defaults.find(it.key());
+        if (d == defaults.end() || !d->is_number_integer() || !it->is_number()) continue;
+        if (it->is_number_float()) {
+            double v = it->get<double>();
+            if (!(v >= INT_MIN && v <= INT_MAX) || v != std::trunc(v)) return false;
+        } else if (it->is_number_unsigned()) {
+            if (it->get<uint64_t>() > static_cast<uint64_t>(INT_MAX)) return false;
+        } else {
+            int64_t v = it->get<int64_t>();
+            if (v < INT_MIN || v > INT_MAX) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<PlayerSecret> PlayerSecret::FromJson(const engine::Json& tree) {
+    if (!tree.is_object() || !IntMembersFit(tree)) return std::nullopt;
+    try {
+        return tree.get<PlayerSecret>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 void PlayerSecret::SaveLastPlayTime() { lastPlayTime = FormatDateTime(std::chrono::system_clock::now()); }
