@@ -213,15 +213,28 @@ TEST(AssetLoaderTest, LevelEntriesResolveAndAMissingLevelStaysEmptyButNamed) {
     AssetLoader loader({dir.path});
     loader.LoadAll();
     GameConfig c = loader.LoadGameConfig();
+    // Start-up reads no level file: each entry is read at its first use, once.
+    EXPECT_FALSE(log.Has(engine::LogType::Error, "Level data Missing not found"));
+    dir.Write("levels/Missing.json", R"({"rootLevelObj": {"name": "LateComer", "childs": []}})");
+    {
+        GameConfig copy = c;
+        EXPECT_EQ(copy.listDataLevels->dataLevels[1]->rootLevelObj.name, "LateComer") << "read when first used";
+    }
+    std::filesystem::remove(dir.path / "levels/Missing.json");
     const auto& e = c.listDataLevels->dataLevels;
     ASSERT_EQ(e.size(), 5u);
     ASSERT_TRUE(e[0]);
     EXPECT_EQ(e[0]->rootLevelObj.name, "One");
     EXPECT_EQ(e[0]->assetName, "One");
-    EXPECT_FALSE(e[1]);
+    EXPECT_TRUE(e[1]) << "the copy's read is shared through the loader's cache";
     EXPECT_FALSE(e[2]);
     EXPECT_FALSE(e[3]);
     EXPECT_FALSE(e[4]);  // names are file names, never paths
+    AssetLoader fresh({dir.path});
+    fresh.LoadAll();
+    GameConfig again = fresh.LoadGameConfig();
+    ASSERT_TRUE(again.listDataLevels);
+    EXPECT_FALSE(again.listDataLevels->dataLevels[1]);
     EXPECT_TRUE(log.Has(engine::LogType::Error, "Level data Missing not found"));
     // Saving keeps every name, so a level that failed to load is not dropped from the list.
     Json out = c;
