@@ -28,6 +28,7 @@ Entity* Scene::CreateInactive(const std::string& name, Entity* parent) {
 
 void Scene::Attach(std::unique_ptr<Entity> go, Entity* parent, int index) {
     go->m_Parent = parent;
+    go->m_Transform.MarkDirty();
     auto& list = parent ? parent->m_Children : m_Roots;
     if (index < 0 || index > static_cast<int>(list.size())) list.push_back(std::move(go));
     else list.insert(list.begin() + index, std::move(go));
@@ -40,6 +41,7 @@ std::unique_ptr<Entity> Scene::Detach(Entity* go) {
     auto owned = std::move(*it);
     list.erase(it);
     go->m_Parent = nullptr;
+    go->m_Transform.MarkDirty();
     return owned;
 }
 
