@@ -157,6 +157,7 @@ Entity::~Entity() {
     // Children and components go with their owner; DestroyTree already ran their callbacks.
     m_Children.clear();
     m_Components.clear();
+    Scene::StructureChanged();
 }
 
 bool Entity::activeInHierarchy() const {
@@ -191,6 +192,7 @@ void Entity::AddComponentImpl(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->AttachTo(this);
     m_Components.push_back(std::move(c));
+    Scene::StructureChanged();
     if (activeInHierarchy()) raw->Activate();
 }
 
@@ -202,6 +204,7 @@ void Entity::RemoveComponent(Component* c) {
     c->MarkDead();
     auto owned = std::move(*it);
     m_Components.erase(it);
+    Scene::StructureChanged();
 }
 
 void Entity::DestroyTree() {
