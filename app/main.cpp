@@ -15,6 +15,7 @@
 #include "app/game/GameScript.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/DataFolderLock.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Input.h"
 #include "puzzle/GamePlayGroup.h"
@@ -221,6 +222,13 @@ int main(int argc, char** argv) {
     if (!importSheet.empty()) return _TarnModules::ImportSheetCommand(importSheet, sheetUrl, std::cout, std::cerr);
     // Scripted taps on corner buttons would otherwise count as the console's gesture.
     if (script && sceneOptions.consoleCorners < 0) sceneOptions.consoleCorners = 0;
+    // Refused before anything is loaded: two games on one data folder would race each other's saves.
+    std::string lockError;
+    auto dataLock = engine::DataFolderLock::Acquire(engine::Application::persistentDataPath(), &lockError);
+    if (!dataLock) {
+        std::fprintf(stderr, "tarn: %s\n", lockError.c_str());
+        return 1;
+    }
     // A screenshot needs an end: without --seconds it is taken after one second.
     if (!options.screenshot.empty() && options.seconds < 0) options.seconds = 1;
 

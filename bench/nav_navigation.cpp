@@ -1,7 +1,10 @@
 // Navigation costs on the 10 × 14 fixture level (26 walls and pillars, 10 doorways, 8 bars).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
+#include <vector>
 
 #include "engine/nav/NavWorld.h"
 #include "tests/engine/nav/NavFixtureLevel.h"
@@ -60,6 +63,29 @@ void BM_BarMoveFlush(benchmark::State& state) {
     state.counters["polys"] = b.world.polygonCount();
 }
 BENCHMARK(BM_BarMoveFlush)->Arg(16)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
+
+// The same bar moves one by one at each tile size, with the median and the 99th percentile of a
+// single move (goal: p99 <= 60 us at the game's tile size, 24).
+void BM_BarMoveLatency(benchmark::State& state) {
+    engine::NavBuildSettings s;
+    s.tileSize = int(state.range(0));
+    Built b(s);
+    std::vector<double> us;
+    size_t i = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        b.Toggle(i);
+        b.world.Flush();
+        double t = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        us.push_back(t);
+        state.SetIterationTime(t * 1e-6);
+        i = (i + 1) % b.bars.size();
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[static_cast<size_t>(static_cast<double>(us.size() - 1) * 0.99)];
+}
+BENCHMARK(BM_BarMoveLatency)->Arg(16)->Arg(24)->Arg(48)->UseManualTime()->Iterations(4000)->Unit(benchmark::kMicrosecond);
 
 // All 120 pairs of 16 crowds, asked right after a bar move (the move itself is not timed).
 void BM_Connectivity16Labelled(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Solver calls per second on an 8-room, 10-passage, 6-pin graph whose pins share passages, at a
-// budget of 1,000,000 calls; against a plain search that keys positions by their JSON text and
-// tests every pair of crowds with its own walk. Both must give identical counts.
+// budget of 1,000,000 calls; against a plain search that keys positions by their text built with
+// plain string operations and tests every pair of crowds with its own walk. Both must give
+// identical counts. Figures in-process and as whole processes (start-up and exit included).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,11 +9,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "procedural/Solver.h"
 
@@ -106,7 +109,18 @@ private:
         if (p > 0 && q > 0 && m <= s) return false;
         return true;
     }
-    std::string JsonState() const { return nlohmann::json(m_Pins).dump() + nlohmann::json(m_Nodes).dump(); }
+    // The position as text: one character per pin, then each crowd's number and a comma.
+    std::string StateText() const {
+        std::string key;
+        key.reserve(m_Pins.size() + m_Nodes.size() * 4);
+        for (bool p : m_Pins) key += p ? '1' : '0';
+        key += '|';
+        for (int v : m_Nodes) {
+            key += std::to_string(v);
+            key += ',';
+        }
+        return key;
+    }
 
     void Try(std::vector<int>& steps, int difficult) {
         const int n = static_cast<int>(steps.size());
@@ -114,7 +128,7 @@ private:
         ++m_R.countTry;
         const int pins = m_G.GetPinCount();
         if (m_EmptyMoves >= pins) return;
-        std::string key = JsonState();
+        std::string key = StateText();
         auto it = m_Dict.find(key);
         if (it != m_Dict.end() && it->second < n) return;
         m_Dict[key] = n;
@@ -156,7 +170,12 @@ private:
                 if (steps.size() > 3) ++m_R.countFail;
             } else {
                 const int c = static_cast<int>(steps.size());
-                const std::string text = nlohmann::json(steps).dump();
+                std::string text = "[";
+                for (size_t i = 0; i < steps.size(); ++i) {
+                    if (i) text += ',';
+                    text += std::to_string(steps[i]);
+                }
+                text += ']';
                 if (c < m_R.minSolutionStep) {
                     m_R.minSolutionStep = c;
                     m_R.minSolution = text;
@@ -207,7 +226,32 @@ void BM_SearchImpl(benchmark::State& state, SolveResult (*Run)(const DataGraph&,
 }
 
 void BM_Solver(benchmark::State& state, const Scenario* sc) { BM_SearchImpl(state, RunSolver, sc); }
-void BM_JsonKeyBaseline(benchmark::State& state, const Scenario* sc) { BM_SearchImpl(state, RunPlain, sc); }
+void BM_PlainBaseline(benchmark::State& state, const Scenario* sc) { BM_SearchImpl(state, RunPlain, sc); }
+
+const Scenario* FindScenario(const std::string& name) {
+    for (const Scenario* sc : {&kComplete, &kBudget})
+        if (name == sc->name) return sc;
+    return nullptr;
+}
+
+// Runs this program with --run-one WHICH SCENARIO and returns its wall time in seconds.
+double WholeProcess(const char* which, const char* scenario) {
+    static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(self.c_str(), self.c_str(), "--run-one", which, scenario, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::printf("whole-process run %s %s failed\n", which, scenario);
+        return 1e9;
+    }
+    return t;
+}
 
 // Runs both searches on every scenario, stops on any difference in the counts, and prints the
 // speed of each (best of several alternating runs, after a warm-up) and their ratio.
@@ -236,8 +280,16 @@ bool CheckAndCompare() {
                         plain.minDifficult, plain.minSolutionCount);
             ok = false;
         }
-        std::printf("%-8s solver %.2fM calls/s, JSON-key baseline %.2fM calls/s, ratio %.1f\n", sc->name,
+        std::printf("%-8s solver %.2fM calls/s, plain baseline %.2fM calls/s, ratio %.1f\n", sc->name,
                     fast.countTry / tf / 1e6, plain.countTry / tp / 1e6, tp / tf);
+        // Whole processes: this program run once per search, start-up and exit included.
+        double pf = 1e9, pp = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            pf = std::min(pf, WholeProcess("solver", sc->name));
+            pp = std::min(pp, WholeProcess("plain", sc->name));
+        }
+        std::printf("%-8s whole process: solver %.1f ms, plain baseline %.1f ms, ratio %.1f\n", sc->name, pf * 1e3,
+                    pp * 1e3, pp / pf);
     }
     std::fflush(stdout);
     return ok;
@@ -246,11 +298,18 @@ bool CheckAndCompare() {
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Solver, complete, &kComplete)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_JsonKeyBaseline, complete, &kComplete)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_PlainBaseline, complete, &kComplete)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(BM_Solver, budget, &kBudget)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_JsonKeyBaseline, budget, &kBudget)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_PlainBaseline, budget, &kBudget)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--run-one") {
+        const Scenario* sc = FindScenario(argv[3]);
+        if (!sc) return 2;
+        const DataGraph g = Tarn::DataGraphFromJsonText(sc->graph);
+        SolveResult r = std::string(argv[2]) == "plain" ? RunPlain(g, sc->numbers) : RunSolver(g, sc->numbers);
+        return r.countTry > 0 ? 0 : 1;
+    }
     if (!CheckAndCompare()) return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -2,6 +2,7 @@
 #include "engine/platform/Sound.h"
 #include "framework/DataController.h"
 
+
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "framework/Controllers.h"
@@ -48,13 +49,10 @@ Stored ReadRecord(IDataService& store, std::shared_ptr<PlayerSecret>& out) {
     auto tree = store.jsonService ? store.jsonService->Read(text) : std::nullopt;
     if (!tree) return Stored::Unreadable;
     if (tree->is_null()) return Stored::None;  // what a missing record is written as
-    if (!tree->is_object()) return Stored::Unreadable;
-    try {
-        out = std::make_shared<PlayerSecret>(tree->get<PlayerSecret>());
-        return Stored::Record;
-    } catch (const std::exception&) {
-        return Stored::Unreadable;
-    }
+    auto record = PlayerSecret::FromJson(*tree);
+    if (!record) return Stored::Unreadable;
+    out = std::make_shared<PlayerSecret>(std::move(*record));
+    return Stored::Record;
 }
 
 }  // namespace

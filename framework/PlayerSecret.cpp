@@ -1,5 +1,8 @@
 #include "framework/PlayerSecret.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <iomanip>
 #include <sstream>
@@ -31,9 +34,47 @@ std::optional<DateTime> PlayerSecret::ParseDateTime(const std::string& text) {
         tm.tm_isdst = -1;
         std::time_t tt = std::mktime(&tm);
         if (tt == static_cast<std::time_t>(-1)) continue;
-        return std::chrono::system_clock::from_time_t(tt);
+        // The clock counts nanoseconds in 64 bits: moments past 2262 (or before 1677) do not fit.
+        using Clock = std::chrono::system_clock;
+        constexpr auto kMax = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max()).count() - 1;
+        constexpr auto kMin = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::min()).count() + 1;
+        if (tt > kMax || tt < kMin) continue;
+        return Clock::from_time_t(tt);
     }
     return std::nullopt;
+}
+
+namespace {
+
+// Whole numbers the record's int members can hold: a tampered 1e300 or 3e9 must not reach a
+// narrowing conversion.
+bool IntMembersFit(const engine::Json& tree) {
+    static const engine::Json defaults = PlayerSecret{};
+    for (auto it = tree.begin(); it != tree.end(); ++it) {
+        auto d = defaults.find(it.key());
+        if (d == defaults.end() || !d->is_number_integer() || !it->is_number()) continue;
+        if (it->is_number_float()) {
+            double v = it->get<double>();
+            if (!(v >= INT_MIN && v <= INT_MAX) || v != std::trunc(v)) return false;
+        } else if (it->is_number_unsigned()) {
+            if (it->get<uint64_t>() > static_cast<uint64_t>(INT_MAX)) return false;
+        } else {
+            int64_t v = it->get<int64_t>();
+            if (v < INT_MIN || v > INT_MAX) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<PlayerSecret> PlayerSecret::FromJson(const engine::Json& tree) {
+    if (!tree.is_object() || !IntMembersFit(tree)) return std::nullopt;
+    try {
+        return tree.get<PlayerSecret>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 void PlayerSecret::SaveLastPlayTime() { lastPlayTime = FormatDateTime(std::chrono::system_clock::now()); }

@@ -39,6 +39,9 @@ public:
     // The text form of a moment in DATE_TIME_FORMAT (local time), and a lenient reading of one.
     static std::string FormatDateTime(DateTime t);
     static std::optional<DateTime> ParseDateTime(const std::string& text);
+    // The record in a stored JSON tree; nullopt when the tree is not an object, a member has the
+    // wrong type, or an int member holds a number an int cannot (1e300, 3e9, 2.5).
+    static std::optional<PlayerSecret> FromJson(const engine::Json& tree);
 };
 
 TARN_JSON_FIELDS(PlayerSecret, lastVersion, lastPlayTime, isNoAds, gold, level, levelTracking, levelFirstTime,

@@ -110,9 +110,16 @@ std::shared_ptr<const LevelDataAsset> AssetLoader::LoadLevel(const std::string& 
 }
 
 void AssetLoader::ResolveLevels(GameConfig& config) {
+    // Entries load when first used, through a loader of their own that shares one cache, so the
+    // lists outlive this loader and a level is read at most once.
+    auto shared = std::make_shared<AssetLoader>(m_Roots);
+    auto load = std::make_shared<const LevelDataRef::Loader>(
+        [shared](const std::string& name) { return shared->LoadLevel(name); });
     for (ListLevelDataConfig* list : config.AllLevelLists())
-        for (LevelDataRef& ref : list->dataLevels)
-            ref.asset = ref.name ? LoadLevel(*ref.name) : nullptr;
+        for (LevelDataRef& ref : list->dataLevels) {
+            ref.asset = nullptr;
+            ref.load = ref.name ? load : nullptr;
+        }
 }
 
 GameConfig AssetLoader::LoadGameConfig() {

@@ -44,9 +44,10 @@ public:
         return value;
     }
 
-    // GameConfig with every level list resolved to loaded level data.
+    // GameConfig with every level list resolved to level data (each read at its first use).
     GameConfig LoadGameConfig();
-    // Loads each named entry of every level list; entries that fail stay empty (and keep their name).
+    // Points each named entry of every level list at its level data, read at the entry's first use
+    // (on the thread that plays); entries that fail stay empty (and keep their name).
     void ResolveLevels(GameConfig& config);
     // A level data asset by name, cached; null (and logged) when missing or unreadable.
     std::shared_ptr<const LevelDataAsset> LoadLevel(const std::string& name);

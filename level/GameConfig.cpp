@@ -12,6 +12,7 @@ void from_json(const Json& j, LevelDataRef& r) {
     if (!j.is_null() && !j.is_string()) throw std::invalid_argument("a level entry is a name or null");
     detail::Get(j, r.name);
     r.asset.reset();
+    r.load.reset();
 }
 
 void ListLevelDataConfig::CheckNull() const {

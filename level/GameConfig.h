@@ -3,6 +3,7 @@
 // character models. Stored as JSON under assets/config/ and read at start (AssetLoader).
 // Templates, meshes, materials and effects are referred to by name; the names are resolved by
 // whoever instantiates them. An empty name means "not set".
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,12 +21,22 @@ namespace Tarn {
 // loader has resolved it, the asset itself. An entry whose asset failed to load stays empty but
 // keeps its name, so saving the list loses nothing.
 struct LevelDataRef {
+    using Loader = std::function<std::shared_ptr<const LevelDataAsset>(const std::string&)>;
     std::optional<std::string> name;
-    std::shared_ptr<const LevelDataAsset> asset;
+    // Set directly, or read through `load` at first use: start-up reads the played level only.
+    mutable std::shared_ptr<const LevelDataAsset> asset;
+    mutable std::shared_ptr<const Loader> load;
 
-    explicit operator bool() const { return asset != nullptr; }
-    const LevelDataAsset* operator->() const { return asset.get(); }
-    const LevelDataAsset& operator*() const { return *asset; }
+    const std::shared_ptr<const LevelDataAsset>& Resolve() const {
+        if (!asset && load && name) {
+            asset = (*load)(*name);
+            if (!asset) load.reset();  // failed once (and logged): stays empty
+        }
+        return asset;
+    }
+    explicit operator bool() const { return Resolve() != nullptr; }
+    const LevelDataAsset* operator->() const { return Resolve().get(); }
+    const LevelDataAsset& operator*() const { return *Resolve(); }
 };
 void to_json(Json& j, const LevelDataRef& r);
 void from_json(const Json& j, LevelDataRef& r);

@@ -86,6 +86,14 @@ BitSearch::BitSearch(const DataGraph& g, const std::vector<int>& numbers, const 
     m_CacheTag.assign(entries, 0);
     m_CacheValid.assign(entries, 0);
     m_CacheComps.reset(new uint64_t[entries * static_cast<size_t>(std::max(1, m_NodeCount))]);
+
+    m_LeafOn = !limits.isLogSolve && m_KeyWords <= 2 && m_PinCount <= 16 && limits.maxStepCount >= 1;
+    if (m_LeafOn) {
+        size_t leaves = 1024;
+        while (leaves < want && leaves < (size_t{1} << 16)) leaves *= 2;
+        m_Leaf.assign(leaves, Leaf{});
+        m_LeafMask = leaves - 1;
+    }
 }
 
 void BitSearch::Add(int v, int sign) {
@@ -294,6 +302,29 @@ void BitSearch::Expand(int n, int difficult, uint64_t hash) {
     }
 
     const int c = n + 1;
+    Leaf* leaf = nullptr;
+    uint64_t k0 = 0, k1 = 0;
+    const uint64_t edgesBefore = m_Edges;
+    // Cut children: past the step limit, or longer than a win already found (a win at c then
+    // changes nothing either).
+    if (m_LeafOn && (c >= m_Limits.maxStepCount || c > m_R.minSolutionStep)) {
+        k0 = m_KeyWords == 1 ? (m_Key[0] & kLowMask) : m_Key[0];
+        k1 = m_KeyWords == 2 ? (m_Key[1] & kLowMask) : 0;
+        leaf = &m_Leaf[(hash ^ (m_Edges * 0xC2B2AE3D27D4EB4Full) ^ (m_Edges >> 31)) & m_LeafMask];
+        if (leaf->valid && leaf->k0 == k0 && leaf->k1 == k1 && leaf->edges == m_Edges) {
+            if (c > 3) m_R.countFail += leaf->fails;
+            for (int w = 0; w < leaf->wins; ++w) {
+                m_Steps[n] = leaf->winPin[w];
+                RecordWin(c, difficult + leaf->winCost[w]);
+            }
+            m_Steps[n] = m_PinCount;
+            m_Edges = leaf->edgesAfter;
+            return;
+        }
+        leaf->valid = 0;
+        leaf->fails = 0;
+        leaf->wins = 0;
+    }
     for (int p = 0; p < m_PinCount; ++p) {
         const uint64_t bit = Bit(p);
         const int s = (m_Pins & bit) ? 1 : 0;
@@ -335,12 +366,18 @@ void BitSearch::Expand(int n, int difficult, uint64_t hash) {
             TryPin(c, d);
         } else if (!isWin) {
             if (c > 3) ++m_R.countFail;
+            if (leaf) ++leaf->fails;
             if (m_Limits.isLogSolve) m_Emit("loseTry: " + TempTry(c));
         } else {
             if (m_Limits.isLogSolve)
                 m_Emit("solution: " + JsonIntArray(Steps(c)) + " --- Steps: " + std::to_string(c) +
                        " --- Result: 0 --- Difficult: " + std::to_string(d));
             RecordWin(c, d);
+            if (leaf) {
+                leaf->winPin[leaf->wins] = static_cast<uint8_t>(p + 1);
+                leaf->winCost[leaf->wins] = static_cast<uint8_t>(cost);
+                ++leaf->wins;
+            }
         }
 
         if (merged) {
@@ -358,6 +395,13 @@ void BitSearch::Expand(int n, int difficult, uint64_t hash) {
         m_Pins ^= bit;
         m_Key[0] ^= bit;
         m_Edges = (m_Edges & ~m_ShutMask[s][p]) | m_OpenMask[s][p];
+    }
+    if (leaf) {
+        leaf->k0 = k0;
+        leaf->k1 = k1;
+        leaf->edges = edgesBefore;
+        leaf->edgesAfter = m_Edges;
+        leaf->valid = 1;
     }
 }
 

@@ -92,6 +92,18 @@ private:
     std::unique_ptr<uint64_t[], FreeDeleter> m_Slots;
     size_t m_Capacity = 0;
     size_t m_Count = 0;
+
+    // Expansions one move above the step limit: every child is cut by the entry guard, so the
+    // outcome (losses, and the winning switches with their costs) and the open edges left behind
+    // depend only on the position and the open edges at entry. Kept direct-mapped.
+    struct Leaf {
+        uint64_t k0 = 0, k1 = 0, edges = 0, edgesAfter = 0;
+        uint8_t valid = 0, fails = 0, wins = 0;
+        uint8_t winPin[16] = {}, winCost[16] = {};
+    };
+    bool m_LeafOn = false;
+    size_t m_LeafMask = 0;
+    std::vector<Leaf> m_Leaf;
 };
 
 }  // namespace Tarn::detail

@@ -258,16 +258,27 @@ void ProceduralLevel::TryMakeListNumber(StateGraph& stateGraph, std::vector<int>
     const int node = listRoom[k];
     const int c = stateGraph.dataGraph->listNode[node - 1];
     const bool last = k + 1 == nodeNumber;
-    const long long from = std::max<long long>(limitUnder.x, -static_cast<long long>(c));
-    const long long to = std::min<long long>(limitOver.y, c);
+    // Values beyond the remaining total can only be skipped (or end the loop, which the clipped range
+    // ends too), so they are never visited: wide limits must not cost time the budget does not see.
+    const long long room = static_cast<long long>(limitTotalArg) - sumAbs;
+    if (room < 1) return;
+    const long long from = std::max({static_cast<long long>(limitUnder.x), -static_cast<long long>(c), -room});
+    const long long to = std::min({static_cast<long long>(limitOver.y), static_cast<long long>(c), room});
+    // In the last slot with too few player rooms every enemy value is skipped, and any value that
+    // would end the loop there ends it at the first positive value too.
+    const bool skipNegatives = last && p < numberOverRoom;
     for (long long iv = from; iv <= to; ++iv) {
-        const int i = static_cast<int>(iv);
-        if (i == 0) continue;
-        if (i < 0 && i > limitUnder.y) continue;
-        if (i > 0) {
-            if (i < limitOver.x) continue;
-            if (p >= numberOverRoom) return;
+        if (iv < 0 && (iv > limitUnder.y || skipNegatives)) {
+            iv = 0;
+            continue;
         }
+        if (iv == 0) continue;
+        if (iv > 0 && iv < limitOver.x) {
+            iv = static_cast<long long>(limitOver.x) - 1;
+            continue;
+        }
+        const int i = static_cast<int>(iv);
+        if (i > 0 && p >= numberOverRoom) return;
         if (last) {
             if (sumNeg + sumPos + i + 2 >= 0) return;
             if (i < 0 && p < numberOverRoom) continue;
@@ -277,6 +288,10 @@ void ProceduralLevel::TryMakeListNumber(StateGraph& stateGraph, std::vector<int>
         listNumber.push_back(i);
         if (static_cast<int>(listNumber.size()) != nodeNumber) {
             TryMakeListNumber(stateGraph, listNumber, limitTotalArg, nodeNumber);
+            if (countTry2 >= maxTryCount) {
+                listNumber.pop_back();
+                return;  // every further call would return at once
+            }
         } else if (IsCanSolveListNumber(listNumber)) {
             ++countListNumber;
             if (onListAccepted) onListAccepted(listNumber);

@@ -120,10 +120,11 @@ void StateGraph::SetPin(int pin, bool pinState) {
 void StateGraph::SetMove(int nodeFrom, int nodeTo) {
     int a = nodes[nodeFrom - 1];
     int b = nodes[nodeTo - 1];
-    // Sizes are far below the 32-bit range in any authored level; wrap like the rest of the counts.
-    int size = static_cast<int>(static_cast<uint32_t>(std::abs(a)) + static_cast<uint32_t>(std::abs(b)));
+    // Summed wide and clamped: a merged crowd near the 32-bit range must not change sides.
+    long long size = std::llabs(static_cast<long long>(a)) + std::llabs(static_cast<long long>(b));
+    if (size > INT_MAX) size = INT_MAX;
     nodes[nodeFrom - 1] = 0;
-    nodes[nodeTo - 1] = a >= 0 ? size : -size;
+    nodes[nodeTo - 1] = static_cast<int>(a >= 0 ? size : -size);
 }
 
 void StateGraph::ResetVisitNodes() { visitNodes.assign(visitNodes.size(), false); }

@@ -100,10 +100,30 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (wasActive != nowActive) m_Owner->OnHierarchyActiveChanged(nowActive);
 }
 
-Matrix4x4 Transform::localToWorldMatrix() const {
+void Transform::MarkDirty() {
+    if (m_Dirty) return;
+    m_Dirty = true;
+    for (auto& ch : m_Owner->m_Children) ch->m_Transform.MarkDirty();
+}
+
+void Transform::UpdateWorld() const {
     Matrix4x4 local = Matrix4x4::TRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
-    if (auto* p = parent()) return p->localToWorldMatrix() * local;
-    return local;
+    if (auto* p = parent()) {
+        if (p->m_Dirty) p->UpdateWorld();
+        m_World = p->m_World * local;
+        m_WorldRotation = p->m_WorldRotation * m_LocalRotation;
+        m_WorldScale = Vector3::Scale(p->m_WorldScale, m_LocalScale);
+    } else {
+        m_World = local;
+        m_WorldRotation = m_LocalRotation;
+        m_WorldScale = m_LocalScale;
+    }
+    m_Dirty = false;
+}
+
+Matrix4x4 Transform::localToWorldMatrix() const {
+    if (m_Dirty) UpdateWorld();
+    return m_World;
 }
 
 Vector3 Transform::position() const {
@@ -116,8 +136,8 @@ void Transform::set_position(Vector3 p) {
 }
 
 Quaternion Transform::rotation() const {
-    if (auto* p = parent()) return p->rotation() * m_LocalRotation;
-    return m_LocalRotation;
+    if (m_Dirty) UpdateWorld();
+    return m_WorldRotation;
 }
 
 void Transform::set_rotation(Quaternion q) {
@@ -125,8 +145,8 @@ void Transform::set_rotation(Quaternion q) {
 }
 
 Vector3 Transform::lossyScale() const {
-    if (auto* p = parent()) return Vector3::Scale(p->lossyScale(), m_LocalScale);
-    return m_LocalScale;
+    if (m_Dirty) UpdateWorld();
+    return m_WorldScale;
 }
 
 // ---- Entity ----
@@ -137,6 +157,7 @@ Entity::~Entity() {
     // Children and components go with their owner; DestroyTree already ran their callbacks.
     m_Children.clear();
     m_Components.clear();
+    Scene::StructureChanged();
 }
 
 bool Entity::activeInHierarchy() const {
@@ -171,6 +192,7 @@ void Entity::AddComponentImpl(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->AttachTo(this);
     m_Components.push_back(std::move(c));
+    Scene::StructureChanged();
     if (activeInHierarchy()) raw->Activate();
 }
 
@@ -182,6 +204,7 @@ void Entity::RemoveComponent(Component* c) {
     c->MarkDead();
     auto owned = std::move(*it);
     m_Components.erase(it);
+    Scene::StructureChanged();
 }
 
 void Entity::DestroyTree() {

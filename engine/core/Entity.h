@@ -73,13 +73,25 @@ public:
 
 private:
     friend class Entity;
+    friend class Scene;
     explicit Transform(Entity* owner) : m_Owner(owner) {}
-    static void Changed() { ++s_ChangeCount; }
+    void Changed() {
+        ++s_ChangeCount;
+        MarkDirty();
+    }
+    // The world pose is cached until this transform or one above it changes. A dirty transform
+    // has only dirty transforms below it, so marking stops at the first one already dirty.
+    void MarkDirty();
+    void UpdateWorld() const;
     static inline std::uint64_t s_ChangeCount = 0;
     Entity* m_Owner;
     Vector3 m_LocalPosition;
     Quaternion m_LocalRotation;
     Vector3 m_LocalScale = Vector3::One();
+    mutable bool m_Dirty = true;
+    mutable Matrix4x4 m_World;
+    mutable Quaternion m_WorldRotation;
+    mutable Vector3 m_WorldScale;
 };
 
 class Entity final : public Object {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,10 @@ class Scene {
 public:
     explicit Scene(Runtime* runtime) : m_Runtime(runtime) {}
     ~Scene();
+    // Goes up whenever any scene of the process gains, loses or moves an object or a component,
+    // so a list found by scanning a scene stays valid while it is unchanged.
+    static std::uint64_t structureVersion() { return s_StructureVersion; }
+    static void StructureChanged() { ++s_StructureVersion; }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -57,6 +62,7 @@ public:
     void FlushDestroyed();
 
 private:
+    static inline std::uint64_t s_StructureVersion = 0;
     friend class Transform;
     friend class Entity;
     std::unique_ptr<Entity> Detach(Entity* go);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/core/Log.h"
+#include "engine/platform/FileWrite.h"
 
 // Private copies of the stb implementations, so other libraries may embed their own.
 #define STB_IMAGE_STATIC
@@ -73,10 +74,10 @@ bool SavePng(const std::filesystem::path& file, const Bitmap& image) {
         Log::Error("Could not encode PNG " + file.string());
         return false;
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        Log::Error("Could not write " + file.string());
+    // Through a temporary file: a failed write keeps the old picture and leaves no truncated one.
+    std::string why;
+    if (!WriteFileAtomic(file, bytes, &why)) {
+        Log::Error(why);
         return false;
     }
     return true;

@@ -35,10 +35,21 @@ std::filesystem::path AsideName(const std::filesystem::path& file) {
 
 }  // namespace
 
-PrefsStore::PrefsStore(std::filesystem::path file) : m_File(std::move(file)) {
-    if (OpenDb() && LoadAll()) return;
+PrefsStore::PrefsStore(std::filesystem::path file, std::chrono::milliseconds busyWait)
+    : m_File(std::move(file)), m_BusyWait(busyWait) {
+    int rc = OpenDb();
+    if (rc == SQLITE_OK) rc = LoadAll();
+    if (rc == SQLITE_OK) return;
+    const std::string reason = m_Db ? sqlite3_errmsg(m_Db) : sqlite3_errstr(rc);
     CloseDb();
     m_Values.clear();
+    // Only a file SQLite itself calls damaged is moved aside; a locked or otherwise unreachable
+    // one may hold the player's progress and is never touched.
+    if (rc != SQLITE_NOTADB && rc != SQLITE_CORRUPT) {
+        Log::Error("Preference file " + m_File.string() + " could not be read (" + reason +
+                   "); it is left as it is and preferences are kept in memory only");
+        return;
+    }
     std::error_code ec;
     if (std::filesystem::exists(m_File, ec)) {
         std::filesystem::path aside = AsideName(m_File);
@@ -58,11 +69,12 @@ PrefsStore::PrefsStore(std::filesystem::path file) : m_File(std::move(file)) {
             }
         }
         m_MovedAside = aside;
-        Log::Error("Preference file " + m_File.string() + " is unreadable; moved it to " + aside.string() +
-                   " and started with empty preferences");
+        Log::Error("Preference file " + m_File.string() + " is unreadable (" + reason + "); moved it to " +
+                   aside.string() + " and started with empty preferences");
     }
-    if (!OpenDb() || !LoadAll()) {
+    if (OpenDb() != SQLITE_OK || LoadAll() != SQLITE_OK) {
         CloseDb();
+        m_Values.clear();
         Log::Error("Could not open preference file " + m_File.string() + "; preferences are kept in memory only");
     }
 }
@@ -72,16 +84,16 @@ PrefsStore::~PrefsStore() {
     CloseDb();
 }
 
-bool PrefsStore::OpenDb() {
+int PrefsStore::OpenDb() {
     std::error_code ec;
     if (m_File.has_parent_path()) std::filesystem::create_directories(m_File.parent_path(), ec);
-    if (sqlite3_open_v2(m_File.string().c_str(), &m_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        return false;
-    }
-    sqlite3_busy_timeout(m_Db, 500);
-    return Exec(m_Db,
-                "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
+    int rc = sqlite3_open_v2(m_File.string().c_str(), &m_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return rc & 0xff;
+    // Another process (a second game, a tool) may hold the file for a moment; wait for it.
+    sqlite3_busy_timeout(m_Db, static_cast<int>(m_BusyWait.count()));
+    rc = sqlite3_exec(m_Db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)",
+                      nullptr, nullptr, nullptr);
+    return rc & 0xff;
 }
 
 void PrefsStore::CloseDb() {
@@ -89,9 +101,14 @@ void PrefsStore::CloseDb() {
     m_Db = nullptr;
 }
 
-bool PrefsStore::LoadAll() {
+int PrefsStore::LoadAll() {
     Stmt q(m_Db, "SELECT key, kind, value FROM prefs");
-    if (!q) return false;
+    if (!q) {
+        // A database whose prefs table has another shape holds nothing we can read: damaged, like a
+        // corrupt one. Busy and locked stay what they are.
+        int rc = sqlite3_errcode(m_Db) & 0xff;
+        return rc == SQLITE_ERROR ? SQLITE_CORRUPT : rc;
+    }
     int rc;
     while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
         const unsigned char* k = sqlite3_column_text(q.s, 0);
@@ -110,7 +127,7 @@ bool PrefsStore::LoadAll() {
             default: Log::Warning("Preference entry of unknown kind skipped"); break;
         }
     }
-    return rc == SQLITE_DONE;
+    return rc == SQLITE_DONE ? SQLITE_OK : rc & 0xff;
 }
 
 void PrefsStore::Put(const std::string& key, Value value) {

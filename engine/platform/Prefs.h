@@ -1,8 +1,11 @@
 #pragma once
 // The persistent key-value preference store: ints, floats and strings by name, kept in one SQLite
 // file (table key -> kind, value). Writes are visible at once and become permanent at Save (or
-// when the store closes). A file that cannot be opened or read is moved aside, kept, and replaced
-// by an empty store, so the game always starts.
+// when the store closes). A file SQLite calls damaged (not a database, or corrupt) is moved aside,
+// kept, and replaced by an empty store, so the game always starts. A file another process holds
+// locked is waited for; one still locked (or unreadable for any other reason) is left as it is and
+// the store works from memory without ever writing over it.
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -20,7 +23,7 @@ public:
     enum class Kind { Int = 0, Float = 1, String = 2 };
 
     // Opens (or creates) the file. Never throws; on trouble it logs and works from memory.
-    explicit PrefsStore(std::filesystem::path file);
+    explicit PrefsStore(std::filesystem::path file, std::chrono::milliseconds busyWait = std::chrono::seconds(5));
     ~PrefsStore();  // saves pending writes
     PrefsStore(const PrefsStore&) = delete;
     PrefsStore& operator=(const PrefsStore&) = delete;
@@ -50,13 +53,15 @@ private:
         enum class Op { Put, Remove, RemoveAll } op;
         std::string key;
     };
-    bool OpenDb();
-    bool LoadAll();
+    // SQLite's primary result code of the first failing step (SQLITE_OK when all went well).
+    int OpenDb();
+    int LoadAll();
     void CloseDb();
     void Put(const std::string& key, Value value);
 
     std::filesystem::path m_File;
     std::filesystem::path m_MovedAside;
+    std::chrono::milliseconds m_BusyWait;
     sqlite3* m_Db = nullptr;
     mutable std::mutex m_Mutex;
     std::map<std::string, Value> m_Values;

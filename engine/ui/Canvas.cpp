@@ -64,7 +64,17 @@ std::vector<Canvas*> Canvas::DrawingOrder(const Scene& scene) {
 }
 
 void Canvas::ForceUpdateCanvases(const Scene& scene) {
-    for (auto* rt : scene.FindObjectsOfType<UiRect>(true)) rt->ApplyToTransform();
+    // Runs every frame: the rects are found by a scan of the whole scene only when the scene's
+    // objects or components changed, and kept in scene order until then.
+    static const Scene* cachedScene = nullptr;
+    static std::uint64_t cachedVersion = 0;
+    static std::vector<UiRect*> rects;
+    if (cachedScene != &scene || cachedVersion != Scene::structureVersion() || rects.empty()) {
+        rects = scene.FindObjectsOfType<UiRect>(true);
+        cachedScene = &scene;
+        cachedVersion = Scene::structureVersion();
+    }
+    for (auto* rt : rects) rt->ApplyToTransform();
 }
 
 // ---- CanvasScaler ----

@@ -34,8 +34,12 @@ KeyCode KeyFromName(std::string_view name) {
             return static_cast<KeyCode>(c);
         if (c == ' ') return KeyCode::Space;
     }
-    if (n.size() >= 2 && n.size() <= 3 && n[0] == 'f' && std::isdigit(static_cast<unsigned char>(n[1]))) {
-        int f = std::stoi(n.substr(1));
+    // "f" and one or two digits only: "f1x" or "f01" is no key.
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (n.size() >= 2 && n.size() <= 3 && n[0] == 'f' && digit(n[1]) && n[1] != '0' &&
+        (n.size() == 2 || digit(n[2]))) {
+        int f = n[1] - '0';
+        if (n.size() == 3) f = f * 10 + (n[2] - '0');
         if (f >= 1 && f <= 12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + f - 1);
     }
     for (auto& [k, v] : kNamedKeys)

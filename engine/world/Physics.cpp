@@ -227,9 +227,48 @@ void Collider::OnDisable() {
 
 Rigidbody* Collider::attachedRigidbody() const { return entity()->GetComponentInParent<Rigidbody>(); }
 
-bool Collider::Intersects(const Collider& a, const Collider& b) {
-    return Gjk([&](Vector3 d) { return a.Support(d); }, [&](Vector3 d) { return b.Support(d); },
-               b.worldCenter() - a.worldCenter());
+bool Collider::Intersects(const Collider& a, const Collider& b) { return Intersects(a.Shape(), b.Shape()); }
+
+bool Collider::Intersects(const WorldShape& a, const WorldShape& b) {
+    return Gjk([&](Vector3 d) { return a.Support(d); }, [&](Vector3 d) { return b.Support(d); }, b.centre - a.centre);
+}
+
+Vector3 WorldShape::Support(Vector3 dir) const {
+    switch (kind) {
+        case Kind::Box: return BoxSupport(m, c, h, dir);
+        case Kind::Sphere: return c + Unit(dir) * r;
+        case Kind::Capsule: {
+            Vector3 core = Vector3::Dot(b - a, dir) > 0 ? b : a;
+            return core + Unit(dir) * r;
+        }
+    }
+    return centre;
+}
+
+WorldShape BoxCollider::Shape() const {
+    WorldShape s;
+    s.kind = WorldShape::Kind::Box;
+    s.m = transform().localToWorldMatrix();
+    s.c = center;
+    s.h = Abs(size) * 0.5f;
+    s.centre = s.m.MultiplyPoint(center);
+    return s;
+}
+
+WorldShape SphereCollider::Shape() const {
+    WorldShape s;
+    s.kind = WorldShape::Kind::Sphere;
+    s.c = s.centre = worldCenter();
+    s.r = worldRadius();
+    return s;
+}
+
+WorldShape CapsuleCollider::Shape() const {
+    WorldShape s;
+    s.kind = WorldShape::Kind::Capsule;
+    WorldSegment(s.a, s.b, s.r);
+    s.centre = worldCenter();
+    return s;
 }
 
 // ---- BoxCollider ----
@@ -488,12 +527,13 @@ void PhysicsWorld::Step() {
         Bounds b;
         Rigidbody* body;
         size_t order;
+        WorldShape shape;
     };
     std::vector<Entry> entries;
     entries.reserve(m_Colliders.size());
     for (size_t i = 0; i < m_Colliders.size(); ++i) {
         Collider* c = m_Colliders[i];
-        entries.push_back({c, c->bounds(), c->attachedRigidbody(), i});
+        entries.push_back({c, c->bounds(), c->attachedRigidbody(), i, c->Shape()});
     }
     std::sort(entries.begin(), entries.end(),
               [](const Entry& x, const Entry& y) { return x.b.Min().x < y.b.Min().x; });
@@ -511,7 +551,7 @@ void PhysicsWorld::Step() {
             if (GetIgnoreLayerCollision(ei.c->entity()->layer, ej.c->entity()->layer)) continue;
             Vector3 amn = ei.b.Min(), amx = ei.b.Max(), bmn = ej.b.Min(), bmx = ej.b.Max();
             if (amn.y > bmx.y || bmn.y > amx.y || amn.z > bmx.z || bmn.z > amx.z) continue;
-            if (!Collider::Intersects(*ei.c, *ej.c)) continue;
+            if (!Collider::Intersects(ei.shape, ej.shape)) continue;
             // The trigger (or, for two triggers, the earlier registered one) is told first.
             bool iFirst = ei.c->isTrigger && (!ej.c->isTrigger || ei.order < ej.order);
             const Entry& first = iFirst ? ei : ej;

@@ -57,6 +57,18 @@ struct LayerMask {
     static constexpr int Of(int layer) { return (layer >= 0 && layer < 32) ? int(1u << layer) : 0; }
 };
 
+// A collider's shape in world space, taken once so an overlap test does not walk the transform
+// hierarchy on every support call.
+struct WorldShape {
+    enum class Kind { Box, Sphere, Capsule } kind = Kind::Sphere;
+    Matrix4x4 m;         // box: the world matrix
+    Vector3 c, h;        // box: local centre and half size; sphere: world centre (c)
+    Vector3 a, b;        // capsule: the world segment
+    float r = 0;         // sphere, capsule: the world radius
+    Vector3 centre;      // a point inside, in world space
+    Vector3 Support(Vector3 unitDir) const;
+};
+
 // Base of every collider. Position, rotation and lossy scale of the object's transform apply to
 // `center` and the shape.
 class Collider : public Component {
@@ -72,6 +84,8 @@ public:
     virtual Vector3 Support(Vector3 direction) const = 0;
     // A point inside the shape, in world space.
     Vector3 worldCenter() const { return transform().TransformPoint(center); }
+    virtual WorldShape Shape() const = 0;
+    static bool Intersects(const WorldShape& a, const WorldShape& b);
 
     // The body the collider moves with: the Rigidbody on this object or the nearest parent.
     Rigidbody* attachedRigidbody() const;
@@ -94,6 +108,7 @@ public:
     Bounds bounds() const override;
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const override;
     Vector3 Support(Vector3 direction) const override;
+    WorldShape Shape() const override;
 };
 
 class SphereCollider : public Collider {
@@ -105,6 +120,7 @@ public:
     Bounds bounds() const override;
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const override;
     Vector3 Support(Vector3 direction) const override;
+    WorldShape Shape() const override;
 };
 
 class CapsuleCollider : public Collider {
@@ -119,6 +135,7 @@ public:
     Bounds bounds() const override;
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const override;
     Vector3 Support(Vector3 direction) const override;
+    WorldShape Shape() const override;
 };
 
 // A body for trigger events. Kinematic or not, it is never simulated: position and rotation are

@@ -81,7 +81,7 @@ TEST_F(LevelFramingTest, EveryLevelFitsBetweenTheBandsAtEveryShape) {
     ASSERT_GE(list->dataLevels.size(), 30u);
 
     for (size_t index = 0; index < list->dataLevels.size(); ++index) {
-        const auto& asset = list->dataLevels[index].asset;
+        const auto& asset = list->dataLevels[index].Resolve();
         ASSERT_TRUE(asset) << "level " << index + 1;
         Tarn::Pool::Get<Tarn::PlayerSecret>()->level = static_cast<int>(index) + 1;
         scene.gamePlay->GenerateLevel();

@@ -87,7 +87,8 @@ TEST(PlayerRecord, LastPlayTimeRoundTripsAndBadTextGivesNow) {
     EXPECT_EQ(PlayerSecret::FormatDateTime(p.GetLastPlayDateTime()), "03/04/2021 05:06:07");
     EXPECT_TRUE(PlayerSecret::ParseDateTime("2021-03-04 05:06:07"));
 
-    for (const char* bad : {"", "yesterday", "13/45/2021 99:00:00 extra"}) {
+    for (const char* bad : {"", "yesterday", "13/45/2021 99:00:00 extra", "01/01/2263 00:00:00", "9999-12-31",
+                            "01/01/1600 00:00:00"}) {
         p.lastPlayTime = bad;
         EXPECT_LE(std::chrono::abs(std::chrono::system_clock::now() - p.GetLastPlayDateTime()), std::chrono::seconds(2))
             << bad;
@@ -291,6 +292,10 @@ TEST_F(DataScene, AnUnreadableRecordLogsOneWarningAndStartsFromDefaults) {
         {"decodes to no JSON", [&] { writeSecure("level=23 undo=4"); }, {"level=23"}},
         {"JSON, not a record", [&] { writeSecure("[23,4]"); }, {"[23,4]"}},
         {"a record of the wrong shape", [&] { writeSecure(R"({"level":"twenty-three"})"); }, {"twenty-three"}},
+        {"an int member far out of range", [&] { writeSecure(R"({"level":1e300})"); }, {"1e300"}},
+        {"an int member past 32 bits", [&] { writeSecure(R"({"gold":3000000000})"); }, {"3000000000"}},
+        {"an int member below 32 bits", [&] { writeSecure(R"({"gold":-3000000000})"); }, {"-3000000000"}},
+        {"an int member with a fraction", [&] { writeSecure(R"({"undoCount":2.5})"); }, {"2.5"}},
     };
     const std::vector<std::string> passPhrases = {std::string(SecurityPrefsStore::kDefaultKeyPassPhrase),
                                                   std::string(SecurityPrefsStore::kDefaultValuePassPhrase)};

@@ -223,16 +223,30 @@ TEST(AssetLoaderTest, LevelEntriesResolveAndAMissingLevelStaysEmptyButNamed) {
     AssetLoader loader({dir.path});
     loader.LoadAll();
     GameConfig c = loader.LoadGameConfig();
+    // Start-up reads no level file: each entry is read at its first use, once.
+    EXPECT_FALSE(log.Has(engine::LogType::Error, "Level data Missing not found"));
+    dir.Write("levels/Missing.json", PlayableLevel("LateComer"));
+    {
+        GameConfig copy = c;
+        ASSERT_TRUE(copy.listDataLevels->dataLevels[1]) << "read when first used";
+        EXPECT_EQ(copy.listDataLevels->dataLevels[1]->rootLevelObj.name, "LateComer");
+    }
+    std::filesystem::remove(dir.path / "levels/Missing.json");
     const auto& e = c.listDataLevels->dataLevels;
     ASSERT_EQ(e.size(), 6u);
     ASSERT_TRUE(e[0]);
     EXPECT_EQ(e[0]->rootLevelObj.name, "One");
     EXPECT_EQ(e[0]->assetName, "One");
-    EXPECT_FALSE(e[1]);
+    EXPECT_TRUE(e[1]) << "the copy's read is shared through the loader's cache";
     EXPECT_FALSE(e[2]);
     EXPECT_FALSE(e[3]);
     EXPECT_FALSE(e[4]);  // names are file names, never paths
     EXPECT_FALSE(e[5]);
+    AssetLoader fresh({dir.path});
+    fresh.LoadAll();
+    GameConfig again = fresh.LoadGameConfig();
+    ASSERT_TRUE(again.listDataLevels);
+    EXPECT_FALSE(again.listDataLevels->dataLevels[1]);
     EXPECT_TRUE(log.Has(engine::LogType::Error, "Level data Missing not found"));
     EXPECT_TRUE(log.Has(engine::LogType::Error, "Huge.json: rootLevelObj.childs[1].childs[0].crowdData.numberHuman: "));
     // Saving keeps every name, so a level that failed to load is not dropped from the list.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <functional>
 #include <random>
 
@@ -57,6 +59,16 @@ TEST(StateGraph, SetMoveKeepsTheMoversColour) {
     StateGraph t(g, {-3, 3});
     t.SetMove(1, 2);
     EXPECT_EQ(t.nodes, (std::vector<int>{0, -6}));
+    // Crowds near the 32-bit range merge to the largest count and keep their side.
+    struct Case {
+        int from, to, want;
+    } cases[] = {{1 << 30, 1 << 30, INT_MAX}, {-(1 << 30), -(1 << 30), -INT_MAX},
+                 {INT_MIN, 5, -INT_MAX}, {INT_MAX, INT_MIN, INT_MAX}};
+    for (const auto& c : cases) {
+        StateGraph w(g, {c.from, c.to});
+        w.SetMove(1, 2);
+        EXPECT_EQ(w.nodes, (std::vector<int>{0, c.want})) << c.from << " onto " << c.to;
+    }
 }
 
 TEST(StateGraph, IsGameOverTable) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -126,6 +127,31 @@ TEST(ListRun, BudgetCountsEveryEnumerationCall) {
     int before = full.countTry2;
     RunList(full);
     EXPECT_EQ(full.countTry2, before) << "a second run starts from zero";
+}
+
+TEST(ListRun, WideLimitsAreNotWalkedValueByValue) {
+    // Rooms and limits near 2^30 with a small total: all but a few values are cut by the total, and
+    // walking them one by one took seconds per call while the budget saw none of it.
+    ProceduralLevel level;
+    SetUpSlots(level, 3, 12);
+    level.dataGraph.listNode.assign(3, 1 << 30);
+    level.limitUnder = {-(1 << 30), -1};
+    level.limitOver = {1, 1 << 30};
+    level.maxTryCount = 10;
+    auto start = std::chrono::steady_clock::now();
+    RunList(level);
+    EXPECT_EQ(level.countTry2, 10);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    // The same limits with a budget large enough to finish give the narrow limits' lists.
+    ProceduralLevel wide, narrow;
+    SetUpSlots(wide, 3, 12);
+    SetUpSlots(narrow, 3, 12);
+    wide.dataGraph.listNode.assign(3, 1 << 30);
+    narrow.dataGraph.listNode.assign(3, 12);
+    wide.limitUnder = narrow.limitUnder = {-(1 << 30), -1};
+    wide.limitOver = narrow.limitOver = {1, 1 << 30};
+    EXPECT_EQ(RunList(wide), RunList(narrow));
+    EXPECT_EQ(wide.countTry2, narrow.countTry2);
 }
 
 TEST(ListRun, SolvesAcceptedListsAndCollectsOneEntryPerSolutionKey) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/FileWrite.h"
 #include "engine/platform/Image.h"
 #include "tools/common/Cli.h"
 #include "level/AssetLoader.h"
@@ -41,20 +42,13 @@ constexpr const char* kFooter =
     "at the start, passages that need several bars, a crowd list order that joins other crowds first\n"
     "than the room order), the reasons on stderr.";
 
-// Writes through a temporary file so a failed write never leaves half a level behind.
+// Writes through a synced temporary file renamed into place: a failed write never leaves half a
+// file behind, nor a stray temporary one, and says why.
 bool WriteAtomically(const std::filesystem::path& out, const std::string& text) {
-    std::filesystem::path tmp = out;
-    tmp += ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f << text;
-        if (!f.flush()) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, out, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
+    std::string why;
+    if (engine::WriteFileAtomic(out, text, &why)) return true;
+    std::cerr << "tarn-level: " << why << "\n";
+    return false;
 }
 
 }  // namespace

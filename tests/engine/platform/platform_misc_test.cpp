@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "engine/platform/Application.h"
+#include "engine/platform/FileWrite.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/Json.h"
 #include "engine/platform/Random.h"
@@ -132,4 +138,80 @@ TEST(Random, RangeEndsAndReseeding) {
     int a = engine::Random::Range(0, 1000000);
     engine::Random::InitState(11);
     EXPECT_EQ(engine::Random::Range(0, 1000000), a);
+}
+
+namespace {
+
+std::vector<std::string> FileNames(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Caps the size of files this process may write (a full disk, as far as write() can tell).
+struct FileSizeCap {
+    rlimit saved{};
+    explicit FileSizeCap(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit cap = saved;
+        cap.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &cap);
+    }
+    ~FileSizeCap() { setrlimit(RLIMIT_FSIZE, &saved); }
+};
+
+}  // namespace
+
+TEST(AtomicWrite, FailedWritesKeepTheOldFileAndLeaveNoTemporaryOne) {
+    TempDir dir("atomic");
+    const auto file = dir.path / "out.json";
+    ASSERT_TRUE(engine::WriteFileAtomic(file, std::string_view("old")));
+    EXPECT_EQ(ReadAll(file), "old");
+    ASSERT_TRUE(engine::WriteFileAtomic(file, std::string_view("new text")));
+    EXPECT_EQ(ReadAll(file), "new text");
+    EXPECT_EQ(FileNames(dir.path), std::vector<std::string>{"out.json"});
+
+    std::string why;
+    {
+        FileSizeCap cap(4);
+        EXPECT_FALSE(engine::WriteFileAtomic(file, std::string(100, 'x'), &why));
+    }
+    EXPECT_NE(why.find("Could not write"), std::string::npos) << why;
+    EXPECT_EQ(ReadAll(file), "new text");
+    EXPECT_EQ(FileNames(dir.path), std::vector<std::string>{"out.json"});
+
+    EXPECT_FALSE(engine::WriteFileAtomic(dir.path / "no such folder" / "x.json", std::string_view("x"), &why));
+    std::filesystem::create_directory(dir.path / "a folder");
+    EXPECT_FALSE(engine::WriteFileAtomic(dir.path / "a folder", std::string_view("x"), &why));
+    EXPECT_EQ(FileNames(dir.path), (std::vector<std::string>{"a folder", "out.json"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path / "a folder"));
+
+    // A device is written in place and its errors reported, never replaced by a plain file.
+    EXPECT_FALSE(engine::WriteFileAtomic("/dev/full", std::string_view("x"), &why));
+    EXPECT_NE(why.find("/dev/full"), std::string::npos) << why;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    EXPECT_TRUE(engine::WriteFileAtomic("/dev/null", std::string_view("x")));
+}
+
+TEST(AtomicWrite, ScreenshotOnAFullDiskKeepsTheOldPicture) {
+    TempDir dir("png");
+    const auto file = dir.path / "shot.png";
+    engine::Bitmap small(2, 2), large(64, 64);
+    for (std::size_t i = 0; i < large.rgba.size(); ++i) large.rgba[i] = static_cast<std::uint8_t>(i * 37);
+    ASSERT_TRUE(engine::SavePng(file, small));
+    const std::string before = ReadAll(file);
+    {
+        FileSizeCap cap(before.size() + 8);
+        EXPECT_FALSE(engine::SavePng(file, large));
+    }
+    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_EQ(FileNames(dir.path), std::vector<std::string>{"shot.png"});
+    EXPECT_FALSE(engine::SavePng("/dev/full", small));
 }

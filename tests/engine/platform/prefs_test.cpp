@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/platform/DataFolderLock.h"
 #include "engine/platform/Prefs.h"
 #include "TestDir.h"
 
@@ -157,7 +160,7 @@ TEST(Prefs, WrongSchemaCountsAsUnreadable) {
 TEST(Prefs, FailedSaveReportsAndKeepsTheChanges) {
     TempDir dir("prefs");
     auto file = dir.path / "p.sqlite";
-    PrefsStore s(file);
+    PrefsStore s(file, std::chrono::milliseconds(50));
     s.SetInt("a", 1);
     // Another connection holds the write lock, so the commit cannot happen.
     sqlite3* other = nullptr;
@@ -200,4 +203,63 @@ TEST(Prefs, SavedStoreReadsBackInAFreshProcess) {
     const std::string cmd = "TARN_PREFS_CHILD_FILE='" + file.string() + "' '" + self +
                             "' > '" + (dir.path / "child.log").string() + "' 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(Prefs, ALockedStoreIsWaitedForAndNeverMovedAside) {
+    TempDir dir("prefs");
+    auto file = dir.path / "p.sqlite";
+    {
+        PrefsStore s(file);
+        s.SetInt("level", 23);
+        ASSERT_TRUE(s.Save());
+    }
+    // Another process holds the file locked (as a second game or a tool would).
+    sqlite3* other = nullptr;
+    sqlite3_open(file.string().c_str(), &other);
+    auto lock = [&] { ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK); };
+    auto unlock = [&] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); };
+
+    // Released within the wait: the store opens with the saved values.
+    lock();
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        unlock();
+    });
+    {
+        PrefsStore s(file, std::chrono::seconds(5));
+        release.join();
+        EXPECT_TRUE(s.movedAside().empty());
+        EXPECT_EQ(s.GetInt("level"), 23);
+        EXPECT_TRUE(s.isPersistent());
+    }
+    // Held past the wait: nothing moved, nothing written over, the values there for the next open.
+    lock();
+    {
+        LogCapture log;
+        PrefsStore s(file, std::chrono::milliseconds(200));
+        EXPECT_TRUE(s.movedAside().empty());
+        EXPECT_FALSE(s.isPersistent());
+        ASSERT_FALSE(log.errors.empty());
+        EXPECT_NE(log.errors.front().find("left as it is"), std::string::npos) << log.errors.front();
+        s.SetInt("level", 1);
+        EXPECT_FALSE(s.Save());
+    }
+    unlock();
+    sqlite3_close(other);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"p.sqlite"});
+    PrefsStore again(file);
+    EXPECT_EQ(again.GetInt("level"), 23);
+}
+
+TEST(DataFolder, OneHolderAtATime) {
+    TempDir dir("lock");
+    std::string why;
+    auto first = engine::DataFolderLock::Acquire(dir.path / "data", &why);
+    ASSERT_TRUE(first) << why;
+    EXPECT_FALSE(engine::DataFolderLock::Acquire(dir.path / "data", &why));
+    EXPECT_NE(why.find("another game is already running on the data folder"), std::string::npos) << why;
+    first.reset();
+    EXPECT_TRUE(engine::DataFolderLock::Acquire(dir.path / "data", &why)) << "released with its holder";
 }

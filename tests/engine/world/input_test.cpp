@@ -122,6 +122,8 @@ TEST_F(InputFixture, KeysDownHeldUpAndNames) {
         {"a", KeyCode::A}, {"Z", KeyCode::Z}, {"1", KeyCode::Alpha1}, {"return", KeyCode::Return},
         {"Escape", KeyCode::Escape}, {"left shift", KeyCode::LeftShift}, {"f12", KeyCode::F12},
         {"up", KeyCode::UpArrow}, {"nonsense", KeyCode::None}, {"f13", KeyCode::None},
+        {"F1", KeyCode::F1}, {"f10", KeyCode::F10}, {"f1x", KeyCode::None}, {"f1 ", KeyCode::None},
+        {"f0", KeyCode::None}, {"f01", KeyCode::None}, {"f", KeyCode::F},
     };
     for (auto& [n, k] : names) EXPECT_EQ(KeyFromName(n), k) << n;
     EXPECT_EQ(KeyFromName(KeyName(KeyCode::PageDown)), KeyCode::PageDown);

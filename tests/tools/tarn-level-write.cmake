@@ -1,0 +1,33 @@
+# tarn-level's writes on a full disk and onto a device: exit 1 with the reason, nothing half written.
+add_test(NAME tarn_level.write_full_disk COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:tarn-level>
+  -DSRC=${PROJECT_SOURCE_DIR}/tests/level/fixtures/good_key.tarn -DDIR=${CMAKE_CURRENT_BINARY_DIR}/tarn-level-full
+  -P ${PROJECT_SOURCE_DIR}/tests/tools/write/full_disk.cmake)
+add_test(NAME tarn_level.write_dev_full COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:tarn-level>
+  "-DARGS=build|${PROJECT_SOURCE_DIR}/tests/level/fixtures/good_key.tarn|-o|/dev/full" -DEXPECT_RC=1
+  "-DEXPECT_ERR=Could not write /dev/full" -P ${PROJECT_SOURCE_DIR}/tests/level/fixtures/run_tool.cmake)
+add_test(NAME tarn_level.write_render_dev_full COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:tarn-level>
+  "-DARGS=render|${PROJECT_SOURCE_DIR}/tests/level/fixtures/good_key.tarn|-o|/dev/full" -DEXPECT_RC=1
+  "-DEXPECT_ERR=Could not write /dev/full" -P ${PROJECT_SOURCE_DIR}/tests/level/fixtures/run_tool.cmake)
+# The game's screenshot onto a full disk: a failed run, never exit 0 with an empty picture.
+if(TARGET tarn AND TARGET tarn_desktop)
+  add_test(NAME tarn.screenshot.full_disk
+    COMMAND sh -c "out=$(\"$0\" --headless --size 90x160 --seconds 0.1 --screenshot /dev/full 2>&1); rc=$?; echo \"$out\"; [ $rc -ne 0 ] && echo \"$out\" | grep -q 'cannot write screenshot /dev/full'"
+      $<TARGET_FILE:tarn>)
+  set_tests_properties(tarn.screenshot.full_disk PROPERTIES TIMEOUT 60)
+endif()
+# Runs of the game on the default data folder take turns: a second game there is refused. A game
+# whose data folder is locked (by another game, here by flock) says so and exits 1; once the lock
+# is gone it runs.
+if(TARGET tarn AND TARGET tarn_desktop)
+  set_tests_properties(tarn.screenshot.full_disk PROPERTIES RESOURCE_LOCK tarn_default_data_folder)
+  foreach(t tarn.screenshot.headless tarn.screenshot.window)
+    if(TEST ${t})
+      set_tests_properties(${t} PROPERTIES RESOURCE_LOCK tarn_default_data_folder)
+    endif()
+  endforeach()
+  set(_second ${CMAKE_CURRENT_BINARY_DIR}/second-instance)
+  add_test(NAME tarn.second_instance_refused
+    COMMAND sh -c "rm -rf \"$1\"; mkdir -p \"$1\"; flock \"$1/tarn.lock\" sleep 3 & sleep 0.5; out=$(\"$0\" --headless --seconds 0.1 --data-dir \"$1\" 2>&1); rc=$?; echo \"$out\"; wait; [ $rc -eq 1 ] && echo \"$out\" | grep -q 'another game is already running on the data folder' && \"$0\" --headless --seconds 0.1 --data-dir \"$1\""
+      $<TARGET_FILE:tarn> ${_second})
+  set_tests_properties(tarn.second_instance_refused PROPERTIES TIMEOUT 60)
+endif()
