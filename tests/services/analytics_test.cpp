@@ -233,7 +233,9 @@ TEST_F(ServicesTest, EventsQueuedBeforeAKillAreDeliveredExactlyOnceByTheNextRun)
     Settings().Set("analyticsBatchSize", "10");
     ServicesController::UseDeviceBinding(true);
     ServicesController* s = MakeServices();
-    ASSERT_TRUE(StepUntil([&] { return !server.received("collect").empty(); }, 10));
+    // The failure must have reached the game before the collector recovers (the server reads its
+    // script after logging the request).
+    ASSERT_TRUE(StepUntil([&] { return log.Has("Analytics collector did not acknowledge"); }, 10));
     server.SetScript("collect", {});
     s->PushEvent("after_restart", 1, nullptr);
     ASSERT_TRUE(StepUntil([&] { return server.collectedEvents().size() >= kKillEvents + 1 && !s->PlatformSim()->IsSending(); }, 20, 0.25));
@@ -248,7 +250,6 @@ TEST_F(ServicesTest, EventsQueuedBeforeAKillAreDeliveredExactlyOnceByTheNextRun)
     }
     EXPECT_EQ(events.back()["name"], "after_restart");
     EXPECT_EQ(s->PlatformAnalytic()->CachedCount(), 0u);
-    EXPECT_TRUE(log.Has("Analytics collector did not acknowledge"));
 }
 
 }  // namespace
