@@ -34,6 +34,8 @@ namespace {
 constexpr float kEndCameraZ = -6.96f;
 constexpr float kEndCameraTime = 1.0f;
 constexpr float kRippleStep = 0.05f;
+// Farther than this from its walk-back point, a human has been pushed off it.
+constexpr float kStrayDistance = 0.5f;
 
 bool AllGreen(const Crowd* c) {
     for (const Human* h : c->listHuman)
@@ -633,8 +635,26 @@ void LevelControl::StartWalkBack(const Tarn::UndoData& record) {
     auto arrived = std::make_shared<int>(0);
     engine::Ref<LevelControl> self(this);
     std::vector<Tarn::UndoDoorData> doors = record.listDoorData;
-    auto onArrived = [self, arrived, total, doors] {
+    // Where each human walks back to. A human that has arrived stands still and the others still
+    // walking back through the open bars can push it along, out of its room; the bars close only
+    // once everyone is back, so it would end on the wrong side of one.
+    std::vector<std::pair<engine::Ref<Human>, Vector3>> points;
+    for (const auto* data : {&record.crowdRunData, &record.crowdAttackedData}) {
+        if (!data->crowd) continue;
+        for (int i = 0; i < static_cast<int>(data->listHumanData.size()); ++i)
+            if (Human* h = data->listHumanData[i].human) points.emplace_back(h, SlotPosition(data->crowd, i));
+    }
+    auto onArrived = [self, arrived, total, doors, points] {
         if (!self || ++*arrived != total) return;
+        for (const auto& [h, p] : points) {
+            if (!h) continue;
+            const Vector3 at = h->transform().position();
+            const float dx = at.x - p.x, dz = at.z - p.z;
+            if (dx * dx + dz * dz <= kStrayDistance * kStrayDistance) continue;
+            const Vector3 back{p.x, at.y, p.z};
+            if (auto* a = h->agent()) a->Warp(back);
+            else h->transform().set_position(back);
+        }
         self->isCrowdRun = false;
         if (auto* gp = self->GamePlay(); gp && gp->touchPlug) gp->touchPlug->isCanTouch = true;
         for (const auto& d : doors)

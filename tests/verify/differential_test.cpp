@@ -61,10 +61,7 @@ bool Same(const PlayResult& c, const Tarn::SimResult& g) {
     return true;
 }
 
-// withUndo: the mirrored pass plays no undos; after an undo there the game joins crowds that the
-// bars put back keep apart (L29, L35, L36 mirrored: 7,7,u,6 on L36 runs H into F), a fault of the
-// game's undo, not of the rules.
-std::vector<std::vector<int>> MoveLists(const Tarn::LevelSource::Level& level, unsigned seed, bool withUndo) {
+std::vector<std::vector<int>> MoveLists(const Tarn::LevelSource::Level& level, unsigned seed) {
     const int bars = static_cast<int>(level.bars.size());
     std::set<std::vector<int>> lists;
     if (level.bars.size() <= kSmallLevelBars) {
@@ -82,7 +79,7 @@ std::vector<std::vector<int>> MoveLists(const Tarn::LevelSource::Level& level, u
         std::vector<int> moves;
         for (int n = length(rng); n > 0; --n) {
             int k = kind(rng);
-            if (k < 15 && withUndo) moves.push_back(kUndo);
+            if (k < 15) moves.push_back(kUndo);
             else if (k < 35 && !moves.empty() && moves.back() != kUndo) moves.push_back(moves.back());
             else moves.push_back(bar(rng));
         }
@@ -111,7 +108,7 @@ TEST_P(CheckerAgreesWithGame, OnRandomAndShortMoveLists) {
     options.gameSwitches = {{"isHaveUndo", "true"}};
     int disagreements = 0;
     const unsigned seed = static_cast<unsigned>(std::hash<std::string>{}(pass.level)) + (pass.mirrored ? 1u : 0u);
-    for (const auto& moves : MoveLists(source, seed, !pass.mirrored)) {
+    for (const auto& moves : MoveLists(source, seed)) {
         PlayResult checker = Tarn::LevelSource::Play(source, moves);
         std::vector<std::string> tokens;
         for (int m : moves) tokens.push_back(m == kUndo ? "u" : std::to_string(m));
@@ -234,6 +231,38 @@ TEST(CheckerAgreesWithGame, OnTheFoundCases) {
             EXPECT_TRUE(Same(checker, *game)) << (mirrored ? "mirrored: " : "") << "checker " << CheckerText(checker)
                                               << "; game " << GameText(*game);
         }
+    }
+}
+
+// L36, bar 5 undone: its small red walks home while the runners walk back past it through the
+// still open bar; on the mirrored pass they once swept it out into the middle room, where bar 3
+// then let A reach it.
+TEST(CheckerAgreesWithGame, UndoOnAMirroredPassLeavesEveryHumanBehindItsBar) {
+    const std::string name = "L36_WideChain";
+    Tarn::LevelSource::Level source;
+    ASSERT_NO_THROW(source = Tarn::LevelSource::LoadLevel(LevelSourcePath(name).string(), false));
+    auto data = ConvertedLevel(name);
+    ASSERT_TRUE(data);
+    for (const std::vector<int>& moves : std::vector<std::vector<int>>{{6, 5, kUndo, 4, 4, 2, 3}, {7, 7, kUndo, 6}}) {
+        SCOPED_TRACE(ListText(moves));
+        PlayResult checker = Tarn::LevelSource::Play(source, moves);
+        std::vector<std::string> tokens;
+        for (int m : moves) tokens.push_back(m == kUndo ? "u" : std::to_string(m));
+        std::vector<std::string> encounters[2];
+        for (bool mirrored : {false, true}) {
+            Tarn::SimOptions o;
+            o.assetsDir = BuildAssetsDir();
+            o.mirrored = mirrored;
+            o.gameSwitches = {{"isHaveUndo", "true"}};
+            std::string error;
+            auto game = Tarn::PlaySimLevel(*data, tokens, o, error);
+            ASSERT_TRUE(game) << error;
+            EXPECT_TRUE(Same(checker, *game)) << (mirrored ? "mirrored: " : "") << "checker " << CheckerText(checker)
+                                              << "; game " << GameText(*game);
+            for (const auto& m : game->moves)
+                encounters[mirrored].push_back(m.connected ? std::to_string(m.begin) + ">" + std::to_string(m.end) : "-");
+        }
+        EXPECT_EQ(encounters[1], encounters[0]);
     }
 }
 
