@@ -418,18 +418,23 @@ std::string PickId(const std::string& androidID, const std::string& iosID) {
 }
 }  // namespace
 
+namespace {
+// Both attribution modules announce their id and version the same way.
+void LogAttributionStart(const char* name, const std::string& id, bool loud) {
+    const auto type = loud ? engine::LogType::Warning : engine::LogType::Log;
+    engine::Log::Write(type, std::string(name) + " AppID: " + (id.empty() ? std::string("null") : id));
+    engine::Log::Write(type, std::string(name) + " Version:sim-1.0");
+}
+}  // namespace
+
 AttributionAnalyticModule::AttributionAnalyticModule(const std::string& androidID, const std::string& iosID, bool loud)
     : appId(PickId(androidID, iosID)) {
-    const auto type = loud ? engine::LogType::Warning : engine::LogType::Log;
-    engine::Log::Write(type, "Attribution AppID: " + (appId.empty() ? std::string("null") : appId));
-    engine::Log::Write(type, "Attribution Version:sim-1.0");
+    LogAttributionStart("Attribution", appId, loud);
 }
 
 SecondAttributionModule::SecondAttributionModule(const std::string& androidID, const std::string& iosID, bool loud)
     : appToken(PickId(androidID, iosID)) {
-    const auto type = loud ? engine::LogType::Warning : engine::LogType::Log;
-    engine::Log::Write(type, "SecondAttribution AppID: " + (appToken.empty() ? std::string("null") : appToken));
-    engine::Log::Write(type, "SecondAttribution Version:sim-1.0");
+    LogAttributionStart("SecondAttribution", appToken, loud);
 }
 
 }  // namespace Tarn

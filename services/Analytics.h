@@ -199,28 +199,28 @@ private:
     PersistentEventQueue* m_Queue;
 };
 
-class AttributionAnalyticModule : public IAnalyticEvent {
+// The two attribution SDKs take no analytics events here; they only report their ids at start
+// and hear of shown ads.
+class AttributionModuleBase : public IAnalyticEvent {
+public:
+    void Init() override {}
+    void PushCachedEvents() override {}
+    void PushEvent(const std::string&, float, AnalyticParams) override {}
+    void SetUserProperty(const std::string&, const std::string&) override {}
+    void PushEventFullAd() {}
+    void PushEventRewardAd() {}
+};
+
+class AttributionAnalyticModule : public AttributionModuleBase {
 public:
     // loud: warnings, as on a device where the SDK starts; otherwise plain log lines.
     AttributionAnalyticModule(const std::string& androidID, const std::string& iosID, bool loud = true);
-    void Init() override {}
-    void PushCachedEvents() override {}
-    void PushEvent(const std::string&, float, AnalyticParams) override {}
-    void SetUserProperty(const std::string&, const std::string&) override {}
-    void PushEventFullAd() {}
-    void PushEventRewardAd() {}
     std::string appId;
 };
 
-class SecondAttributionModule : public IAnalyticEvent {
+class SecondAttributionModule : public AttributionModuleBase {
 public:
     SecondAttributionModule(const std::string& androidID, const std::string& iosID, bool loud = true);
-    void Init() override {}
-    void PushCachedEvents() override {}
-    void PushEvent(const std::string&, float, AnalyticParams) override {}
-    void SetUserProperty(const std::string&, const std::string&) override {}
-    void PushEventFullAd() {}
-    void PushEventRewardAd() {}
     std::string appToken;
 };
 
