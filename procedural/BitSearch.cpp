@@ -89,10 +89,18 @@ BitSearch::BitSearch(const DataGraph& g, const std::vector<int>& numbers, const 
 
     m_LeafOn = !limits.isLogSolve && m_KeyWords <= 2 && m_PinCount <= 16 && limits.maxStepCount >= 1;
     if (m_LeafOn) {
-        size_t leaves = 1024;
-        while (leaves < want && leaves < (size_t{1} << 16)) leaves *= 2;
-        m_Leaf.assign(leaves, Leaf{});
-        m_LeafMask = leaves - 1;
+        // Small first: most searches meet few distinct leaves, and touching a big table costs
+        // more than the search. It doubles while misses outnumber its entries.
+        m_Leaf.assign(4096, Leaf{});
+        m_LeafMask = 4095;
+    }
+    m_TreeOn = !limits.isLogSolve && m_KeyWords <= 2 && limits.maxStepCount >= 2;
+    if (m_TreeOn) {
+        // Reserved, not touched: pages are only paid for as subtrees are recorded.
+        const size_t budget = static_cast<size_t>(std::max(0, limits.maxTryCount));
+        m_Trees.reserve(std::min(kMaxTrees, budget / 8 + 1024));
+        m_TreeCalls.reserve(std::min(kMaxTreeCalls, budget / 2 + 8192));
+        TreeReset();
     }
 }
 
@@ -130,6 +138,11 @@ inline __attribute__((always_inline)) uint64_t BitSearch::Hash(const uint64_t* k
 void BitSearch::MemoGrow() {
     auto old = std::move(m_Slots);
     const size_t oldCap = m_Capacity;
+    // Recorded subtrees name memo slots, which move now.
+    if (m_TreeOn) {
+        TreeReset();
+        if (m_Capacity >= (size_t{1} << 30)) m_TreeOn = false;
+    }
     m_Capacity *= 2;
     m_Slots.reset(static_cast<uint64_t*>(std::calloc(m_Capacity * m_KeyWords, 8)));
     if (!m_Slots) throw std::bad_alloc();
@@ -277,6 +290,16 @@ void BitSearch::RecordWin(int c, int d) {
             m_R.minDifficult = d;
         }
         ++m_R.minSolutionCount;
+        // A shorter win changes every open subtree's guard, so only wins at the shortest length
+        // are ever replayed.
+        if (m_TreeOn) {
+            if (m_WinSteps.size() + static_cast<size_t>(c) > kMaxWinSteps) {
+                m_TreeOn = false;
+                return;
+            }
+            m_Wins.push_back(WinRec{d, static_cast<uint32_t>(m_WinSteps.size()), c});
+            m_WinSteps.insert(m_WinSteps.end(), m_Steps, m_Steps + c);
+        }
     }
 }
 
@@ -296,35 +319,136 @@ inline void BitSearch::TryPin(int n, int difficult) {
 void BitSearch::Expand(int n, int difficult, uint64_t hash) {
     bool isNew = false;
     uint8_t* seen = MemoFindOrInsert(m_Key, hash, n, isNew);
+    const uint32_t slot = m_TreeOn ? SlotOf(seen) : 0;
     if (!isNew) {
-        if (*seen - 1 < n) return;
-        *seen = static_cast<uint8_t>(n + 1);
-    }
-
-    const int c = n + 1;
-    Leaf* leaf = nullptr;
-    uint64_t k0 = 0, k1 = 0;
-    const uint64_t edgesBefore = m_Edges;
-    // Cut children: past the step limit, or longer than a win already found (a win at c then
-    // changes nothing either).
-    if (m_LeafOn && (c >= m_Limits.maxStepCount || c > m_R.minSolutionStep)) {
-        k0 = m_KeyWords == 1 ? (m_Key[0] & kLowMask) : m_Key[0];
-        k1 = m_KeyWords == 2 ? (m_Key[1] & kLowMask) : 0;
-        leaf = &m_Leaf[(hash ^ (m_Edges * 0xC2B2AE3D27D4EB4Full) ^ (m_Edges >> 31)) & m_LeafMask];
-        if (leaf->valid && leaf->k0 == k0 && leaf->k1 == k1 && leaf->edges == m_Edges) {
-            if (c > 3) m_R.countFail += leaf->fails;
-            for (int w = 0; w < leaf->wins; ++w) {
-                m_Steps[n] = leaf->winPin[w];
-                RecordWin(c, difficult + leaf->winCost[w]);
-            }
-            m_Steps[n] = m_PinCount;
-            m_Edges = leaf->edgesAfter;
+        if (*seen - 1 < n) {
+            m_CallKind = kCallCut;
+            m_CallSlot = slot;
             return;
         }
-        leaf->valid = 0;
-        leaf->fails = 0;
-        leaf->wins = 0;
+        if (*seen - 1 > n) ++m_Decreases;
+        *seen = static_cast<uint8_t>(n + 1);
     }
+    const int c = n + 1;
+    uint32_t tree = kNoTree;
+    // Leaf level: every child is cut by the entry guard (past the step limit, or longer than a
+    // win already found, where a win changes nothing either).
+    if (c >= m_Limits.maxStepCount || c > m_R.minSolutionStep) {
+        ExpandLeaf(n, difficult, hash);
+    } else if (m_TreeOn) {
+        tree = ExpandTree(n, difficult);
+    } else {
+        bool storable = false;
+        Moves(n, difficult, nullptr, false, storable);
+    }
+    m_CallKind = kCallExpanded;
+    m_CallSlot = slot;
+    m_CallTree = tree;
+}
+
+void BitSearch::ExpandLeaf(int n, int difficult, uint64_t hash) {
+    bool unused = false;
+    if (!m_LeafOn) {
+        Moves(n, difficult, nullptr, false, unused);
+        return;
+    }
+    const int c = n + 1;
+    const uint64_t k0 = m_KeyWords == 1 ? (m_Key[0] & kLowMask) : m_Key[0];
+    const uint64_t k1 = m_KeyWords == 2 ? (m_Key[1] & kLowMask) : 0;
+    const uint64_t edgesBefore = m_Edges;
+    Leaf* leaf = &m_Leaf[(hash ^ (m_Edges * 0xC2B2AE3D27D4EB4Full) ^ (m_Edges >> 31)) & m_LeafMask];
+    if (leaf->valid && leaf->k0 == k0 && leaf->k1 == k1 && leaf->edges == m_Edges) {
+        if (c > 3) m_R.countFail += leaf->fails;
+        for (uint32_t w = leaf->winPins; w; w &= w - 1) {
+            const int p = Ctz(w);
+            m_Steps[n] = p + 1;
+            RecordWin(c, difficult + ((leaf->dearWins >> p) & 1 ? 2 : 1));
+        }
+        m_Steps[n] = m_PinCount;
+        m_Edges = leaf->edgesAfter;
+        return;
+    }
+    if (++m_LeafMisses > m_Leaf.size() && m_Leaf.size() < kMaxLeaves) {
+        m_LeafMisses = 0;
+        m_Leaf.assign(m_Leaf.size() * 2, Leaf{});
+        m_LeafMask = m_Leaf.size() - 1;
+        leaf = &m_Leaf[(hash ^ (m_Edges * 0xC2B2AE3D27D4EB4Full) ^ (m_Edges >> 31)) & m_LeafMask];
+    }
+    leaf->valid = 0;
+    leaf->fails = 0;
+    leaf->winPins = 0;
+    leaf->dearWins = 0;
+    Moves(n, difficult, leaf, false, unused);
+    leaf->k0 = k0;
+    leaf->k1 = k1;
+    leaf->edges = edgesBefore;
+    leaf->edgesAfter = m_Edges;
+    leaf->valid = 1;
+}
+
+uint32_t BitSearch::ExpandTree(int n, int difficult) {
+    const uint64_t k0 = m_KeyWords == 1 ? (m_Key[0] & kLowMask) : m_Key[0];
+    const uint64_t k1 = m_KeyWords == 2 ? (m_Key[1] & kLowMask) : 0;
+    const int best = m_R.minSolutionStep;
+    const int em0 = m_EmptyMoves;
+    if (const uint32_t known = *TreeFind(k0, k1, m_Edges, n, em0, best); known != kNoTree) {
+        // The replayed calls must all fit in the budget, as they did when recorded.
+        if (static_cast<long long>(m_R.countTry) + m_Trees[known].calls <= m_Limits.maxTryCount &&
+            !(m_Stop && m_Stop->load(std::memory_order_relaxed)) && TreeValid(known)) {
+            TreeReplay(known, n, difficult);
+            return known;
+        }
+    }
+    const size_t openBase = m_Open.size();
+    const int count0 = m_R.countTry, fails0 = m_R.countFail;
+    const uint64_t decreases0 = m_Decreases, edges0 = m_Edges;
+    const size_t wins0 = m_Wins.size(), trees0 = m_TreeReset;
+    bool storable = true;
+    Moves(n, difficult, nullptr, true, storable);
+
+    uint32_t made = kUnstorable;
+    // Not kept: a shorter win found inside (the guards changed on the way), a call refused by
+    // the budget or the stop flag, slots that moved, or full tables.
+    if (storable && m_TreeOn && trees0 == m_TreeReset && m_R.minSolutionStep == best &&
+        m_R.countTry < m_Limits.maxTryCount && !(m_Stop && m_Stop->load(std::memory_order_relaxed)) &&
+        m_Trees.size() < kMaxTrees && m_TreeCalls.size() + (m_Open.size() - openBase) <= kMaxTreeCalls) {
+        made = static_cast<uint32_t>(m_Trees.size());
+        Tree t;
+        t.k0 = k0;
+        t.k1 = k1;
+        t.edges = edges0;
+        t.edgesAfter = m_Edges;
+        // A value lowered inside the run may have changed how an earlier call in it would go now.
+        t.checkedAt = m_Decreases == decreases0 ? m_Decreases : ~uint64_t{0};
+        t.best = best;
+        t.difficult = difficult;
+        t.calls = static_cast<uint32_t>(m_R.countTry - count0);
+        t.fails = static_cast<uint32_t>(m_R.countFail - fails0);
+        t.childBegin = static_cast<uint32_t>(m_TreeCalls.size());
+        t.winBegin = static_cast<uint32_t>(wins0);
+        t.winEnd = static_cast<uint32_t>(m_Wins.size());
+        t.n = static_cast<uint8_t>(n);
+        t.emptyMoves = static_cast<uint8_t>(em0);
+        t.childCount = static_cast<uint8_t>(m_Open.size() - openBase);
+        m_TreeCalls.insert(m_TreeCalls.end(), m_Open.begin() + static_cast<std::ptrdiff_t>(openBase), m_Open.end());
+        m_Trees.push_back(t);
+        if ((m_Trees.size() + 1) * 2 > m_TreeIndex.size()) {
+            std::vector<uint32_t> old(m_TreeIndex.size() * 2, kNoTree);
+            old.swap(m_TreeIndex);
+            for (uint32_t v : old)
+                if (v != kNoTree) {
+                    const Tree& o = m_Trees[v];
+                    *TreeFind(o.k0, o.k1, o.edges, o.n, o.emptyMoves, o.best) = v;
+                }
+        }
+        *TreeFind(k0, k1, edges0, n, em0, best) = made;
+    }
+    m_Open.resize(openBase);
+    return made;
+}
+
+void BitSearch::Moves(int n, int difficult, Leaf* leaf, bool record, bool& storable) {
+    const int c = n + 1;
     for (int p = 0; p < m_PinCount; ++p) {
         const uint64_t bit = Bit(p);
         const int s = (m_Pins & bit) ? 1 : 0;
@@ -363,7 +487,13 @@ void BitSearch::Expand(int n, int difficult, uint64_t hash) {
         bool isWin = false;
         if (!IsGameOver(isWin)) {
             if (m_Limits.isLogSolve) m_Emit("tempTry: " + TempTry(c));
+            m_CallKind = kCallNone;
             TryPin(c, d);
+            if (record && m_CallKind != kCallNone) {
+                const bool cut = m_CallKind == kCallCut;
+                m_Open.push_back(TreeCall{m_CallSlot | (cut ? kCutBit : 0u), cut ? kNoTree : m_CallTree});
+                if (!cut && m_CallTree == kUnstorable) storable = false;
+            }
         } else if (!isWin) {
             if (c > 3) ++m_R.countFail;
             if (leaf) ++leaf->fails;
@@ -374,9 +504,8 @@ void BitSearch::Expand(int n, int difficult, uint64_t hash) {
                        " --- Result: 0 --- Difficult: " + std::to_string(d));
             RecordWin(c, d);
             if (leaf) {
-                leaf->winPin[leaf->wins] = static_cast<uint8_t>(p + 1);
-                leaf->winCost[leaf->wins] = static_cast<uint8_t>(cost);
-                ++leaf->wins;
+                leaf->winPins |= static_cast<uint16_t>(1u << p);
+                if (cost == 2) leaf->dearWins |= static_cast<uint16_t>(1u << p);
             }
         }
 
@@ -396,13 +525,61 @@ void BitSearch::Expand(int n, int difficult, uint64_t hash) {
         m_Key[0] ^= bit;
         m_Edges = (m_Edges & ~m_ShutMask[s][p]) | m_OpenMask[s][p];
     }
-    if (leaf) {
-        leaf->k0 = k0;
-        leaf->k1 = k1;
-        leaf->edges = edgesBefore;
-        leaf->edgesAfter = m_Edges;
-        leaf->valid = 1;
+}
+
+// ---- recorded subtrees -----------------------------------------------------------------------
+
+void BitSearch::TreeReset() {
+    ++m_TreeReset;
+    m_Trees.clear();
+    m_TreeCalls.clear();
+    m_TreeIndex.assign(4096, kNoTree);
+}
+
+uint32_t* BitSearch::TreeFind(uint64_t k0, uint64_t k1, uint64_t edges, int n, int em, int best) {
+    uint64_t h = k0 * 0x9E3779B97F4A7C15ull;
+    h ^= (k1 + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    h ^= (edges + 0x165667B19E3779F9ull) * 0xD6E8FEB86659FD93ull;
+    h ^= (static_cast<uint64_t>(n) | static_cast<uint64_t>(em) << 8 | static_cast<uint64_t>(static_cast<uint32_t>(best)) << 16) *
+         0xFF51AFD7ED558CCDull;
+    h ^= h >> 31;
+    const size_t mask = m_TreeIndex.size() - 1;
+    for (size_t j = h & mask;; j = (j + 1) & mask) {
+        uint32_t& v = m_TreeIndex[j];
+        if (v == kNoTree) return &v;
+        const Tree& t = m_Trees[v];
+        if (t.k0 == k0 && t.k1 == k1 && t.edges == edges && t.n == n && t.emptyMoves == em && t.best == best) return &v;
     }
+}
+
+bool BitSearch::TreeValid(uint32_t tree) {
+    if (m_Trees[tree].checkedAt == m_Decreases) return true;
+    const Tree& t = m_Trees[tree];
+    const int c = t.n + 1;
+    const size_t w = static_cast<size_t>(m_KeyWords);
+    for (uint32_t i = 0; i < t.childCount; ++i) {
+        const TreeCall& call = m_TreeCalls[t.childBegin + i];
+        const size_t slot = call.slot & ~kCutBit;
+        const int seen = static_cast<int>(m_Slots[slot * w + w - 1] >> 56) - 1;
+        const bool cut = seen < c;
+        if (cut != ((call.slot & kCutBit) != 0)) return false;
+        if (!cut && call.tree != kNoTree && !TreeValid(call.tree)) return false;
+    }
+    m_Trees[tree].checkedAt = m_Decreases;
+    return true;
+}
+
+void BitSearch::TreeReplay(uint32_t tree, int n, int difficult) {
+    const Tree t = m_Trees[tree];
+    m_R.countTry += static_cast<int>(t.calls);
+    m_R.countFail += static_cast<int>(t.fails);
+    for (uint32_t w = t.winBegin; w < t.winEnd; ++w) {
+        const WinRec win = m_Wins[w];  // a copy: RecordWin appends to the log
+        for (int k = n; k < win.c; ++k) m_Steps[k] = m_WinSteps[win.at + static_cast<uint32_t>(k)];
+        RecordWin(win.c, win.d - t.difficult + difficult);
+    }
+    m_Steps[n] = m_PinCount;
+    m_Edges = t.edgesAfter;
 }
 
 }  // namespace Tarn::detail

@@ -34,6 +34,8 @@ private:
     // caller), then the memo and the moves.
     void TryPin(int n, int difficult);
     void Expand(int n, int difficult, uint64_t hash);
+    void ExpandLeaf(int n, int difficult, uint64_t hash);
+    uint32_t ExpandTree(int n, int difficult);
     bool FindMergePair(int& from, int& to);
     const uint64_t* Components();
     bool IsGameOver(bool& isWin) const;
@@ -98,12 +100,62 @@ private:
     // depend only on the position and the open edges at entry. Kept direct-mapped.
     struct Leaf {
         uint64_t k0 = 0, k1 = 0, edges = 0, edgesAfter = 0;
-        uint8_t valid = 0, fails = 0, wins = 0;
-        uint8_t winPin[16] = {}, winCost[16] = {};
+        uint8_t valid = 0, fails = 0;
+        uint16_t winPins = 0, dearWins = 0;  // switches that win, and those of them costing 2
     };
+    // Every switch from the current position, in pin order. With `leaf`, the outcome is written
+    // into it; with `record`, each counted call is noted for the subtree being recorded.
+    void Moves(int n, int difficult, Leaf* leaf, bool record, bool& storable);
     bool m_LeafOn = false;
     size_t m_LeafMask = 0;
+    size_t m_LeafMisses = 0;
+    static constexpr size_t kMaxLeaves = size_t{1} << 16;
     std::vector<Leaf> m_Leaf;
+
+    // Subtrees. A position expanded again at the same depth, with the same open edges, empty moves
+    // and shortest win, runs exactly as before as long as every call in it meets the memo as it
+    // did (cut, or expanded). Memo values only fall, so an insertion never changes that; only a
+    // lowered value can. A recorded subtree keeps, per counted call, its memo slot and whether it
+    // was cut, plus the subtree of every expanded call; a replay checks those (at once when no
+    // value fell since the last check) and then adds the recorded counts, wins and open edges.
+    struct Tree {
+        uint64_t k0, k1, edges, edgesAfter;
+        uint64_t checkedAt;  // m_Decreases when the calls last matched the memo
+        int best, difficult;
+        uint32_t calls, fails, childBegin, winBegin, winEnd;
+        uint8_t n, emptyMoves, childCount;
+    };
+    struct TreeCall {
+        uint32_t slot;   // memo slot, top bit set when the call was cut
+        uint32_t tree;   // the expanded call's subtree, or kNoTree for a leaf-level expansion
+    };
+    struct WinRec {
+        int d;
+        uint32_t at;  // its steps in m_WinSteps
+        int c;
+    };
+    static constexpr uint32_t kNoTree = 0xFFFFFFFFu, kUnstorable = 0xFFFFFFFEu, kCutBit = 0x80000000u;
+    enum CallKind : uint8_t { kCallNone, kCallCut, kCallExpanded };
+    uint32_t* TreeFind(uint64_t k0, uint64_t k1, uint64_t edges, int n, int em, int best);
+    bool TreeValid(uint32_t tree);
+    void TreeReplay(uint32_t tree, int n, int difficult);
+    void TreeReset();
+    uint32_t SlotOf(const uint8_t* value) const {
+        return static_cast<uint32_t>((reinterpret_cast<const uint64_t*>(value - 7) - m_Slots.get()) >> (m_KeyWords - 1));
+    }
+
+    static constexpr size_t kMaxTrees = size_t{1} << 20, kMaxTreeCalls = size_t{1} << 24, kMaxWinSteps = size_t{1} << 26;
+    bool m_TreeOn = false;
+    uint64_t m_TreeReset = 0;  // bumped whenever the recorded subtrees are dropped
+    uint64_t m_Decreases = 0;  // memo values lowered so far
+    CallKind m_CallKind = kCallNone;  // what the last TryPin did, for the caller's record
+    uint32_t m_CallSlot = 0, m_CallTree = kNoTree;
+    std::vector<Tree> m_Trees;
+    std::vector<TreeCall> m_TreeCalls;
+    std::vector<uint32_t> m_TreeIndex;  // open addressing over m_Trees by key
+    std::vector<TreeCall> m_Open;       // calls of the subtrees being recorded, innermost last
+    std::vector<WinRec> m_Wins;         // every win at the shortest length, in order
+    std::vector<uint8_t> m_WinSteps;
 };
 
 }  // namespace Tarn::detail
