@@ -138,12 +138,12 @@ inline __attribute__((always_inline)) uint64_t BitSearch::Hash(const uint64_t* k
 void BitSearch::MemoGrow() {
     auto old = std::move(m_Slots);
     const size_t oldCap = m_Capacity;
+    m_Capacity *= 2;
     // Recorded subtrees name memo slots, which move now.
     if (m_TreeOn) {
         TreeReset();
         if (m_Capacity >= (size_t{1} << 30)) m_TreeOn = false;
     }
-    m_Capacity *= 2;
     m_Slots.reset(static_cast<uint64_t*>(std::calloc(m_Capacity * m_KeyWords, 8)));
     if (!m_Slots) throw std::bad_alloc();
     const size_t mask = m_Capacity - 1;
@@ -326,7 +326,7 @@ void BitSearch::Expand(int n, int difficult, uint64_t hash) {
             m_CallSlot = slot;
             return;
         }
-        if (*seen - 1 > n) ++m_Decreases;
+        if (*seen - 1 > n && m_TreeOn) TreeDropAtSlot(slot);
         *seen = static_cast<uint8_t>(n + 1);
     }
     const int c = n + 1;
@@ -394,14 +394,14 @@ uint32_t BitSearch::ExpandTree(int n, int difficult) {
     if (const uint32_t known = *TreeFind(k0, k1, m_Edges, n, em0, best); known != kNoTree) {
         // The replayed calls must all fit in the budget, as they did when recorded.
         if (static_cast<long long>(m_R.countTry) + m_Trees[known].calls <= m_Limits.maxTryCount &&
-            !(m_Stop && m_Stop->load(std::memory_order_relaxed)) && TreeValid(known)) {
+            m_Trees[known].valid && !(m_Stop && m_Stop->load(std::memory_order_relaxed))) {
             TreeReplay(known, n, difficult);
             return known;
         }
     }
     const size_t openBase = m_Open.size();
     const int count0 = m_R.countTry, fails0 = m_R.countFail;
-    const uint64_t decreases0 = m_Decreases, edges0 = m_Edges;
+    const uint64_t edges0 = m_Edges;
     const size_t wins0 = m_Wins.size(), trees0 = m_TreeReset;
     bool storable = true;
     Moves(n, difficult, nullptr, true, storable);
@@ -409,29 +409,46 @@ uint32_t BitSearch::ExpandTree(int n, int difficult) {
     uint32_t made = kUnstorable;
     // Not kept: a shorter win found inside (the guards changed on the way), a call refused by
     // the budget or the stop flag, slots that moved, or full tables.
-    if (storable && m_TreeOn && trees0 == m_TreeReset && m_R.minSolutionStep == best &&
-        m_R.countTry < m_Limits.maxTryCount && !(m_Stop && m_Stop->load(std::memory_order_relaxed)) &&
-        m_Trees.size() < kMaxTrees && m_TreeCalls.size() + (m_Open.size() - openBase) <= kMaxTreeCalls) {
+    storable = storable && m_TreeOn && trees0 == m_TreeReset && m_R.minSolutionStep == best &&
+               m_R.countTry < m_Limits.maxTryCount && !(m_Stop && m_Stop->load(std::memory_order_relaxed)) &&
+               m_Trees.size() < kMaxTrees && m_TreeCalls.size() + (m_Open.size() - openBase) <= kMaxTreeCalls;
+    // A value lowered later in the same run, or a contained subtree dropped since it was run,
+    // means the run would not go the same way now.
+    const size_t w = static_cast<size_t>(m_KeyWords);
+    for (size_t i = openBase; storable && i < m_Open.size(); ++i) {
+        const OpenCall& call = m_Open[i];
+        storable = static_cast<int>(m_Slots[call.slot * w + w - 1] >> 56) - 1 == n + 1 &&
+                   (call.tree == kNoTree || m_Trees[call.tree].valid);
+    }
+    if (storable) {
         made = static_cast<uint32_t>(m_Trees.size());
         Tree t;
         t.k0 = k0;
         t.k1 = k1;
         t.edges = edges0;
         t.edgesAfter = m_Edges;
-        // A value lowered inside the run may have changed how an earlier call in it would go now.
-        t.checkedAt = m_Decreases == decreases0 ? m_Decreases : ~uint64_t{0};
         t.best = best;
         t.difficult = difficult;
         t.calls = static_cast<uint32_t>(m_R.countTry - count0);
         t.fails = static_cast<uint32_t>(m_R.countFail - fails0);
-        t.childBegin = static_cast<uint32_t>(m_TreeCalls.size());
         t.winBegin = static_cast<uint32_t>(wins0);
         t.winEnd = static_cast<uint32_t>(m_Wins.size());
+        t.containers = kNoCall;
         t.n = static_cast<uint8_t>(n);
         t.emptyMoves = static_cast<uint8_t>(em0);
-        t.childCount = static_cast<uint8_t>(m_Open.size() - openBase);
-        m_TreeCalls.insert(m_TreeCalls.end(), m_Open.begin() + static_cast<std::ptrdiff_t>(openBase), m_Open.end());
+        t.valid = 1;
         m_Trees.push_back(t);
+        for (size_t i = openBase; i < m_Open.size(); ++i) {
+            const OpenCall& call = m_Open[i];
+            const uint32_t id = static_cast<uint32_t>(m_TreeCalls.size());
+            TreeCall rec{call.slot, call.tree, made, m_SlotCalls[call.slot] - 1, kNoCall};
+            m_SlotCalls[call.slot] = id + 1;
+            if (call.tree != kNoTree) {
+                rec.nextInTree = m_Trees[call.tree].containers;
+                m_Trees[call.tree].containers = id;
+            }
+            m_TreeCalls.push_back(rec);
+        }
         if ((m_Trees.size() + 1) * 2 > m_TreeIndex.size()) {
             std::vector<uint32_t> old(m_TreeIndex.size() * 2, kNoTree);
             old.swap(m_TreeIndex);
@@ -489,10 +506,10 @@ void BitSearch::Moves(int n, int difficult, Leaf* leaf, bool record, bool& stora
             if (m_Limits.isLogSolve) m_Emit("tempTry: " + TempTry(c));
             m_CallKind = kCallNone;
             TryPin(c, d);
-            if (record && m_CallKind != kCallNone) {
-                const bool cut = m_CallKind == kCallCut;
-                m_Open.push_back(TreeCall{m_CallSlot | (cut ? kCutBit : 0u), cut ? kNoTree : m_CallTree});
-                if (!cut && m_CallTree == kUnstorable) storable = false;
+            // Cut calls stay cut (memo values only fall), so only expanded ones are noted.
+            if (record && m_CallKind == kCallExpanded) {
+                m_Open.push_back(OpenCall{m_CallSlot, m_CallTree});
+                if (m_CallTree == kUnstorable) storable = false;
             }
         } else if (!isWin) {
             if (c > 3) ++m_R.countFail;
@@ -534,6 +551,8 @@ void BitSearch::TreeReset() {
     m_Trees.clear();
     m_TreeCalls.clear();
     m_TreeIndex.assign(4096, kNoTree);
+    m_SlotCalls.reset(static_cast<uint32_t*>(std::calloc(m_Capacity, sizeof(uint32_t))));
+    if (!m_SlotCalls) throw std::bad_alloc();
 }
 
 uint32_t* BitSearch::TreeFind(uint64_t k0, uint64_t k1, uint64_t edges, int n, int em, int best) {
@@ -552,21 +571,17 @@ uint32_t* BitSearch::TreeFind(uint64_t k0, uint64_t k1, uint64_t edges, int n, i
     }
 }
 
-bool BitSearch::TreeValid(uint32_t tree) {
-    if (m_Trees[tree].checkedAt == m_Decreases) return true;
-    const Tree& t = m_Trees[tree];
-    const int c = t.n + 1;
-    const size_t w = static_cast<size_t>(m_KeyWords);
-    for (uint32_t i = 0; i < t.childCount; ++i) {
-        const TreeCall& call = m_TreeCalls[t.childBegin + i];
-        const size_t slot = call.slot & ~kCutBit;
-        const int seen = static_cast<int>(m_Slots[slot * w + w - 1] >> 56) - 1;
-        const bool cut = seen < c;
-        if (cut != ((call.slot & kCutBit) != 0)) return false;
-        if (!cut && call.tree != kNoTree && !TreeValid(call.tree)) return false;
+void BitSearch::TreeDropAtSlot(uint32_t slot) {
+    for (uint32_t c = m_SlotCalls[slot]; c != 0; c = m_TreeCalls[c - 1].nextAtSlot + 1) m_Dropping.push_back(m_TreeCalls[c - 1].owner);
+    m_SlotCalls[slot] = 0;
+    while (!m_Dropping.empty()) {
+        Tree& t = m_Trees[m_Dropping.back()];
+        m_Dropping.pop_back();
+        if (!t.valid) continue;
+        t.valid = 0;
+        for (uint32_t c = t.containers; c != kNoCall; c = m_TreeCalls[c].nextInTree) m_Dropping.push_back(m_TreeCalls[c].owner);
+        t.containers = kNoCall;
     }
-    m_Trees[tree].checkedAt = m_Decreases;
-    return true;
 }
 
 void BitSearch::TreeReplay(uint32_t tree, int n, int difficult) {

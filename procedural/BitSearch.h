@@ -89,7 +89,7 @@ private:
     uint64_t m_Key[kMaxKeyWords] = {};  // the current position, kept up to date move by move
     uint64_t m_FieldMask = 0;
     struct FreeDeleter {
-        void operator()(uint64_t* p) const { std::free(p); }
+        void operator()(void* p) const { std::free(p); }
     };
     std::unique_ptr<uint64_t[], FreeDeleter> m_Slots;
     size_t m_Capacity = 0;
@@ -114,30 +114,35 @@ private:
 
     // Subtrees. A position expanded again at the same depth, with the same open edges, empty moves
     // and shortest win, runs exactly as before as long as every call in it meets the memo as it
-    // did (cut, or expanded). Memo values only fall, so an insertion never changes that; only a
-    // lowered value can. A recorded subtree keeps, per counted call, its memo slot and whether it
-    // was cut, plus the subtree of every expanded call; a replay checks those (at once when no
-    // value fell since the last check) and then adds the recorded counts, wins and open edges.
+    // did. Memo values only fall: a cut call stays cut and an insertion changes no call, so only
+    // an expanded call whose value is lowered later goes differently. Each recorded subtree is
+    // listed under the memo slot of every call it expanded and under each subtree it contains; a
+    // lowered value drops the subtrees listed under its slot and, through them, every subtree
+    // containing them. A replay adds the recorded counts, wins and open edges.
     struct Tree {
         uint64_t k0, k1, edges, edgesAfter;
-        uint64_t checkedAt;  // m_Decreases when the calls last matched the memo
         int best, difficult;
-        uint32_t calls, fails, childBegin, winBegin, winEnd;
-        uint8_t n, emptyMoves, childCount;
+        uint32_t calls, fails, winBegin, winEnd;
+        uint32_t containers;  // first call naming this subtree as its own, or kNoCall
+        uint8_t n, emptyMoves, valid;
     };
-    struct TreeCall {
-        uint32_t slot;   // memo slot, top bit set when the call was cut
-        uint32_t tree;   // the expanded call's subtree, or kNoTree for a leaf-level expansion
+    struct TreeCall {  // an expanded call inside a recorded subtree
+        uint32_t slot, tree;           // its memo slot, and its own subtree or kNoTree
+        uint32_t owner;                // the subtree it belongs to
+        uint32_t nextAtSlot, nextInTree;  // the next call with the same slot / the same own subtree
+    };
+    struct OpenCall {
+        uint32_t slot, tree;
     };
     struct WinRec {
         int d;
         uint32_t at;  // its steps in m_WinSteps
         int c;
     };
-    static constexpr uint32_t kNoTree = 0xFFFFFFFFu, kUnstorable = 0xFFFFFFFEu, kCutBit = 0x80000000u;
+    static constexpr uint32_t kNoTree = 0xFFFFFFFFu, kUnstorable = 0xFFFFFFFEu, kNoCall = 0xFFFFFFFFu;
     enum CallKind : uint8_t { kCallNone, kCallCut, kCallExpanded };
     uint32_t* TreeFind(uint64_t k0, uint64_t k1, uint64_t edges, int n, int em, int best);
-    bool TreeValid(uint32_t tree);
+    void TreeDropAtSlot(uint32_t slot);
     void TreeReplay(uint32_t tree, int n, int difficult);
     void TreeReset();
     uint32_t SlotOf(const uint8_t* value) const {
@@ -147,13 +152,14 @@ private:
     static constexpr size_t kMaxTrees = size_t{1} << 20, kMaxTreeCalls = size_t{1} << 24, kMaxWinSteps = size_t{1} << 26;
     bool m_TreeOn = false;
     uint64_t m_TreeReset = 0;  // bumped whenever the recorded subtrees are dropped
-    uint64_t m_Decreases = 0;  // memo values lowered so far
     CallKind m_CallKind = kCallNone;  // what the last TryPin did, for the caller's record
     uint32_t m_CallSlot = 0, m_CallTree = kNoTree;
     std::vector<Tree> m_Trees;
     std::vector<TreeCall> m_TreeCalls;
     std::vector<uint32_t> m_TreeIndex;  // open addressing over m_Trees by key
-    std::vector<TreeCall> m_Open;       // calls of the subtrees being recorded, innermost last
+    std::vector<OpenCall> m_Open;       // expanded calls of the subtrees being recorded, innermost last
+    std::unique_ptr<uint32_t[], FreeDeleter> m_SlotCalls;  // per memo slot: first call + 1, 0 for none
+    std::vector<uint32_t> m_Dropping;
     std::vector<WinRec> m_Wins;         // every win at the shortest length, in order
     std::vector<uint8_t> m_WinSteps;
 };
