@@ -29,15 +29,13 @@ BitSearch::BitSearch(const DataGraph& g, const std::vector<int>& numbers, const 
     : m_G(g), m_Limits(limits), m_R(result), m_Emit(emit), m_Stop(stop) {
     m_NodeCount = g.GetNodeCount();
     m_PinCount = g.GetPinCount();
-    for (const auto& e : g.listEdge) {
-        m_EdgeX.push_back(e.x - 1);
-        m_EdgeY.push_back(e.y - 1);
+    for (int j = 0; j < g.GetEdgeCount(); ++j) {
+        m_EdgeX[j] = g.listEdge[j].x - 1;
+        m_EdgeY[j] = g.listEdge[j].y - 1;
     }
     // Net effect of one switch: per edge, whichever of the six writes (shut x, open x, shut y, ...)
     // comes last.
     for (int st = 0; st < 2; ++st) {
-        m_OpenMask[st].assign(m_PinCount, 0);
-        m_ShutMask[st].assign(m_PinCount, 0);
         for (int p = 0; p < m_PinCount; ++p) {
             const Vector3Int& open = st ? g.listPinA[p] : g.listPinB[p];
             const Vector3Int& shut = st ? g.listPinB[p] : g.listPinA[p];
@@ -56,15 +54,14 @@ BitSearch::BitSearch(const DataGraph& g, const std::vector<int>& numbers, const 
             m_ShutMask[st][p] = s;
         }
     }
-    m_Nodes = numbers;
-    m_Nodes.resize(m_NodeCount, 0);
+    for (int i = 0; i < m_NodeCount && i < static_cast<int>(numbers.size()); ++i) m_Nodes[i] = numbers[i];
     for (int i = 0; i < m_NodeCount; ++i) {
         if (m_Nodes[i] != 0) m_Occupied |= Bit(i);
         if (m_Nodes[i] < 0) m_Enemies |= Bit(i);
         Add(m_Nodes[i], +1);
     }
 
-    const long long total = TotalSize(m_Nodes);
+    const long long total = TotalSize(Nodes());
     m_ValueOffset = static_cast<uint64_t>(total);
     m_ValueBits = 1;
     while ((uint64_t{1} << m_ValueBits) <= 2 * static_cast<uint64_t>(total)) ++m_ValueBits;
@@ -83,8 +80,7 @@ BitSearch::BitSearch(const DataGraph& g, const std::vector<int>& numbers, const 
 
     const size_t entries = g.GetEdgeCount() >= 10 ? 1024 : size_t{1} << g.GetEdgeCount();
     m_CacheMask = entries - 1;
-    m_CacheTag.assign(entries, 0);
-    m_CacheValid.assign(entries, 0);
+    m_CacheTag.reset(new uint64_t[entries]());
     m_CacheComps.reset(new uint64_t[entries * static_cast<size_t>(std::max(1, m_NodeCount))]);
 
     m_LeafOn = !limits.isLogSolve && m_KeyWords <= 2 && m_PinCount <= 16 && limits.maxStepCount >= 1;
@@ -219,7 +215,8 @@ inline __attribute__((always_inline)) const uint64_t* BitSearch::Components() {
     const size_t slot = m_Edges <= m_CacheMask ? static_cast<size_t>(m_Edges)
                                                : static_cast<size_t>((m_Edges * 0x9E3779B97F4A7C15ull) >> 40) & m_CacheMask;
     uint64_t* comps = &m_CacheComps[slot * static_cast<size_t>(m_NodeCount)];
-    if (m_CacheValid[slot] && m_CacheTag[slot] == m_Edges) return comps;
+    // (With all 64 edges open the tag wraps to 0 and that set is simply never kept.)
+    if (m_CacheTag[slot] == m_Edges + 1) return comps;
     uint64_t adj[64];
     for (int i = 0; i < m_NodeCount; ++i) adj[i] = 0;
     for (uint64_t e = m_Edges; e; e &= e - 1) {
@@ -241,8 +238,7 @@ inline __attribute__((always_inline)) const uint64_t* BitSearch::Components() {
         for (uint64_t c = comp; c; c &= c - 1) comps[Ctz(c)] = comp;
         left &= ~comp;
     }
-    m_CacheValid[slot] = 1;
-    m_CacheTag[slot] = m_Edges;
+    m_CacheTag[slot] = m_Edges + 1;
     return comps;
 }
 
@@ -276,7 +272,7 @@ inline __attribute__((always_inline)) bool BitSearch::IsGameOver(bool& isWin) co
     return true;
 }
 
-std::string BitSearch::TempTry(int n) const { return JsonIntArray(Steps(n)) + "---" + JsonIntArray(m_Nodes); }
+std::string BitSearch::TempTry(int n) const { return JsonIntArray(Steps(n)) + "---" + JsonIntArray(Nodes()); }
 
 void BitSearch::RecordWin(int c, int d) {
     if (c < m_R.minSolutionStep) {

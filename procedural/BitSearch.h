@@ -48,6 +48,7 @@ private:
         else m_Enemies &= ~(uint64_t{1} << i);
     }
     std::vector<int> Steps(int n) const { return std::vector<int>(m_Steps, m_Steps + n); }
+    std::vector<int> Nodes() const { return std::vector<int>(m_Nodes, m_Nodes + m_NodeCount); }
     std::string TempTry(int n) const;
     void RecordWin(int c, int d);
     void Add(int v, int sign);
@@ -65,11 +66,12 @@ private:
     const std::atomic<bool>* m_Stop;
 
     int m_NodeCount, m_PinCount;
-    std::vector<uint64_t> m_OpenMask[2], m_ShutMask[2];  // [position][pin]: edges a switch to it opens / shuts
-    std::vector<int> m_EdgeX, m_EdgeY;                   // endpoints, from 0
+    // Fixed arrays, not vectors: the move loop reads them on every switch.
+    uint64_t m_OpenMask[2][64] = {}, m_ShutMask[2][64] = {};  // [position][pin]: edges a switch to it opens / shuts
+    int m_EdgeX[64] = {}, m_EdgeY[64] = {};                  // endpoints, from 0
     uint64_t m_Edges = 0;
     uint64_t m_Pins = 0;  // bit set = position A
-    std::vector<int> m_Nodes;
+    int m_Nodes[64] = {};
     uint64_t m_Occupied = 0;
     uint64_t m_Enemies = 0;  // nodes with a negative value
     int m_PlayerCount = 0, m_EnemyCount = 0;
@@ -79,8 +81,7 @@ private:
 
     // Edge set -> component mask of every node, direct-mapped.
     size_t m_CacheMask = 0;
-    std::vector<uint64_t> m_CacheTag;
-    std::vector<uint8_t> m_CacheValid;
+    std::unique_ptr<uint64_t[]> m_CacheTag;  // the edge set + 1, 0 for none
     std::unique_ptr<uint64_t[]> m_CacheComps;
 
     int m_ValueBits = 32;
