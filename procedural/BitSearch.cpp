@@ -54,6 +54,11 @@ BitSearch::BitSearch(const DataGraph& g, const std::vector<int>& numbers, const 
             m_ShutMask[st][p] = s;
         }
     }
+    // An expansion starts by switching pin 1, which writes every edge that pin names in either
+    // position, so an expansion never reads those edges as it found them: they are left out of
+    // the keys of its caches. And every expansion leaves each edge a pin names as the last such
+    // pin's own position sets it, so what it leaves behind follows from the edges kept.
+    m_ReadEdges = m_PinCount > 0 ? ~(m_OpenMask[0][0] | m_ShutMask[0][0]) : ~uint64_t{0};
     for (int i = 0; i < m_NodeCount && i < static_cast<int>(numbers.size()); ++i) m_Nodes[i] = numbers[i];
     for (int i = 0; i < m_NodeCount; ++i) {
         if (m_Nodes[i] != 0) m_Occupied |= Bit(i);
@@ -351,9 +356,9 @@ void BitSearch::ExpandLeaf(int n, int difficult, uint64_t hash) {
     const int c = n + 1;
     const uint64_t k0 = m_KeyWords == 1 ? (m_Key[0] & kLowMask) : m_Key[0];
     const uint64_t k1 = m_KeyWords == 2 ? (m_Key[1] & kLowMask) : 0;
-    const uint64_t edgesBefore = m_Edges;
-    Leaf* leaf = &m_Leaf[(hash ^ (m_Edges * 0xC2B2AE3D27D4EB4Full) ^ (m_Edges >> 31)) & m_LeafMask];
-    if (leaf->valid && leaf->k0 == k0 && leaf->k1 == k1 && leaf->edges == m_Edges) {
+    const uint64_t edgesBefore = m_Edges & m_ReadEdges;
+    Leaf* leaf = &m_Leaf[(hash ^ (edgesBefore * 0xC2B2AE3D27D4EB4Full) ^ (edgesBefore >> 31)) & m_LeafMask];
+    if (leaf->valid && leaf->k0 == k0 && leaf->k1 == k1 && leaf->edges == edgesBefore) {
         if (c > 3) m_R.countFail += leaf->fails;
         for (uint32_t w = leaf->winPins; w; w &= w - 1) {
             const int p = Ctz(w);
@@ -368,7 +373,7 @@ void BitSearch::ExpandLeaf(int n, int difficult, uint64_t hash) {
         m_LeafMisses = 0;
         m_Leaf.assign(m_Leaf.size() * 2, Leaf{});
         m_LeafMask = m_Leaf.size() - 1;
-        leaf = &m_Leaf[(hash ^ (m_Edges * 0xC2B2AE3D27D4EB4Full) ^ (m_Edges >> 31)) & m_LeafMask];
+        leaf = &m_Leaf[(hash ^ (edgesBefore * 0xC2B2AE3D27D4EB4Full) ^ (edgesBefore >> 31)) & m_LeafMask];
     }
     leaf->valid = 0;
     leaf->fails = 0;
@@ -387,7 +392,8 @@ uint32_t BitSearch::ExpandTree(int n, int difficult) {
     const uint64_t k1 = m_KeyWords == 2 ? (m_Key[1] & kLowMask) : 0;
     const int best = m_R.minSolutionStep;
     const int em0 = m_EmptyMoves;
-    if (const uint32_t known = *TreeFind(k0, k1, m_Edges, n, em0, best); known != kNoTree) {
+    const uint64_t edges0 = m_Edges & m_ReadEdges;
+    if (const uint32_t known = *TreeFind(k0, k1, edges0, n, em0, best); known != kNoTree) {
         // The replayed calls must all fit in the budget, as they did when recorded.
         if (static_cast<long long>(m_R.countTry) + m_Trees[known].calls <= m_Limits.maxTryCount &&
             m_Trees[known].valid && !(m_Stop && m_Stop->load(std::memory_order_relaxed))) {
@@ -397,7 +403,6 @@ uint32_t BitSearch::ExpandTree(int n, int difficult) {
     }
     const size_t openBase = m_Open.size();
     const int count0 = m_R.countTry, fails0 = m_R.countFail;
-    const uint64_t edges0 = m_Edges;
     const size_t wins0 = m_Wins.size(), trees0 = m_TreeReset;
     bool storable = true;
     Moves(n, difficult, nullptr, true, storable);

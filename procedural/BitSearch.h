@@ -70,6 +70,7 @@ private:
     uint64_t m_OpenMask[2][64] = {}, m_ShutMask[2][64] = {};  // [position][pin]: edges a switch to it opens / shuts
     int m_EdgeX[64] = {}, m_EdgeY[64] = {};                  // endpoints, from 0
     uint64_t m_Edges = 0;
+    uint64_t m_ReadEdges = ~uint64_t{0};  // edges an expansion reads before writing them
     uint64_t m_Pins = 0;  // bit set = position A
     int m_Nodes[64] = {};
     uint64_t m_Occupied = 0;
