@@ -267,7 +267,8 @@ bool CheckAndCompare() {
         SolveResult fast, plain;
         time(RunSolver, fast);
         double tf = 1e9, tp = 1e9;
-        for (int round = 0; round < 3; ++round) {
+        // Best of several rounds, the two searches interleaved, so a busy machine slows both alike.
+        for (int round = 0; round < 5; ++round) {
             tp = std::min(tp, time(RunPlain, plain));
             for (int k = 0; k < 3; ++k) tf = std::min(tf, time(RunSolver, fast));
         }
@@ -284,7 +285,7 @@ bool CheckAndCompare() {
                     fast.countTry / tf / 1e6, plain.countTry / tp / 1e6, tp / tf);
         // Whole processes: this program run once per search, start-up and exit included.
         double pf = 1e9, pp = 1e9;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             pf = std::min(pf, WholeProcess("solver", sc->name));
             pp = std::min(pp, WholeProcess("plain", sc->name));
         }

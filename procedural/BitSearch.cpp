@@ -442,7 +442,7 @@ uint32_t BitSearch::ExpandTree(int n, int difficult) {
         for (size_t i = openBase; i < m_Open.size(); ++i) {
             const OpenCall& call = m_Open[i];
             const uint32_t id = static_cast<uint32_t>(m_TreeCalls.size());
-            TreeCall rec{call.slot, call.tree, made, m_SlotCalls[call.slot] - 1, kNoCall};
+            TreeCall rec{made, m_SlotCalls[call.slot] - 1, kNoCall};
             m_SlotCalls[call.slot] = id + 1;
             if (call.tree != kNoTree) {
                 rec.nextInTree = m_Trees[call.tree].containers;

@@ -3,7 +3,8 @@
 // edges are 64-bit masks; a pin switch is two mask operations with the same last-write-wins
 // result as switching edge by edge. Positions are packed bit by bit (pins, then node values in
 // as few bits as the level's total crowd size needs) into a few words, with the memo value in the
-// top byte of the last word.
+// top byte of the last word. Expansions that come back are taken from caches (leaves below the
+// step limit, and whole recorded subtrees) with the counts they would give, call for call.
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -128,10 +129,9 @@ private:
         uint32_t containers;  // first call naming this subtree as its own, or kNoCall
         uint8_t n, emptyMoves, valid;
     };
-    struct TreeCall {  // an expanded call inside a recorded subtree
-        uint32_t slot, tree;           // its memo slot, and its own subtree or kNoTree
-        uint32_t owner;                // the subtree it belongs to
-        uint32_t nextAtSlot, nextInTree;  // the next call with the same slot / the same own subtree
+    struct TreeCall {  // an expanded call inside a recorded subtree, as listed for dropping
+        uint32_t owner;                   // the subtree it belongs to
+        uint32_t nextAtSlot, nextInTree;  // the next call with the same memo slot / the same own subtree
     };
     struct OpenCall {
         uint32_t slot, tree;
