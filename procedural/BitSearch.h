@@ -151,7 +151,8 @@ private:
         return static_cast<uint32_t>((reinterpret_cast<const uint64_t*>(value - 7) - m_Slots.get()) >> (m_KeyWords - 1));
     }
 
-    static constexpr size_t kMaxTrees = size_t{1} << 20, kMaxTreeCalls = size_t{1} << 24, kMaxWinSteps = size_t{1} << 26;
+    // Caps on what the subtree records may take (about 60 MB): past them, nothing new is recorded.
+    static constexpr size_t kMaxTrees = size_t{1} << 19, kMaxTreeCalls = size_t{1} << 21, kMaxWinSteps = size_t{1} << 24;
     bool m_TreeOn = false;
     uint64_t m_TreeReset = 0;  // bumped whenever the recorded subtrees are dropped
     CallKind m_CallKind = kCallNone;  // what the last TryPin did, for the caller's record
