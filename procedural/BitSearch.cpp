@@ -423,22 +423,20 @@ uint32_t BitSearch::ExpandTree(int n, int difficult) {
     }
     if (storable) {
         made = static_cast<uint32_t>(m_Trees.size());
-        Tree t;
-        t.k0 = k0;
-        t.k1 = k1;
-        t.edges = edges0;
-        t.edgesAfter = m_Edges;
-        t.best = best;
-        t.difficult = difficult;
-        t.calls = static_cast<uint32_t>(m_R.countTry - count0);
-        t.fails = static_cast<uint32_t>(m_R.countFail - fails0);
-        t.winBegin = static_cast<uint32_t>(wins0);
-        t.winEnd = static_cast<uint32_t>(m_Wins.size());
-        t.containers = kNoCall;
-        t.n = static_cast<uint8_t>(n);
-        t.emptyMoves = static_cast<uint8_t>(em0);
-        t.valid = 1;
-        m_Trees.push_back(t);
+        m_Trees.push_back(Tree{.k0 = k0,
+                               .k1 = k1,
+                               .edges = edges0,
+                               .edgesAfter = m_Edges,
+                               .best = best,
+                               .difficult = difficult,
+                               .calls = static_cast<uint32_t>(m_R.countTry - count0),
+                               .fails = static_cast<uint32_t>(m_R.countFail - fails0),
+                               .winBegin = static_cast<uint32_t>(wins0),
+                               .winEnd = static_cast<uint32_t>(m_Wins.size()),
+                               .containers = kNoCall,
+                               .n = static_cast<uint8_t>(n),
+                               .emptyMoves = static_cast<uint8_t>(em0),
+                               .valid = 1});
         for (size_t i = openBase; i < m_Open.size(); ++i) {
             const OpenCall& call = m_Open[i];
             const uint32_t id = static_cast<uint32_t>(m_TreeCalls.size());
