@@ -64,8 +64,15 @@ void BM_BarMoveFlush(benchmark::State& state) {
 }
 BENCHMARK(BM_BarMoveFlush)->Arg(16)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 
-// The same bar moves one by one at each tile size, with the median and the 99th percentile of a
-// single move (goal: p99 <= 60 us at the game's tile size, 24).
+void ReportLatency(benchmark::State& state, std::vector<double>& us) {
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[static_cast<size_t>(static_cast<double>(us.size() - 1) * 0.99)];
+}
+
+// The bars toggle one by one between closed and open at each tile size, with the median and the
+// 99th percentile of a single move (goal: p99 <= 60 us at the game's tile size, 24). Every state
+// recurs, so tiles kept from earlier builds are reused.
 void BM_BarMoveLatency(benchmark::State& state) {
     engine::NavBuildSettings s;
     s.tileSize = int(state.range(0));
@@ -81,11 +88,40 @@ void BM_BarMoveLatency(benchmark::State& state) {
         state.SetIterationTime(t * 1e-6);
         i = (i + 1) % b.bars.size();
     }
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[static_cast<size_t>(static_cast<double>(us.size() - 1) * 0.99)];
+    ReportLatency(state, us);
 }
 BENCHMARK(BM_BarMoveLatency)->Arg(16)->Arg(24)->Arg(48)->UseManualTime()->Iterations(4000)->Unit(benchmark::kMicrosecond);
+
+// One frame of a bar sliding as in the game (open or shut over 12 frames, one bar after the
+// other): nearly every step carves cells no build had before.
+void BM_BarSlideLatency(benchmark::State& state) {
+    constexpr int kSteps = 12;
+    engine::NavBuildSettings s;
+    s.tileSize = int(state.range(0));
+    Built b(s);
+    std::vector<double> us;
+    size_t bar = 0;
+    int step = 0;
+    for (auto _ : state) {
+        const navfixture::Bar& from = b.level.bars[bar];
+        const float t = float(b.open[bar] ? kSteps - 1 - step : step + 1) / float(kSteps);
+        engine::NavBox box = from.closed;
+        box.center = from.closed.center + (from.open.center - from.closed.center) * t;
+        auto t0 = std::chrono::steady_clock::now();
+        b.world.SetObstacle(b.bars[bar], box);
+        b.world.Flush();
+        double dt = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        us.push_back(dt);
+        state.SetIterationTime(dt * 1e-6);
+        if (++step == kSteps) {
+            step = 0;
+            b.open[bar] = !b.open[bar];
+            bar = (bar + 1) % b.bars.size();
+        }
+    }
+    ReportLatency(state, us);
+}
+BENCHMARK(BM_BarSlideLatency)->Arg(16)->Arg(24)->Arg(48)->UseManualTime()->Iterations(4800)->Unit(benchmark::kMicrosecond);
 
 // All 120 pairs of 16 crowds, asked right after a bar move (the move itself is not timed).
 void BM_Connectivity16Labelled(benchmark::State& state) {

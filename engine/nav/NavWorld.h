@@ -34,7 +34,6 @@ struct NavBuildSettings {
     float cellSize = 0.0f;  // 0: radius / 3, so the erosion is exactly the radius
     float cellHeight = 0.05f;
     int tileSize = 24;      // cells; small tiles keep a bar move cheap (each move rebuilds the tiles it touches)
-    int maxObstacles = 256;
     int maxAgents = 512;
     float maxAgentRadius = 0.5f;
     Vector3 queryExtents{0.5f, 1.0f, 0.5f};  // half size of the box a point is snapped within
