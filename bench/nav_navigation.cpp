@@ -48,7 +48,7 @@ void BM_BuildLevel(benchmark::State& state) {
         benchmark::DoNotOptimize(world.polygonCount());
     }
 }
-BENCHMARK(BM_BuildLevel)->Args({1, 24})->Args({1, 48})->Args({0, 24})->Args({0, 48})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLevel)->Args({1, 16})->Args({1, 24})->Args({1, 48})->Args({0, 16})->Args({0, 24})->Args({0, 48})->Unit(benchmark::kMillisecond);
 
 void BM_BarMoveFlush(benchmark::State& state) {
     engine::NavBuildSettings s;
@@ -62,7 +62,7 @@ void BM_BarMoveFlush(benchmark::State& state) {
     }
     state.counters["polys"] = b.world.polygonCount();
 }
-BENCHMARK(BM_BarMoveFlush)->Arg(16)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarMoveFlush)->Arg(16)->Arg(20)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 
 void ReportLatency(benchmark::State& state, std::vector<double>& us) {
     std::sort(us.begin(), us.end());
@@ -90,7 +90,7 @@ void BM_BarMoveLatency(benchmark::State& state) {
     }
     ReportLatency(state, us);
 }
-BENCHMARK(BM_BarMoveLatency)->Arg(16)->Arg(24)->Arg(48)->UseManualTime()->Iterations(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarMoveLatency)->Arg(16)->Arg(20)->Arg(24)->Arg(48)->UseManualTime()->Iterations(4000)->Unit(benchmark::kMicrosecond);
 
 // One frame of a bar sliding as in the game (open or shut over 12 frames, one bar after the
 // other): nearly every step carves cells no build had before.
@@ -121,7 +121,7 @@ void BM_BarSlideLatency(benchmark::State& state) {
     }
     ReportLatency(state, us);
 }
-BENCHMARK(BM_BarSlideLatency)->Arg(16)->Arg(24)->Arg(48)->UseManualTime()->Iterations(4800)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarSlideLatency)->Arg(16)->Arg(20)->Arg(24)->Arg(48)->UseManualTime()->Iterations(4800)->Unit(benchmark::kMicrosecond);
 
 // All 120 pairs of 16 crowds, asked right after a bar move (the move itself is not timed).
 void BM_Connectivity16Labelled(benchmark::State& state) {
@@ -171,9 +171,11 @@ void BM_Connectivity16PerPair(benchmark::State& state) {
 }
 BENCHMARK(BM_Connectivity16PerPair)->Unit(benchmark::kMicrosecond);
 
-// One crowd step with N humans running between rooms (all bars open).
+// One crowd step with N humans running between rooms (all bars open). Args: humans, tile size.
 void AgentStep(benchmark::State& state, bool avoidance) {
-    Built b;
+    engine::NavBuildSettings s;
+    s.tileSize = int(state.range(1));
+    Built b(s);
     for (size_t i = 0; i < b.bars.size(); ++i) b.Toggle(i);
     b.world.Flush();
     std::mt19937 rng(11);
@@ -202,8 +204,8 @@ void AgentStep(benchmark::State& state, bool avoidance) {
 }
 void BM_AgentStep(benchmark::State& state) { AgentStep(state, false); }
 void BM_AgentStepAvoidance(benchmark::State& state) { AgentStep(state, true); }
-BENCHMARK(BM_AgentStep)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AgentStepAvoidance)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AgentStep)->ArgsProduct({{50, 200, 500}, {16, 24}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AgentStepAvoidance)->ArgsProduct({{50, 200, 500}, {16, 24}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

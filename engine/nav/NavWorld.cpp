@@ -24,6 +24,7 @@ namespace {
 
 constexpr unsigned short kFlagWalk = 1;
 constexpr int kMaxLayersPerTile = 8;
+constexpr int kKeptBuilds = 4;
 constexpr float kMaxSimplificationError = 1.3f;  // cells a contour may stray from the cell edges
 
 // Tile-cache scratch memory: one bump buffer, with heap blocks for anything that overflows it.
@@ -148,20 +149,23 @@ struct NavWorld::Impl {
         bool onMesh = false;  // false: added or changed since the last flush
     };
     // A mesh tile as built from one layer of stored cells with some set of carved cells. The last
-    // two builds are kept: a bar going back to where it was gets its old tile without a rebuild.
+    // few builds are kept: a bar going back to where it was gets its old tile without a rebuild
+    // (four: the end states of two bars sharing a tile).
     struct TileBuild {
         std::vector<unsigned char> areas;  // the layer's cell areas after carving
         unsigned char* data = nullptr;     // mesh tile data (ours; null: no polygons)
         int size = 0;
         bool valid = false;
+        unsigned lastUse = 0;
     };
     struct TileLayer {
         unsigned char* data = nullptr;  // the layer as stored (dtAlloc; the compressor copies)
         int size = 0;
         const dtTileCacheLayerHeader* header = nullptr;
         float bmin[3]{}, bmax[3]{};  // bounds of the cells in use
-        TileBuild builds[2];
+        TileBuild builds[kKeptBuilds];
         int current = -1;  // the build on the mesh; -1: not on it
+        unsigned useClock = 0;
     };
     struct AgentSlot {
         std::uint16_t gen = 0;
@@ -622,7 +626,7 @@ struct NavWorld::Impl {
         // The same cells as a kept build give the same tile: put that one back.
         const size_t cells = size_t(h.width) * size_t(h.height);
         int reuse = -1;
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < kKeptBuilds && reuse < 0; ++k) {
             const TileBuild& b = l.builds[k];
             if (b.valid && std::memcmp(b.areas.data(), layer->areas, cells) == 0) reuse = k;
         }
@@ -631,7 +635,10 @@ struct NavWorld::Impl {
             return true;
         }
         if (reuse < 0) {
+            // Replace the build unused for longest (never the one on the mesh).
             reuse = l.current == 0 ? 1 : 0;
+            for (int k = 0; k < kKeptBuilds; ++k)
+                if (k != l.current && l.builds[k].lastUse < l.builds[reuse].lastUse) reuse = k;
             TileBuild& b = l.builds[reuse];
             dtFree(b.data);
             b = TileBuild{};
@@ -643,6 +650,7 @@ struct NavWorld::Impl {
         nav->removeTile(nav->getTileRefAt(h.tx, h.ty, h.tlayer), nullptr, nullptr);
         l.current = -1;
         TileBuild& b = l.builds[reuse];
+        b.lastUse = ++l.useClock;
         if (b.data && dtStatusFailed(nav->addTile(b.data, b.size, 0, 0, nullptr))) return false;
         l.current = reuse;
         if (changed) *changed = true;
