@@ -48,7 +48,7 @@ void BM_BuildLevel(benchmark::State& state) {
         benchmark::DoNotOptimize(world.polygonCount());
     }
 }
-BENCHMARK(BM_BuildLevel)->Args({1, 16})->Args({1, 24})->Args({1, 48})->Args({0, 16})->Args({0, 24})->Args({0, 48})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLevel)->Args({1, 16})->Args({1, 20})->Args({1, 24})->Args({1, 48})->Args({0, 16})->Args({0, 20})->Args({0, 24})->Args({0, 48})->Unit(benchmark::kMillisecond);
 
 void BM_BarMoveFlush(benchmark::State& state) {
     engine::NavBuildSettings s;
@@ -154,8 +154,11 @@ void BM_Connectivity16NoMove(benchmark::State& state) {
 }
 BENCHMARK(BM_Connectivity16NoMove)->Unit(benchmark::kMicrosecond);
 
+// Arg: tile size.
 void BM_Connectivity16PerPair(benchmark::State& state) {
-    Built b;
+    engine::NavBuildSettings s;
+    s.tileSize = int(state.range(0));
+    Built b(s);
     std::mt19937 rng(3);
     int connected = 0;
     const auto& pts = b.level.crowdPoints;
@@ -169,7 +172,7 @@ void BM_Connectivity16PerPair(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(connected);
 }
-BENCHMARK(BM_Connectivity16PerPair)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Connectivity16PerPair)->Arg(16)->Arg(20)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 // One crowd step with N humans running between rooms (all bars open). Args: humans, tile size.
 void AgentStep(benchmark::State& state, bool avoidance) {
@@ -204,7 +207,7 @@ void AgentStep(benchmark::State& state, bool avoidance) {
 }
 void BM_AgentStep(benchmark::State& state) { AgentStep(state, false); }
 void BM_AgentStepAvoidance(benchmark::State& state) { AgentStep(state, true); }
-BENCHMARK(BM_AgentStep)->ArgsProduct({{50, 200, 500}, {16, 24}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AgentStep)->ArgsProduct({{50, 200, 500}, {16, 20, 24}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AgentStepAvoidance)->ArgsProduct({{50, 200, 500}, {16, 24}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

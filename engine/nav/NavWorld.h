@@ -33,7 +33,10 @@ struct NavBuildSettings {
     float agentMaxSlope = 45.0f;
     float cellSize = 0.0f;  // 0: radius / 3, so the erosion is exactly the radius
     float cellHeight = 0.05f;
-    int tileSize = 24;      // cells; small tiles keep a bar move cheap (each move rebuilds the tiles it touches)
+    // Cells. A bar move rebuilds the tiles whose carved cells change, at a cost that grows with
+    // the tile's area; smaller tiles mean more polygons and dearer path queries (and at 16 or 20
+    // some shipped levels' humans no longer settle on their points).
+    int tileSize = 24;
     int maxAgents = 512;
     float maxAgentRadius = 0.5f;
     Vector3 queryExtents{0.5f, 1.0f, 0.5f};  // half size of the box a point is snapped within
