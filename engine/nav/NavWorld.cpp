@@ -27,7 +27,7 @@ constexpr int kMaxLayersPerTile = 8;
 constexpr int kKeptBuilds = 4;
 constexpr float kMaxSimplificationError = 1.3f;  // cells a contour may stray from the cell edges
 
-// Tile-cache scratch memory: one bump buffer, with heap blocks for anything that overflows it.
+// Tile-build scratch memory: one bump buffer, with heap blocks for anything that overflows it.
 struct LinearAllocator final : dtTileCacheAlloc {
     std::vector<unsigned char> buffer;
     size_t top = 0;
@@ -486,7 +486,7 @@ struct NavWorld::Impl {
         return true;
     }
 
-    // Builds the navigation mesh from the tile cache and puts the agents on it.
+    // Builds the navigation mesh from the stored layers and puts the agents on it.
     bool AttachMesh() {
         FreeRuntime();
         nav = dtAllocNavMesh();
@@ -641,7 +641,9 @@ struct NavWorld::Impl {
                 if (k != l.current && l.builds[k].lastUse < l.builds[reuse].lastUse) reuse = k;
             TileBuild& b = l.builds[reuse];
             dtFree(b.data);
-            b = TileBuild{};
+            b.data = nullptr;
+            b.size = 0;
+            b.valid = false;
             b.areas.assign(layer->areas, layer->areas + cells);
             if (!BuildTileData(h, *layer, b)) return false;
             b.valid = true;
