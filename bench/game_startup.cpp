@@ -1,6 +1,7 @@
 // Start-up: building the game scene and its first frame with the level lists read at first use
 // (the game) against every level read before the first frame (the baseline), in-process; and the
-// whole headless game process from launch to exit after its first frame.
+// whole game process from launch to exit after its first frame, headless and (when a display is
+// there, e.g. under xvfb-run) in a real window, the runs taken in turn.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -64,15 +66,18 @@ void BM_StartEagerBaseline(benchmark::State& state) {
 BENCHMARK(BM_StartLazy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartEagerBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The built game, headless, from launch to the end of a run of no game time (its first frame).
-double WholeGame(const fs::path& data) {
+// The built game from launch to the end of a run of no game time (its first frame).
+double WholeGame(const fs::path& data, bool windowed) {
     const fs::path tarn = fs::path(TARN_BINARY_DIR) / "app" / "tarn";
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-        execl(tarn.c_str(), tarn.c_str(), "--headless", "--seconds", "0", "--data-dir", data.c_str(),
-              static_cast<char*>(nullptr));
+        if (windowed)
+            execl(tarn.c_str(), tarn.c_str(), "--seconds", "0", "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(tarn.c_str(), tarn.c_str(), "--headless", "--seconds", "0", "--data-dir", data.c_str(),
+                  static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -86,16 +91,24 @@ double WholeGame(const fs::path& data) {
 int main(int argc, char** argv) {
     engine::Log::SetSink([](engine::LogType, const std::string&) {});
     const fs::path data = fs::temp_directory_path() / ("tarn-bench-start-data-" + std::to_string(getpid()));
-    std::vector<double> runs;
-    for (int i = 0; i < 15; ++i) runs.push_back(WholeGame(data));
-    fs::remove_all(data);
-    std::sort(runs.begin(), runs.end());
-    if (runs.front() < 0) {
-        std::printf("the game did not run (build app/tarn first)\n");
-    } else {
-        std::printf("whole headless game, launch to exit after the first frame: median %.1f ms, best %.1f ms (goal <= 50 ms)\n",
-                    runs[runs.size() / 2] * 1e3, runs.front() * 1e3);
+    const char* display = std::getenv("DISPLAY");
+    const bool window = display && *display;
+    std::vector<double> runs, windowRuns;
+    for (int i = 0; i < 15; ++i) {
+        runs.push_back(WholeGame(data, false));
+        if (window) windowRuns.push_back(WholeGame(data, true));
     }
+    fs::remove_all(data);
+    auto report = [](std::vector<double>& r, const char* what, const char* goal) {
+        std::sort(r.begin(), r.end());
+        if (r.front() < 0) std::printf("%s: the game did not run (build app/tarn first)\n", what);
+        else
+            std::printf("%s, launch to exit after the first frame: median %.1f ms, best %.1f ms%s\n", what,
+                        r[r.size() / 2] * 1e3, r.front() * 1e3, goal);
+    };
+    report(runs, "whole headless game", " (goal <= 50 ms)");
+    if (window) report(windowRuns, "whole game in a window", "");
+    else std::printf("whole game in a window: not measured (no DISPLAY; run under xvfb-run)\n");
     std::fflush(stdout);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

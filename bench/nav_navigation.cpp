@@ -48,7 +48,7 @@ void BM_BuildLevel(benchmark::State& state) {
         benchmark::DoNotOptimize(world.polygonCount());
     }
 }
-BENCHMARK(BM_BuildLevel)->Args({1, 24})->Args({1, 48})->Args({0, 24})->Args({0, 48})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLevel)->Args({1, 16})->Args({1, 20})->Args({1, 24})->Args({1, 48})->Args({0, 16})->Args({0, 20})->Args({0, 24})->Args({0, 48})->Unit(benchmark::kMillisecond);
 
 void BM_BarMoveFlush(benchmark::State& state) {
     engine::NavBuildSettings s;
@@ -62,10 +62,17 @@ void BM_BarMoveFlush(benchmark::State& state) {
     }
     state.counters["polys"] = b.world.polygonCount();
 }
-BENCHMARK(BM_BarMoveFlush)->Arg(16)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarMoveFlush)->Arg(16)->Arg(20)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 
-// The same bar moves one by one at each tile size, with the median and the 99th percentile of a
-// single move (goal: p99 <= 60 us at the game's tile size, 24).
+void ReportLatency(benchmark::State& state, std::vector<double>& us) {
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[static_cast<size_t>(static_cast<double>(us.size() - 1) * 0.99)];
+}
+
+// The bars toggle one by one between closed and open at each tile size, with the median and the
+// 99th percentile of a single move (goal: p99 <= 60 us at the game's tile size, 24). Every state
+// recurs, so tiles kept from earlier builds are reused.
 void BM_BarMoveLatency(benchmark::State& state) {
     engine::NavBuildSettings s;
     s.tileSize = int(state.range(0));
@@ -81,11 +88,40 @@ void BM_BarMoveLatency(benchmark::State& state) {
         state.SetIterationTime(t * 1e-6);
         i = (i + 1) % b.bars.size();
     }
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[static_cast<size_t>(static_cast<double>(us.size() - 1) * 0.99)];
+    ReportLatency(state, us);
 }
-BENCHMARK(BM_BarMoveLatency)->Arg(16)->Arg(24)->Arg(48)->UseManualTime()->Iterations(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarMoveLatency)->Arg(16)->Arg(20)->Arg(24)->Arg(48)->UseManualTime()->Iterations(4000)->Unit(benchmark::kMicrosecond);
+
+// One frame of a bar sliding as in the game (open or shut over 12 frames, one bar after the
+// other): nearly every step carves cells no build had before.
+void BM_BarSlideLatency(benchmark::State& state) {
+    constexpr int kSteps = 12;
+    engine::NavBuildSettings s;
+    s.tileSize = int(state.range(0));
+    Built b(s);
+    std::vector<double> us;
+    size_t bar = 0;
+    int step = 0;
+    for (auto _ : state) {
+        const navfixture::Bar& from = b.level.bars[bar];
+        const float t = float(b.open[bar] ? kSteps - 1 - step : step + 1) / float(kSteps);
+        engine::NavBox box = from.closed;
+        box.center = from.closed.center + (from.open.center - from.closed.center) * t;
+        auto t0 = std::chrono::steady_clock::now();
+        b.world.SetObstacle(b.bars[bar], box);
+        b.world.Flush();
+        double dt = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        us.push_back(dt);
+        state.SetIterationTime(dt * 1e-6);
+        if (++step == kSteps) {
+            step = 0;
+            b.open[bar] = !b.open[bar];
+            bar = (bar + 1) % b.bars.size();
+        }
+    }
+    ReportLatency(state, us);
+}
+BENCHMARK(BM_BarSlideLatency)->Arg(16)->Arg(20)->Arg(24)->Arg(48)->UseManualTime()->Iterations(4800)->Unit(benchmark::kMicrosecond);
 
 // All 120 pairs of 16 crowds, asked right after a bar move (the move itself is not timed).
 void BM_Connectivity16Labelled(benchmark::State& state) {
@@ -118,8 +154,11 @@ void BM_Connectivity16NoMove(benchmark::State& state) {
 }
 BENCHMARK(BM_Connectivity16NoMove)->Unit(benchmark::kMicrosecond);
 
+// Arg: tile size.
 void BM_Connectivity16PerPair(benchmark::State& state) {
-    Built b;
+    engine::NavBuildSettings s;
+    s.tileSize = int(state.range(0));
+    Built b(s);
     std::mt19937 rng(3);
     int connected = 0;
     const auto& pts = b.level.crowdPoints;
@@ -133,11 +172,13 @@ void BM_Connectivity16PerPair(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(connected);
 }
-BENCHMARK(BM_Connectivity16PerPair)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Connectivity16PerPair)->Arg(16)->Arg(20)->Arg(24)->Unit(benchmark::kMicrosecond);
 
-// One crowd step with N humans running between rooms (all bars open).
+// One crowd step with N humans running between rooms (all bars open). Args: humans, tile size.
 void AgentStep(benchmark::State& state, bool avoidance) {
-    Built b;
+    engine::NavBuildSettings s;
+    s.tileSize = int(state.range(1));
+    Built b(s);
     for (size_t i = 0; i < b.bars.size(); ++i) b.Toggle(i);
     b.world.Flush();
     std::mt19937 rng(11);
@@ -166,8 +207,8 @@ void AgentStep(benchmark::State& state, bool avoidance) {
 }
 void BM_AgentStep(benchmark::State& state) { AgentStep(state, false); }
 void BM_AgentStepAvoidance(benchmark::State& state) { AgentStep(state, true); }
-BENCHMARK(BM_AgentStep)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AgentStepAvoidance)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AgentStep)->ArgsProduct({{50, 200, 500}, {16, 20, 24}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AgentStepAvoidance)->ArgsProduct({{50, 200, 500}, {16, 24}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

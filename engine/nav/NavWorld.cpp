@@ -5,7 +5,6 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
-#include <DetourTileCache.h>
 #include <DetourTileCacheBuilder.h>
 #include <Recast.h>
 
@@ -25,8 +24,10 @@ namespace {
 
 constexpr unsigned short kFlagWalk = 1;
 constexpr int kMaxLayersPerTile = 8;
+constexpr int kKeptBuilds = 4;
+constexpr float kMaxSimplificationError = 1.3f;  // cells a contour may stray from the cell edges
 
-// Tile-cache scratch memory: one bump buffer, with heap blocks for anything that overflows it.
+// Tile-build scratch memory: one bump buffer, with heap blocks for anything that overflows it.
 struct LinearAllocator final : dtTileCacheAlloc {
     std::vector<unsigned char> buffer;
     size_t top = 0;
@@ -72,14 +73,25 @@ struct CopyCompressor final : dtTileCacheCompressor {
 };
 
 // Without flags every polygon is rejected by the query filters.
-struct FlagMeshProcess final : dtTileCacheMeshProcess {
-    void process(dtNavMeshCreateParams* params, unsigned char* polyAreas, unsigned short* polyFlags) override {
-        for (int i = 0; i < params->polyCount; ++i) {
-            if (polyAreas[i] == DT_TILECACHE_WALKABLE_AREA) polyAreas[i] = 0;
-            polyFlags[i] = polyAreas[i] == 0 ? kFlagWalk : 0;
-        }
+void SetPolyFlags(dtTileCachePolyMesh& mesh) {
+    for (int i = 0; i < mesh.npolys; ++i) {
+        if (mesh.areas[i] == DT_TILECACHE_WALKABLE_AREA) mesh.areas[i] = 0;
+        mesh.flags[i] = mesh.areas[i] == 0 ? kFlagWalk : 0;
     }
+}
+
+// Where a carving box stamps the surface: an axis-aligned box, or a turned one given as the
+// builder's centre, half size and rotation terms. bmin/bmax bound it either way.
+struct CarveShape {
+    bool turned = false;
+    float bmin[3]{}, bmax[3]{};
+    float center[3]{}, half[3]{}, rotAux[2]{};
 };
+
+bool Overlaps(const float amin[3], const float amax[3], const float bmin[3], const float bmax[3]) {
+    return amin[0] <= bmax[0] && amax[0] >= bmin[0] && amin[1] <= bmax[1] && amax[1] >= bmin[1] &&
+           amin[2] <= bmax[2] && amax[2] >= bmin[2];
+}
 
 struct TileLayerData {
     int tx = 0, ty = 0;
@@ -133,8 +145,27 @@ struct NavWorld::Impl {
     struct Obstacle {
         NavBox box;
         bool grow = true;
-        std::vector<dtObstacleRef> refs;  // one per piece (long boxes go in as several)
-        bool synced = false;
+        CarveShape shape;     // as stamped on the mesh (valid while onMesh)
+        bool onMesh = false;  // false: added or changed since the last flush
+    };
+    // A mesh tile as built from one layer of stored cells with some set of carved cells. The last
+    // few builds are kept: a bar going back to where it was gets its old tile without a rebuild
+    // (four: the end states of two bars sharing a tile).
+    struct TileBuild {
+        std::vector<unsigned char> areas;  // the layer's cell areas after carving
+        unsigned char* data = nullptr;     // mesh tile data (ours; null: no polygons)
+        int size = 0;
+        bool valid = false;
+        unsigned lastUse = 0;
+    };
+    struct TileLayer {
+        unsigned char* data = nullptr;  // the layer as stored (dtAlloc; the compressor copies)
+        int size = 0;
+        const dtTileCacheLayerHeader* header = nullptr;
+        float bmin[3]{}, bmax[3]{};  // bounds of the cells in use
+        TileBuild builds[kKeptBuilds];
+        int current = -1;  // the build on the mesh; -1: not on it
+        unsigned useClock = 0;
     };
     struct AgentSlot {
         std::uint16_t gen = 0;
@@ -158,13 +189,11 @@ struct NavWorld::Impl {
 
     // Build results.
     float cs = 0.05f;
-    dtTileCacheParams tcParams{};
     dtNavMeshParams navParams{};
-    int tilesW = 0, tilesH = 0;
     LinearAllocator talloc{512 * 1024};
     CopyCompressor comp;
-    FlagMeshProcess mproc;
-    dtTileCache* cache = nullptr;
+    std::vector<TileLayer> layers;
+    bool built = false;
     dtNavMesh* nav = nullptr;
     dtNavMeshQuery* query = nullptr;
     dtCrowd* crowd = nullptr;
@@ -177,7 +206,8 @@ struct NavWorld::Impl {
     // Obstacles.
     std::unordered_map<NavObstacleId, Obstacle> obstacles;
     NavObstacleId nextObstacle = 1;
-    std::vector<dtObstacleRef> toRemove;
+    std::vector<CarveShape> dirty;  // where carving changed since the last flush
+    std::vector<int> candidates;
     bool cacheDirty = false;
     bool replanPartial = false;  // the mesh changed: agents that could not reach their target try again
     std::uint32_t meshVersion = 1;
@@ -201,6 +231,7 @@ struct NavWorld::Impl {
 
     float BuildRadius() const { return overrideOn ? overrideRadius : settings.agentRadius; }
     bool Ready() const { return enabled && nav && query; }
+    int walkableClimbVx = 0;
 
     void FreeRuntime() {
         if (crowd) { dtFreeCrowd(crowd); crowd = nullptr; }
@@ -211,7 +242,15 @@ struct NavWorld::Impl {
     void FreeAll() {
         SnapshotAgents();
         FreeRuntime();
-        if (cache) { dtFreeTileCache(cache); cache = nullptr; }
+        FreeLayers();
+    }
+    void FreeLayers() {
+        for (TileLayer& l : layers) {
+            dtFree(l.data);
+            for (TileBuild& b : l.builds) dtFree(b.data);
+        }
+        layers.clear();
+        built = false;
     }
 
     // ---------------------------------------------------------------- build
@@ -283,8 +322,8 @@ struct NavWorld::Impl {
         const int ts = std::max(8, settings.tileSize);
         const int border = walkableRadius + 3;
         const int gw = int((bmax[0] - bmin[0]) / cs + 0.5f), gh = int((bmax[2] - bmin[2]) / cs + 0.5f);
-        tilesW = (gw + ts - 1) / ts;
-        tilesH = (gh + ts - 1) / ts;
+        const int tilesW = (gw + ts - 1) / ts;
+        const int tilesH = (gh + ts - 1) / ts;
         const float tcs = float(ts) * cs;
 
         struct Wall { float minx, minz, maxx, maxz, hmin, hmax; float verts[12]; bool aligned; float bmin[3], bmax[3]; };
@@ -406,42 +445,8 @@ struct NavWorld::Impl {
             return false;
         }
 
-        dtTileCache* newCache = dtAllocTileCache();
-        dtTileCacheParams tp{};
-        dtVcopy(tp.orig, bmin);
-        tp.cs = cs;
-        tp.ch = ch;
-        tp.width = ts;
-        tp.height = ts;
-        tp.walkableHeight = settings.agentHeight;
-        tp.walkableRadius = r;
-        tp.walkableClimb = settings.agentMaxClimb;
-        tp.maxSimplificationError = 1.3f;
         int layersPerTile = 1;
         for (const auto& res : results) layersPerTile = std::max(layersPerTile, int(res.layers.size()));
-        tp.maxTiles = ntiles * layersPerTile;
-        tp.maxObstacles = std::max(16, settings.maxObstacles);
-        if (!newCache || dtStatusFailed(newCache->init(&tp, &talloc, &comp, &mproc))) {
-            dtFreeTileCache(newCache);
-            freeResults();
-            Log::Error("NavWorld: tile cache init failed");
-            return false;
-        }
-        bool addFailed = false;
-        for (auto& res : results)
-            for (auto& [data, size] : res.layers) {
-                if (addFailed || dtStatusFailed(newCache->addTile(data, size, DT_COMPRESSEDTILE_FREE_DATA, nullptr))) {
-                    dtFree(data);
-                    addFailed = true;
-                }
-                data = nullptr;
-            }
-        if (addFailed) {
-            dtFreeTileCache(newCache);
-            Log::Error("NavWorld: adding tiles to the tile cache failed");
-            return false;
-        }
-
         dtNavMeshParams np{};
         dtVcopy(np.orig, bmin);
         np.tileWidth = tcs;
@@ -454,18 +459,34 @@ struct NavWorld::Impl {
 
         SnapshotAgents();
         FreeRuntime();
-        if (cache) dtFreeTileCache(cache);
-        cache = newCache;
-        tcParams = tp;
+        FreeLayers();
+        for (auto& res : results)
+            for (auto& [data, size] : res.layers) {
+                TileLayer l;
+                l.data = data;
+                l.size = size;
+                l.header = reinterpret_cast<const dtTileCacheLayerHeader*>(data);
+                const dtTileCacheLayerHeader& h = *l.header;
+                l.bmin[0] = h.bmin[0] + float(h.minx) * cs;
+                l.bmin[1] = h.bmin[1];
+                l.bmin[2] = h.bmin[2] + float(h.miny) * cs;
+                l.bmax[0] = h.bmin[0] + float(h.maxx + 1) * cs;
+                l.bmax[1] = h.bmax[1];
+                l.bmax[2] = h.bmin[2] + float(h.maxy + 1) * cs;
+                layers.push_back(std::move(l));
+                data = nullptr;
+            }
+        built = true;
         navParams = np;
         builtRadius = r;
-        toRemove.clear();
-        for (auto& [id, ob] : obstacles) { ob.refs.clear(); ob.synced = false; }
-        cacheDirty = !obstacles.empty();
+        walkableClimbVx = walkableClimb;
+        dirty.clear();
+        for (auto& [id, ob] : obstacles) ob.onMesh = false;
+        cacheDirty = false;
         return true;
     }
 
-    // Builds the navigation mesh from the tile cache and puts the agents on it.
+    // Builds the navigation mesh from the stored layers and puts the agents on it.
     bool AttachMesh() {
         FreeRuntime();
         nav = dtAllocNavMesh();
@@ -474,11 +495,17 @@ struct NavWorld::Impl {
             FreeRuntime();
             return false;
         }
-        // Obstacles first: their touched tiles are built with them, the rest once below.
-        FlushCache();
-        for (int ty = 0; ty < tilesH; ++ty)
-            for (int tx = 0; tx < tilesW; ++tx)
-                if (!nav->getTileAt(tx, ty, 0)) cache->buildNavMeshTilesAt(tx, ty, nav);
+        PlaceObstacles();
+        for (size_t i = 0; i < layers.size(); ++i) {
+            layers[i].current = -1;
+            if (!UpdateLayer(layers[i])) {
+                Log::Error("NavWorld: building a tile of the navigation mesh failed");
+                FreeRuntime();
+                return false;
+            }
+        }
+        dirty.clear();
+        cacheDirty = false;
         MeshChanged();
         crowd = dtAllocCrowd();
         if (!crowd || !crowd->init(std::max(1, settings.maxAgents), std::max(settings.maxAgentRadius, builtRadius), nav)) {
@@ -535,75 +562,160 @@ struct NavWorld::Impl {
         h[0] = ob.box.halfExtents.x + grow; h[1] = ob.box.halfExtents.y + below / 2; h[2] = ob.box.halfExtents.z + grow;
     }
 
-    // Boxes turned by a multiple of 90 degrees go in as axis-aligned boxes: the cache bounds a
-    // turned box by its circumscribed square, which touches (and rebuilds) several more tiles.
-    // A box obstacle reaches at most DT_MAX_TOUCHED_TILES tiles; a longer one would leave floor
-    // inside it, so axis-aligned boxes go in as pieces no wider than a tile (each touches <= 4).
-    dtStatus AddToCache(Obstacle& ob, const float c[3], const float h[3]) {
+    // Boxes turned by a multiple of 90 degrees go in as axis-aligned boxes; others are stamped
+    // cell by cell within their turned outline.
+    CarveShape ShapeOf(const Obstacle& ob) const {
+        float c[3], h[3];
+        ObstacleExtents(ob, c, h);
+        CarveShape sh;
         float turns = ob.box.yRotation / 90.0f;
         float whole = std::round(turns);
         if (std::fabs(turns - whole) > 1e-4f) {
-            dtObstacleRef ref = 0;
-            dtStatus st = cache->addBoxObstacle(c, h, ob.box.yRotation * kDeg2Rad, &ref);
-            if (dtStatusSucceed(st)) ob.refs.push_back(ref);
-            return st;
+            sh.turned = true;
+            dtVcopy(sh.center, c);
+            dtVcopy(sh.half, h);
+            float rad = ob.box.yRotation * kDeg2Rad;
+            float coshalf = std::cos(0.5f * rad), sinhalf = std::sin(-0.5f * rad);
+            sh.rotAux[0] = coshalf * sinhalf;
+            sh.rotAux[1] = coshalf * coshalf - 0.5f;
+            float reach = std::sqrt(h[0] * h[0] + h[2] * h[2]);
+            sh.bmin[0] = c[0] - reach; sh.bmin[1] = c[1] - h[1]; sh.bmin[2] = c[2] - reach;
+            sh.bmax[0] = c[0] + reach; sh.bmax[1] = c[1] + h[1]; sh.bmax[2] = c[2] + reach;
+            return sh;
         }
         bool swap = (long(whole) % 2) != 0;
         float hx = swap ? h[2] : h[0], hz = swap ? h[0] : h[2];
-        const float tile = float(cache->getParams()->width) * cache->getParams()->cs;
-        const int nx = std::max(1, int(std::ceil(2 * hx / tile)));
-        const int nz = std::max(1, int(std::ceil(2 * hz / tile)));
-        const float px = 2 * hx / float(nx), pz = 2 * hz / float(nz);
-        for (int ix = int(ob.refs.size()) / nz; ix < nx; ++ix)
-            for (int iz = int(ob.refs.size()) % nz; iz < nz; ++iz) {
-                float x0 = c[0] - hx + px * float(ix), z0 = c[2] - hz + pz * float(iz);
-                float bmin[3] = {x0, c[1] - h[1], z0}, bmax[3] = {x0 + px, c[1] + h[1], z0 + pz};
-                dtObstacleRef ref = 0;
-                dtStatus st = cache->addBoxObstacle(bmin, bmax, &ref);
-                if (dtStatusFailed(st)) return st;  // the retry goes on from this piece
-                ob.refs.push_back(ref);
-            }
-        return DT_SUCCESS;
+        sh.bmin[0] = c[0] - hx; sh.bmin[1] = c[1] - h[1]; sh.bmin[2] = c[2] - hz;
+        sh.bmax[0] = c[0] + hx; sh.bmax[1] = c[1] + h[1]; sh.bmax[2] = c[2] + hz;
+        return sh;
     }
 
-    void Pump() {
-        bool upToDate = false;
-        for (int guard = 0; !upToDate && guard < 1 << 20; ++guard)
-            if (dtStatusFailed(cache->update(0.0f, nav, &upToDate))) {
-                Log::Error("NavWorld: tile cache update failed");
-                break;
-            }
-    }
-
-    // Sends queued obstacle changes to the cache and rebuilds until it is up to date.
-    bool FlushCache() {
-        if (!cache || !nav || !cacheDirty) return false;
-        for (dtObstacleRef ref : toRemove) {
-            dtStatus st = cache->removeObstacle(ref);
-            if (dtStatusFailed(st) && (st & DT_BUFFER_TOO_SMALL)) {
-                Pump();
-                cache->removeObstacle(ref);
-            }
-        }
-        toRemove.clear();
+    // Gives every added or changed obstacle its shape; the places it covers need a rebuild.
+    void PlaceObstacles() {
         for (auto& [id, ob] : obstacles) {
-            if (ob.synced) continue;
-            float c[3], h[3];
-            ObstacleExtents(ob, c, h);
-            dtStatus st = AddToCache(ob, c, h);
-            if (dtStatusFailed(st)) {
-                // Queue full, or slots of removed obstacles not yet freed: rebuild, then retry.
-                Pump();
-                st = AddToCache(ob, c, h);
-            }
-            if (dtStatusFailed(st)) {
-                Log::Error("NavWorld: too many obstacles; raise maxObstacles");
-            }
-            ob.synced = true;
+            if (ob.onMesh) continue;
+            ob.shape = ShapeOf(ob);
+            ob.onMesh = true;
+            dirty.push_back(ob.shape);
         }
-        Pump();
-        cacheDirty = false;
+    }
+
+    // The layer's bounds with a cell of margin: the builder stamps every cell a box edge falls in.
+    void Reach(const TileLayer& l, float tmin[3], float tmax[3]) const {
+        const float ch = settings.cellHeight;
+        tmin[0] = l.bmin[0] - cs; tmin[1] = l.bmin[1] - 2 * ch; tmin[2] = l.bmin[2] - cs;
+        tmax[0] = l.bmax[0] + cs; tmax[1] = l.bmax[1] + 2 * ch; tmax[2] = l.bmax[2] + cs;
+    }
+
+    // Builds the layer's mesh tile from its cells and the obstacles over it and puts it on the
+    // mesh. Returns false on failure; sets changed when the mesh tile was replaced.
+    bool UpdateLayer(TileLayer& l, bool* changed = nullptr) {
+        const dtTileCacheLayerHeader& h = *l.header;
+        float tmin[3], tmax[3];
+        Reach(l, tmin, tmax);
+        talloc.reset();
+        dtTileCacheLayer* layer = nullptr;
+        if (dtStatusFailed(dtDecompressTileCacheLayer(&talloc, &comp, l.data, l.size, &layer))) return false;
+        const float ch = settings.cellHeight;
+        for (const auto& [id, ob] : obstacles) {
+            if (!ob.onMesh || !Overlaps(ob.shape.bmin, ob.shape.bmax, tmin, tmax)) continue;
+            const CarveShape& sh = ob.shape;
+            if (sh.turned) dtMarkBoxArea(*layer, h.bmin, cs, ch, sh.center, sh.half, sh.rotAux, 0);
+            else dtMarkBoxArea(*layer, h.bmin, cs, ch, sh.bmin, sh.bmax, 0);
+        }
+        // The same cells as a kept build give the same tile: put that one back.
+        const size_t cells = size_t(h.width) * size_t(h.height);
+        int reuse = -1;
+        for (int k = 0; k < kKeptBuilds && reuse < 0; ++k) {
+            const TileBuild& b = l.builds[k];
+            if (b.valid && std::memcmp(b.areas.data(), layer->areas, cells) == 0) reuse = k;
+        }
+        if (reuse >= 0 && reuse == l.current) {
+            dtFreeTileCacheLayer(&talloc, layer);
+            return true;
+        }
+        if (reuse < 0) {
+            // Replace the build unused for longest (never the one on the mesh).
+            reuse = l.current == 0 ? 1 : 0;
+            for (int k = 0; k < kKeptBuilds; ++k)
+                if (k != l.current && l.builds[k].lastUse < l.builds[reuse].lastUse) reuse = k;
+            TileBuild& b = l.builds[reuse];
+            dtFree(b.data);
+            b.data = nullptr;
+            b.size = 0;
+            b.valid = false;
+            b.areas.assign(layer->areas, layer->areas + cells);
+            if (!BuildTileData(h, *layer, b)) return false;
+            b.valid = true;
+        }
+        dtFreeTileCacheLayer(&talloc, layer);
+        nav->removeTile(nav->getTileRefAt(h.tx, h.ty, h.tlayer), nullptr, nullptr);
+        l.current = -1;
+        TileBuild& b = l.builds[reuse];
+        b.lastUse = ++l.useClock;
+        if (b.data && dtStatusFailed(nav->addTile(b.data, b.size, 0, 0, nullptr))) return false;
+        l.current = reuse;
+        if (changed) *changed = true;
         return true;
+    }
+
+    bool BuildTileData(const dtTileCacheLayerHeader& h, dtTileCacheLayer& layer, TileBuild& out) {
+        if (dtStatusFailed(dtBuildTileCacheRegions(&talloc, layer, walkableClimbVx))) return false;
+        dtTileCacheContourSet* lcset = dtAllocTileCacheContourSet(&talloc);
+        if (!lcset) return false;
+        bool ok = dtStatusSucceed(dtBuildTileCacheContours(&talloc, layer, walkableClimbVx, kMaxSimplificationError, *lcset));
+        dtTileCachePolyMesh* lmesh = ok ? dtAllocTileCachePolyMesh(&talloc) : nullptr;
+        ok = lmesh && dtStatusSucceed(dtBuildTileCachePolyMesh(&talloc, *lcset, *lmesh));
+        if (ok && lmesh->npolys > 0) {
+            SetPolyFlags(*lmesh);
+            dtNavMeshCreateParams params{};
+            params.verts = lmesh->verts;
+            params.vertCount = lmesh->nverts;
+            params.polys = lmesh->polys;
+            params.polyAreas = lmesh->areas;
+            params.polyFlags = lmesh->flags;
+            params.polyCount = lmesh->npolys;
+            params.nvp = DT_VERTS_PER_POLYGON;
+            params.walkableHeight = settings.agentHeight;
+            params.walkableRadius = builtRadius;
+            params.walkableClimb = settings.agentMaxClimb;
+            params.tileX = h.tx;
+            params.tileY = h.ty;
+            params.tileLayer = h.tlayer;
+            params.cs = cs;
+            params.ch = settings.cellHeight;
+            params.buildBvTree = false;
+            dtVcopy(params.bmin, h.bmin);
+            dtVcopy(params.bmax, h.bmax);
+            ok = dtCreateNavMeshData(&params, &out.data, &out.size);
+        }
+        dtFreeTileCachePolyMesh(&talloc, lmesh);
+        dtFreeTileCacheContourSet(&talloc, lcset);
+        return ok;
+    }
+
+    // Rebuilds the layers under every place whose carving changed since the last flush.
+    // Returns whether the mesh changed.
+    bool FlushCache() {
+        if (!built || !nav || !cacheDirty) return false;
+        cacheDirty = false;
+        PlaceObstacles();
+        candidates.clear();
+        for (int i = 0; i < int(layers.size()); ++i) {
+            const TileLayer& l = layers[size_t(i)];
+            float tmin[3], tmax[3];
+            Reach(l, tmin, tmax);
+            for (const CarveShape& d : dirty)
+                if (Overlaps(d.bmin, d.bmax, tmin, tmax)) {
+                    candidates.push_back(i);
+                    break;
+                }
+        }
+        dirty.clear();
+        bool changed = false;
+        for (int i : candidates)
+            if (!UpdateLayer(layers[size_t(i)], &changed)) Log::Error("NavWorld: rebuilding a tile of the navigation mesh failed");
+        return changed;
     }
 
     bool Flush() {
@@ -614,9 +726,8 @@ struct NavWorld::Impl {
     }
 
     void Requeue(Obstacle& ob) {
-        if (ob.synced) toRemove.insert(toRemove.end(), ob.refs.begin(), ob.refs.end());
-        ob.refs.clear();
-        ob.synced = false;
+        if (ob.onMesh) dirty.push_back(ob.shape);
+        ob.onMesh = false;
         cacheDirty = true;
     }
 
@@ -818,7 +929,7 @@ void NavWorld::SetRadiusOverride(bool on, float radius) {
 }
 bool NavWorld::radiusOverride() const { return m_impl->overrideOn; }
 float NavWorld::buildRadius() const { return m_impl->BuildRadius(); }
-float NavWorld::builtRadius() const { return m_impl->cache ? m_impl->builtRadius : 0.0f; }
+float NavWorld::builtRadius() const { return m_impl->built ? m_impl->builtRadius : 0.0f; }
 
 void NavWorld::Disable() {
     Impl& m = *m_impl;
@@ -833,11 +944,11 @@ void NavWorld::Enable() {
     Impl& m = *m_impl;
     if (m.enabled) return;
     m.enabled = true;
-    if (m.cache) m.AttachMesh();
+    if (m.built) m.AttachMesh();
 }
 
 bool NavWorld::isEnabled() const { return m_impl->enabled; }
-bool NavWorld::isBuilt() const { return m_impl->cache != nullptr; }
+bool NavWorld::isBuilt() const { return m_impl->built; }
 const NavBuildSettings& NavWorld::settings() const { return m_impl->settings; }
 int NavWorld::polygonCount() const { return m_impl->nav ? m_impl->polyCount : 0; }
 

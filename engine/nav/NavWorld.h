@@ -1,5 +1,5 @@
 #pragma once
-// Navigation over one walkable surface: a Recast tile cache with carving box obstacles, a Detour
+// Navigation over one walkable surface: stored Recast tile layers carved by box obstacles, a Detour
 // query for complete-path and connectivity questions, and a DetourCrowd for path-following agents.
 // Value based: positions in and out are plain Vector3 (y up); objects are named by integer ids.
 #include <cstdint>
@@ -33,8 +33,10 @@ struct NavBuildSettings {
     float agentMaxSlope = 45.0f;
     float cellSize = 0.0f;  // 0: radius / 3, so the erosion is exactly the radius
     float cellHeight = 0.05f;
-    int tileSize = 24;      // cells; small tiles keep a bar move cheap (each move rebuilds the tiles it touches)
-    int maxObstacles = 256;
+    // Cells. A bar move rebuilds the tiles whose carved cells change, at a cost that grows with
+    // the tile's area; smaller tiles mean more polygons and dearer path queries (and at 16 or 20
+    // some shipped levels' humans no longer settle on their points).
+    int tileSize = 24;
     int maxAgents = 512;
     float maxAgentRadius = 0.5f;
     Vector3 queryExtents{0.5f, 1.0f, 0.5f};  // half size of the box a point is snapped within
@@ -87,7 +89,7 @@ public:
     bool radiusOverride() const;
     float buildRadius() const;  // the radius the next build uses
     float builtRadius() const;  // the radius of the current surface (0 before the first build)
-    // Disable drops the navigation mesh (the tile cache stays): agents freeze and leave the mesh,
+    // Disable drops the navigation mesh (the stored layers stay): agents freeze and leave the mesh,
     // queries fail. Enable rebuilds the mesh from the cache and puts the agents back on it.
     void Disable();
     void Enable();
@@ -105,7 +107,7 @@ public:
     bool RemoveObstacle(NavObstacleId id);
     bool HasObstacle(NavObstacleId id) const;
     int obstacleCount() const;
-    // Brings the tile cache up to date now (loops until every queued change is on the mesh).
+    // Puts every queued change on the mesh now: the tiles whose carved cells changed are rebuilt.
     bool Flush();
     std::uint32_t meshVersion() const;  // increases whenever the mesh changed; polygon refs change with it
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "tests/engine/nav/NavFixtureLevel.h"
@@ -152,6 +153,69 @@ TEST_F(NavLevelTest, MeshVersionChangesWithEveryFlushThatChangedSomething) {
     world.Flush();
     EXPECT_GT(world.meshVersion(), v1);
     EXPECT_GE(v1, v0);
+}
+
+// Moves rebuild only the tiles whose carved cells changed and reuse tiles built before; after any
+// run of slides, toggles, turns and removals the surface must be the one a fresh build gives.
+TEST_F(NavLevelTest, SurfaceAfterManyMovesEqualsAFreshBuildOfTheSameObstacles) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<NavBox> boxes;
+    for (const auto& b : level.bars) boxes.push_back(b.closed);
+    NavObstacleId extra = 0;
+    NavBox extraBox;
+    for (int move = 0; move < 300; ++move) {
+        size_t i = rng() % bars.size();
+        const auto& bar = level.bars[i];
+        switch (rng() % 4) {
+            case 0:  // part way along the slide
+                boxes[i].center = bar.closed.center + (bar.open.center - bar.closed.center) * u(rng);
+                break;
+            case 1:
+                boxes[i] = boxes[i].center == bar.open.center ? bar.closed : bar.open;
+                break;
+            case 2:  // back and forth between two states
+                boxes[i] = bar.open;
+                world.SetObstacle(bars[i], boxes[i]);
+                world.Flush();
+                boxes[i] = bar.closed;
+                break;
+            default:  // a turned box coming and going
+                if (extra) {
+                    world.RemoveObstacle(extra);
+                    extra = 0;
+                } else {
+                    extraBox = {{1 + 8 * u(rng), 0.5f, 1 + 12 * u(rng)}, {0.4f, 0.5f, 0.1f}, 360 * u(rng)};
+                    extra = world.AddObstacle(extraBox);
+                }
+                break;
+        }
+        world.SetObstacle(bars[i], boxes[i]);
+        if (rng() % 3) world.Flush();  // sometimes several changes land in one flush
+    }
+    NavWorld fresh;
+    ASSERT_TRUE(fresh.Build(level.geometry));
+    for (const NavBox& b : boxes) fresh.AddObstacle(b);
+    if (extra) fresh.AddObstacle(extraBox);
+
+    std::vector<Vector3> grid;
+    for (float x = -0.25f; x < 10.3f; x += 0.1f)
+        for (float z = -0.25f; z < 14.3f; z += 0.1f) grid.push_back({x, 0, z});
+    std::vector<int> a = world.ConnectivityLabels(grid), b = fresh.ConnectivityLabels(grid);
+    EXPECT_EQ(world.polygonCount(), fresh.polygonCount());
+    std::map<int, int> aToB, bToA;
+    int mismatched = 0, walkable = 0;
+    for (size_t k = 0; k < grid.size(); ++k) {
+        Vector3 pa, pb;
+        bool onA = world.SamplePosition(grid[k], pa, 0.02f), onB = fresh.SamplePosition(grid[k], pb, 0.02f);
+        walkable += onA;
+        // The same parts of the surface, labelled the same way up to numbering.
+        bool same = onA == onB && (a[k] == 0) == (b[k] == 0) && aToB.emplace(a[k], b[k]).first->second == b[k] &&
+                    bToA.emplace(b[k], a[k]).first->second == a[k];
+        mismatched += !same;
+    }
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_GT(walkable, int(grid.size()) / 2);
 }
 
 TEST_F(NavLevelTest, ThirtyAgentsSettleOnTheirSlots) {
