@@ -523,6 +523,21 @@ Bounds CapsuleCollider::bounds() const {
     return {(mn + mx) * 0.5f, (mx - mn) * 0.5f + Vector3{r, r, r}};
 }
 
+bool CapsuleCollider::LooseBounds(Bounds& out) const {
+    // Reaches no farther from its centre than half its height or its radius, each scaled by the
+    // axes they go with; a hair more covers rounding.
+    int ax = std::clamp(direction, 0, 2);
+    Vector3 s = Abs(transform().lossyScale());
+    float other = 0;
+    for (int i = 0; i < 3; ++i)
+        if (i != ax) other = std::max(other, s[i]);
+    Vector3 c = worldCenter();
+    float reach = std::max(std::fabs(radius) * other, std::fabs(height) * s[ax] * 0.5f);
+    reach += 1e-5f * (reach + MaxAbs(c));
+    out = {c, {reach, reach, reach}};
+    return true;
+}
+
 Vector3 CapsuleCollider::Support(Vector3 dir) const {
     Vector3 a, b;
     float r;
@@ -682,26 +697,57 @@ struct PhysicsWorld::Scratch {
     struct Entry {
         Collider* c;
         Entity* entity;
-        WorldShape shape;
-        Vector3 mn, mx;
+        WorldShape shape;  // taken once `exact`
+        Vector3 mn, mx;    // the shape's bounds once `exact`, else a looser box around them
         Rigidbody* body;
-        bool bodyKnown;
-        bool trigger;
-        bool finite;
-        bool big;  // spans too many cells (or lies too far out): tried against every trigger
-        int lo[3], hi[3];
+        bool bodyKnown, exact, trigger, finite;
     };
     std::vector<Entry> entries;
-    std::vector<uint32_t> triggers, big, stamp, bucketStart, items;
+    std::vector<uint32_t> triggers, big, stamp, bucketStart, items, cursor;
     std::vector<float> sizes;
 };
 
 namespace {
-constexpr int64_t kMaxCells = 64;   // more than this and a collider is kept out of the grid
+constexpr int64_t kMaxCells = 64;  // a box over more cells tries every trigger instead
 constexpr float kMaxCellIndex = 1e8f;
 
 uint32_t CellHash(int x, int y, int z, uint32_t mask) {
     return ((uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ (uint32_t(z) * 83492791u)) & mask;
+}
+
+bool Finite(Vector3 a, Vector3 b) {
+    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z) && std::isfinite(b.x) && std::isfinite(b.y) &&
+           std::isfinite(b.z);
+}
+
+// The cells a box covers; false when they are too many or lie too far out.
+bool CellRange(Vector3 mn, Vector3 mx, float inv, int lo[3], int hi[3]) {
+    int64_t span = 1;
+    for (int k = 0; k < 3; ++k) {
+        float a = std::floor(mn[k] * inv), b = std::floor(mx[k] * inv);
+        if (std::fabs(a) > kMaxCellIndex || std::fabs(b) > kMaxCellIndex) return false;
+        lo[k] = int(a);
+        hi[k] = int(b);
+        span *= int64_t(hi[k]) - lo[k] + 1;
+    }
+    return span <= kMaxCells;
+}
+
+template <class F>
+void ForCells(const int lo[3], const int hi[3], F&& f) {
+    for (int x = lo[0]; x <= hi[0]; ++x)
+        for (int y = lo[1]; y <= hi[1]; ++y)
+            for (int z = lo[2]; z <= hi[2]; ++z) f(x, y, z);
+}
+
+bool BoxesMeet(Vector3 amn, Vector3 amx, Vector3 bmn, Vector3 bmx) {
+    return !(amn.x > bmx.x || bmn.x > amx.x || amn.y > bmx.y || bmn.y > amx.y || amn.z > bmx.z || bmn.z > amx.z);
+}
+
+bool AncestorOrSelf(const Entity* a, const Entity* of) {
+    for (; of; of = of->parent())
+        if (of == a) return true;
+    return false;
 }
 }  // namespace
 
@@ -717,78 +763,71 @@ void PhysicsWorld::Step() {
     w.triggers.clear();
     w.big.clear();
     w.sizes.clear();
-    for (size_t i = 0; i < m_Colliders.size(); ++i) {
-        Collider* c = m_Colliders[i];
-        Entry& e = entries.emplace_back();
-        e.c = c;
-        e.entity = c->entity();
-        e.shape = c->Shape();
+    auto exact = [](Entry& e) {
+        e.shape = e.c->Shape();
         Bounds b = e.shape.bounds();
         e.mn = b.Min();
         e.mx = b.Max();
+        e.exact = true;
+        e.finite = Finite(e.mn, e.mx);  // a broken transform overlaps nothing
+    };
+    for (Collider* c : m_Colliders) {
+        Entry& e = entries.emplace_back();
+        e.c = c;
+        e.entity = c->entity();
         e.body = nullptr;
         e.bodyKnown = false;
         e.trigger = c->isTrigger;
-        e.big = false;
-        e.finite = true;
-        for (int k = 0; k < 3; ++k) e.finite = e.finite && std::isfinite(e.mn[k]) && std::isfinite(e.mx[k]);
-        e.lo[0] = 1;  // lo > hi: no cells
-        e.hi[0] = 0;
-        if (!e.finite) continue;  // a broken transform overlaps nothing
-        if (e.trigger) w.triggers.push_back(uint32_t(i));
+        // Only triggers are sure to need their exact shape; the rest start from a cheaper box.
+        Bounds loose;
+        if (!e.trigger && c->LooseBounds(loose) && Finite(loose.Min(), loose.Max())) {
+            e.mn = loose.Min();
+            e.mx = loose.Max();
+            e.exact = false;
+            e.finite = true;
+        } else {
+            exact(e);
+        }
+        if (!e.finite) continue;
+        if (e.trigger) w.triggers.push_back(uint32_t(entries.size() - 1));
         w.sizes.push_back(std::max({e.mx.x - e.mn.x, e.mx.y - e.mn.y, e.mx.z - e.mn.z}));
     }
 
-    // Broad phase: a hashed uniform grid with cells about as large as the typical collider.
-    // Only pairs with a trigger matter, so only triggers look for neighbours.
+    // Broad phase: the triggers in a hashed uniform grid with cells about as large as the
+    // typical collider; every collider looks up the triggers in the cells its box covers. Only
+    // pairs with a trigger matter.
     std::unordered_map<uint64_t, Pair> now;
     std::vector<std::pair<std::pair<size_t, size_t>, Pair>> entered;
     if (!w.triggers.empty()) {
         auto mid = w.sizes.begin() + w.sizes.size() / 2;
         std::nth_element(w.sizes.begin(), mid, w.sizes.end());
-        float cell = std::max(*mid, 1e-3f);
-        float inv = 1.0f / cell;
+        float inv = 1.0f / std::max(*mid, 1e-3f);
         int64_t cells = 0;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            Entry& e = entries[i];
-            if (!e.finite) continue;
-            int64_t span = 1;
-            for (int k = 0; k < 3; ++k) {
-                float a = std::floor(e.mn[k] * inv), b = std::floor(e.mx[k] * inv);
-                if (std::fabs(a) > kMaxCellIndex || std::fabs(b) > kMaxCellIndex) {
-                    span = kMaxCells + 1;
-                    break;
-                }
-                e.lo[k] = int(a);
-                e.hi[k] = int(b);
-                span *= int64_t(e.hi[k]) - e.lo[k] + 1;
-            }
-            if (span > kMaxCells) {
-                e.big = true;
-                w.big.push_back(uint32_t(i));
-            } else {
-                cells += span;
-            }
+        int lo[3], hi[3];
+        for (uint32_t t : w.triggers) {
+            const Entry& e = entries[t];
+            if (CellRange(e.mn, e.mx, inv, lo, hi)) ForCells(lo, hi, [&](int, int, int) { ++cells; });
+            else w.big.push_back(t);
         }
-        uint32_t buckets = 64;
+        uint32_t buckets = 16;
         while (buckets < 2 * cells) buckets *= 2;
         uint32_t mask = buckets - 1;
-        auto forCells = [](const Entry& e, auto&& f) {
-            for (int x = e.lo[0]; x <= e.hi[0]; ++x)
-                for (int y = e.lo[1]; y <= e.hi[1]; ++y)
-                    for (int z = e.lo[2]; z <= e.hi[2]; ++z) f(x, y, z);
-        };
         w.bucketStart.assign(buckets + 1, 0);
-        for (const Entry& e : entries)
-            if (!e.big) forCells(e, [&](int x, int y, int z) { ++w.bucketStart[CellHash(x, y, z, mask) + 1]; });
-        for (uint32_t b = 0; b < buckets; ++b) w.bucketStart[b + 1] += w.bucketStart[b];
         w.items.resize(size_t(cells));
-        {
-            std::vector<uint32_t>& fill = w.stamp;  // the write cursor per bucket, reused below
-            fill.assign(w.bucketStart.begin(), w.bucketStart.end() - 1);
-            for (size_t i = 0; i < entries.size(); ++i)
-                if (!entries[i].big)
-                    forCells(entries[i], [&](int x, int y, int z) { w.items[fill[CellHash(x, y, z, mask)]++] = uint32_t(i); });
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                for (uint32_t b = 0; b < buckets; ++b) w.bucketStart[b + 1] += w.bucketStart[b];
+                w.cursor.assign(w.bucketStart.begin(), w.bucketStart.end() - 1);
+            }
+            for (uint32_t t : w.triggers) {
+                const Entry& e = entries[t];
+                if (!CellRange(e.mn, e.mx, inv, lo, hi)) continue;
+                ForCells(lo, hi, [&](int x, int y, int z) {
+                    uint32_t b = CellHash(x, y, z, mask);
+                    if (pass == 0) ++w.bucketStart[b + 1];
+                    else w.items[w.cursor[b]++] = t;
+                });
+            }
         }
         w.stamp.assign(entries.size(), 0);
 
@@ -799,45 +838,45 @@ void PhysicsWorld::Step() {
             }
             return e.body;
         };
-        auto consider = [&](size_t i, size_t j) {
+        // Trigger t against collider i; two triggers meet once, from the later one.
+        auto consider = [&](size_t t, size_t i) {
+            Entry& et = entries[t];
             Entry& ei = entries[i];
-            Entry& ej = entries[j];
-            if (j == i || (ej.trigger && j < i)) return;  // two triggers: met from the earlier one
-            Rigidbody* bi = body(ei);
-            Rigidbody* bj = body(ej);
-            if (!bi && !bj) return;
-            if (ei.entity == ej.entity || (bi && bi == bj)) return;
-            if (GetIgnoreLayerCollision(ei.entity->layer, ej.entity->layer)) return;
-            if (ei.mn.x > ej.mx.x || ej.mn.x > ei.mx.x || ei.mn.y > ej.mx.y || ej.mn.y > ei.mx.y ||
-                ei.mn.z > ej.mx.z || ej.mn.z > ei.mx.z)
-                return;
-            if (!Collider::Intersects(ei.shape, ej.shape)) return;
+            if (t == i || (ei.trigger && t > i) || !ei.finite) return;
+            if (!BoxesMeet(et.mn, et.mx, ei.mn, ei.mx)) return;
+            if (GetIgnoreLayerCollision(et.entity->layer, ei.entity->layer) || et.entity == ei.entity) return;
+            if (!ei.exact) {
+                exact(ei);
+                if (!ei.finite || !BoxesMeet(et.mn, et.mx, ei.mn, ei.mx)) return;
+            }
+            // A pair needs a body on either side and not the same one on both; the collider's
+            // body can only be the trigger's when it sits at or under the trigger's body.
+            Rigidbody* bt = body(et);
+            if (bt ? AncestorOrSelf(bt->entity(), ei.entity) && body(ei) == bt : !body(ei)) return;
+            if (!Collider::Intersects(et.shape, ei.shape)) return;
             // The trigger (or, for two triggers, the earlier registered one) is told first.
-            bool iFirst = !ej.trigger || i < j;
-            size_t first = iFirst ? i : j, second = iFirst ? j : i;
-            Pair p{entries[first].c, entries[second].c};
-            uint64_t k = Key(ei.c, ej.c);
+            Pair p{et.c, ei.c};
+            uint64_t k = Key(et.c, ei.c);
             now.emplace(k, p);
-            if (!m_Pairs.count(k)) entered.push_back({{first, second}, p});
+            if (!m_Pairs.count(k)) entered.push_back({{t, i}, p});
         };
-        for (uint32_t i : w.triggers) {
-            const Entry& e = entries[i];
-            uint32_t mark = i + 1;
-            auto visit = [&](uint32_t j) {
-                if (w.stamp[j] == mark) return;
-                w.stamp[j] = mark;
-                consider(i, j);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i].finite) continue;
+            uint32_t mark = uint32_t(i) + 1;
+            auto visit = [&](uint32_t t) {
+                if (w.stamp[t] == mark) return;
+                w.stamp[t] = mark;
+                consider(t, i);
             };
-            if (e.big) {
-                for (uint32_t j = 0; j < entries.size(); ++j)
-                    if (entries[j].finite) visit(j);
+            if (!CellRange(entries[i].mn, entries[i].mx, inv, lo, hi)) {
+                for (uint32_t t : w.triggers) visit(t);
                 continue;
             }
-            forCells(e, [&](int x, int y, int z) {
+            ForCells(lo, hi, [&](int x, int y, int z) {
                 uint32_t b = CellHash(x, y, z, mask);
                 for (uint32_t k = w.bucketStart[b]; k < w.bucketStart[b + 1]; ++k) visit(w.items[k]);
             });
-            for (uint32_t j : w.big) visit(j);
+            for (uint32_t t : w.big) visit(t);
         }
     }
 

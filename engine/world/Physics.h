@@ -109,6 +109,9 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    // A box around the shape that is cheaper to get than Shape(), possibly looser; false when
+    // the shape has none.
+    virtual bool LooseBounds(Bounds&) const { return false; }
     PhysicsWorld* m_World = nullptr;
 };
 
@@ -143,6 +146,11 @@ public:
     // along `direction`, the radius with the larger of the other two axes.
     void WorldSegment(Vector3& a, Vector3& b, float& r) const;
     Bounds bounds() const override;
+
+private:
+    bool LooseBounds(Bounds& out) const override;
+
+public:
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const override;
     Vector3 Support(Vector3 direction) const override;
     WorldShape Shape() const override;
