@@ -709,6 +709,7 @@ struct PhysicsWorld::Scratch {
 
 namespace {
 constexpr int64_t kMaxCells = 64;  // a box over more cells tries every trigger instead
+constexpr size_t kFewTriggers = 4;  // this few are quicker to try one by one than to look up
 constexpr float kMaxCellIndex = 1e8f;
 
 uint32_t CellHash(int x, int y, int z, uint32_t mask) {
@@ -794,39 +795,44 @@ void PhysicsWorld::Step() {
     }
 
     // Broad phase: the triggers in a hashed uniform grid with cells about as large as the
-    // typical collider; every collider looks up the triggers in the cells its box covers. Only
-    // pairs with a trigger matter.
+    // typical collider; every collider looks up the triggers in the cells its box covers (a
+    // handful of triggers are tried one by one). Only pairs with a trigger matter.
     std::unordered_map<uint64_t, Pair> now;
     std::vector<std::pair<std::pair<size_t, size_t>, Pair>> entered;
     if (!w.triggers.empty()) {
-        auto mid = w.sizes.begin() + w.sizes.size() / 2;
-        std::nth_element(w.sizes.begin(), mid, w.sizes.end());
-        float inv = 1.0f / std::max(*mid, 1e-3f);
         int64_t cells = 0;
         int lo[3], hi[3];
-        for (uint32_t t : w.triggers) {
-            const Entry& e = entries[t];
-            if (CellRange(e.mn, e.mx, inv, lo, hi)) ForCells(lo, hi, [&](int, int, int) { ++cells; });
-            else w.big.push_back(t);
-        }
-        uint32_t buckets = 16;
-        while (buckets < 2 * cells) buckets *= 2;
-        uint32_t mask = buckets - 1;
-        w.bucketStart.assign(buckets + 1, 0);
-        w.items.resize(size_t(cells));
-        for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1) {
-                for (uint32_t b = 0; b < buckets; ++b) w.bucketStart[b + 1] += w.bucketStart[b];
-                w.cursor.assign(w.bucketStart.begin(), w.bucketStart.end() - 1);
-            }
+        bool grid = w.triggers.size() > kFewTriggers;
+        uint32_t mask = 0;
+        float inv = 0;
+        if (grid) {
+            auto mid = w.sizes.begin() + w.sizes.size() / 2;
+            std::nth_element(w.sizes.begin(), mid, w.sizes.end());
+            inv = 1.0f / std::max(*mid, 1e-3f);
             for (uint32_t t : w.triggers) {
                 const Entry& e = entries[t];
-                if (!CellRange(e.mn, e.mx, inv, lo, hi)) continue;
-                ForCells(lo, hi, [&](int x, int y, int z) {
-                    uint32_t b = CellHash(x, y, z, mask);
-                    if (pass == 0) ++w.bucketStart[b + 1];
-                    else w.items[w.cursor[b]++] = t;
-                });
+                if (CellRange(e.mn, e.mx, inv, lo, hi)) ForCells(lo, hi, [&](int, int, int) { ++cells; });
+                else w.big.push_back(t);
+            }
+            uint32_t buckets = 16;
+            while (buckets < 2 * cells) buckets *= 2;
+            mask = buckets - 1;
+            w.bucketStart.assign(buckets + 1, 0);
+            w.items.resize(size_t(cells));
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1) {
+                    for (uint32_t b = 0; b < buckets; ++b) w.bucketStart[b + 1] += w.bucketStart[b];
+                    w.cursor.assign(w.bucketStart.begin(), w.bucketStart.end() - 1);
+                }
+                for (uint32_t t : w.triggers) {
+                    const Entry& e = entries[t];
+                    if (!CellRange(e.mn, e.mx, inv, lo, hi)) continue;
+                    ForCells(lo, hi, [&](int x, int y, int z) {
+                        uint32_t b = CellHash(x, y, z, mask);
+                        if (pass == 0) ++w.bucketStart[b + 1];
+                        else w.items[w.cursor[b]++] = t;
+                    });
+                }
             }
         }
         w.stamp.assign(entries.size(), 0);
@@ -868,7 +874,7 @@ void PhysicsWorld::Step() {
                 w.stamp[t] = mark;
                 consider(t, i);
             };
-            if (!CellRange(entries[i].mn, entries[i].mx, inv, lo, hi)) {
+            if (!grid || !CellRange(entries[i].mn, entries[i].mx, inv, lo, hi)) {
                 for (uint32_t t : w.triggers) visit(t);
                 continue;
             }

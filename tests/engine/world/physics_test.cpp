@@ -599,11 +599,14 @@ TEST_F(PairTable, TouchingShapesOverlap) {
 }
 
 
-// The grid proposes every pair that trying all pairs finds: a crowd of unit boxes on whole
+// The broad phase proposes every pair that trying all pairs finds: a crowd of unit boxes on whole
 // coordinates (faces touching on cell borders), turned and sheared shapes, a trigger larger than
 // the whole crowd, one far out, bodies shared by child colliders, two layers that ignore each
 // other; some of them move every step.
-TEST_F(PairTable, GridFindsWhatTryingEveryPairFinds) {
+struct GridTable : PairTable, ::testing::WithParamInterface<int> {};
+
+TEST_P(GridTable, FindsWhatTryingEveryPairFinds) {
+    int triggersLeft = GetParam();  // besides the two far out and the huge one
     PhysicsWorld& world = rt.Service<PhysicsWorld>();
     world.IgnoreLayerCollision(2, 3);
     std::vector<Collider*> all;
@@ -620,7 +623,8 @@ TEST_F(PairTable, GridFindsWhatTryingEveryPairFinds) {
             c = Random(I(3), go);
             go->transform().set_position(go->transform().position() * 2.5f);
         }
-        c->isTrigger = I(3) == 0;
+        c->isTrigger = triggersLeft > 0 && I(3) == 0;
+        triggersLeft -= c->isTrigger;
         go->layer = I(4);
         if (I(2) == 0) go->AddComponent<Rigidbody>()->isKinematic = true;
         if (I(6) == 0) {  // a second collider on a child, moving with the same body
@@ -680,4 +684,6 @@ TEST_F(PairTable, GridFindsWhatTryingEveryPairFinds) {
     EXPECT_GT(most, 100u);
     EXPECT_TRUE(found().count({"far", "farToo"}));
 }
+// Many triggers go through the grid; a handful are tried one by one.
+INSTANTIATE_TEST_SUITE_P(Triggers, GridTable, ::testing::Values(1000, 1));
 }  // namespace
