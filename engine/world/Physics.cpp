@@ -618,6 +618,20 @@ void FixedJoint::OnDisable() {
 
 // ---- PhysicsWorld ----
 
+struct PhysicsWorld::Scratch {
+    struct Entry {
+        Collider* c;
+        Entity* entity;
+        WorldShape shape;  // taken once `exact`
+        Vector3 mn, mx;    // the shape's bounds once `exact`, else a looser box around them
+        Rigidbody* body;
+        bool bodyKnown, exact, trigger, finite;
+    };
+    std::vector<Entry> entries;
+    std::vector<uint32_t> triggers, big, stamp, bucketStart, items, cursor;
+    std::vector<float> sizes;
+};
+
 PhysicsWorld::PhysicsWorld(Runtime& rt) : m_Runtime(rt) {
     m_LayerMatrix.fill(0xFFFFFFFFu);
     m_Hook = rt.AddHook(FramePhase::FixedStep, [this](float) { Step(); });
@@ -692,20 +706,6 @@ void PhysicsWorld::EndPair(const Pair& p, bool notify) {
     Notify(p.a, p.b, false);
     Notify(p.b, p.a, false);
 }
-
-struct PhysicsWorld::Scratch {
-    struct Entry {
-        Collider* c;
-        Entity* entity;
-        WorldShape shape;  // taken once `exact`
-        Vector3 mn, mx;    // the shape's bounds once `exact`, else a looser box around them
-        Rigidbody* body;
-        bool bodyKnown, exact, trigger, finite;
-    };
-    std::vector<Entry> entries;
-    std::vector<uint32_t> triggers, big, stamp, bucketStart, items, cursor;
-    std::vector<float> sizes;
-};
 
 namespace {
 constexpr int64_t kMaxCells = 64;  // a box over more cells tries every trigger instead

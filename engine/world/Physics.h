@@ -146,14 +146,12 @@ public:
     // along `direction`, the radius with the larger of the other two axes.
     void WorldSegment(Vector3& a, Vector3& b, float& r) const;
     Bounds bounds() const override;
-
-private:
-    bool LooseBounds(Bounds& out) const override;
-
-public:
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const override;
     Vector3 Support(Vector3 direction) const override;
     WorldShape Shape() const override;
+
+private:
+    bool LooseBounds(Bounds& out) const override;
 };
 
 // A body for trigger events. Kinematic or not, it is never simulated: position and rotation are
