@@ -147,6 +147,125 @@ Vector3 ClosestOnSegment(Vector3 a, Vector3 b, Vector3 p) {
     return a + ab * t;
 }
 
+// ---- direct overlap tests ----
+
+float SqDistPointSegment(Vector3 p, Vector3 a, Vector3 b) { return (p - ClosestOnSegment(a, b, p)).SqrMagnitude(); }
+
+// Squared distance between two segments: closest parameters on each, clamped to the segments.
+float SqDistSegmentSegment(Vector3 p1, Vector3 q1, Vector3 p2, Vector3 q2) {
+    constexpr float kTiny = 1e-12f;
+    Vector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+    float a = Vector3::Dot(d1, d1), e = Vector3::Dot(d2, d2), f = Vector3::Dot(d2, r);
+    float s = 0, t = 0;
+    if (a <= kTiny && e <= kTiny) return r.SqrMagnitude();
+    if (a <= kTiny) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        float c = Vector3::Dot(d1, r);
+        if (e <= kTiny) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            float b = Vector3::Dot(d1, d2), denom = a * e - b * b;
+            s = denom > kTiny * a * e ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;  // parallel: any s
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1) {
+                t = 1;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    return ((p1 + d1 * s) - (p2 + d2 * t)).SqrMagnitude();
+}
+
+// Point in a square box's frame: offsets from the centre along its unit axes.
+Vector3 InBox(const WorldShape& box, Vector3 p) {
+    Vector3 d = p - box.centre;
+    return {Vector3::Dot(d, box.u[0]), Vector3::Dot(d, box.u[1]), Vector3::Dot(d, box.u[2])};
+}
+
+float SqDistLocalPointBox(const WorldShape& box, Vector3 q) {
+    float s = 0;
+    for (int i = 0; i < 3; ++i) {
+        float out = std::fabs(q[i]) - box.e[i];
+        if (out > 0) s += out * out;
+    }
+    return s;
+}
+
+// Squared distance between a segment and a square box. Along the segment the squared distance
+// is convex and quadratic between the parameters where the segment crosses a face plane, so the
+// minimum is at one of those pieces' own minima.
+float SqDistSegmentBox(const WorldShape& box, Vector3 a, Vector3 b) {
+    Vector3 p = InBox(box, a), v = InBox(box, b) - p;
+    auto at = [&](float t) { return SqDistLocalPointBox(box, p + v * t); };
+    float ts[8];
+    int n = 0;
+    ts[n++] = 0;
+    ts[n++] = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (v[i] == 0) continue;
+        for (float side : {-box.e[i], box.e[i]}) {
+            float t = (side - p[i]) / v[i];
+            if (t > 0 && t < 1) ts[n++] = t;
+        }
+    }
+    for (int i = 1; i < n; ++i)  // at most eight: insertion sort
+        for (int k = i; k > 0 && ts[k] < ts[k - 1]; --k) std::swap(ts[k], ts[k - 1]);
+    float best = std::min(at(0), at(1));
+    for (int k = 0; k + 1 < n; ++k) {
+        float lo = ts[k], hi = ts[k + 1];
+        if (!(hi > lo)) continue;
+        float mid = 0.5f * (lo + hi), num = 0, den = 0;
+        for (int i = 0; i < 3; ++i) {
+            float x = p[i] + v[i] * mid;
+            float off;
+            if (x > box.e[i]) off = p[i] - box.e[i];
+            else if (x < -box.e[i]) off = p[i] + box.e[i];
+            else continue;  // within the slab on this whole piece
+            num += off * v[i];
+            den += v[i] * v[i];
+        }
+        if (den > 0) best = std::min(best, at(std::clamp(-num / den, lo, hi)));
+    }
+    return best;
+}
+
+float Reach(const WorldShape& s) {
+    switch (s.kind) {
+        case WorldShape::Kind::Box: return s.e.x + s.e.y + s.e.z;
+        case WorldShape::Kind::Sphere: return s.r;
+        case WorldShape::Kind::Capsule: return s.r + 0.5f * (s.b - s.a).Magnitude();
+    }
+    return 0;
+}
+
+float MaxAbs(Vector3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+
+// Overlap of two shapes when one of the direct tests applies; `known` false otherwise. Touching
+// counts, within the rounding of the shapes' coordinates, as in the general test.
+bool DirectIntersects(const WorldShape& x, const WorldShape& y, bool& known) {
+    using K = WorldShape::Kind;
+    known = true;
+    const WorldShape* a = &x;
+    const WorldShape* b = &y;
+    if (a->kind > b->kind) std::swap(a, b);  // order: box, sphere, capsule
+    if (a->kind == K::Box && (!a->square || b->kind == K::Box)) {
+        known = false;
+        return false;
+    }
+    float slack = 8 * std::numeric_limits<float>::epsilon() *
+                  (MaxAbs(a->centre) + MaxAbs(b->centre) + Reach(*a) + Reach(*b));
+    float r = (a->kind == K::Box ? 0 : a->r) + b->r + slack;
+    float d;
+    if (a->kind == K::Box) d = b->kind == K::Sphere ? SqDistLocalPointBox(*a, InBox(*a, b->c)) : SqDistSegmentBox(*a, b->a, b->b);
+    else if (a->kind == K::Sphere) d = b->kind == K::Sphere ? (a->c - b->c).SqrMagnitude() : SqDistPointSegment(a->c, b->a, b->b);
+    else d = SqDistSegmentSegment(a->a, a->b, b->a, b->b);
+    return d <= r * r;
+}
+
 bool LayerIn(int layerMask, int layer) { return (layerMask & LayerMask::Of(layer)) != 0; }
 
 // Ray against an axis-aligned box [mn, mx]; entry distance (may be negative when inside).
@@ -230,6 +349,12 @@ Rigidbody* Collider::attachedRigidbody() const { return entity()->GetComponentIn
 bool Collider::Intersects(const Collider& a, const Collider& b) { return Intersects(a.Shape(), b.Shape()); }
 
 bool Collider::Intersects(const WorldShape& a, const WorldShape& b) {
+    bool known;
+    bool hit = DirectIntersects(a, b, known);
+    return known ? hit : IntersectsBySupport(a, b);
+}
+
+bool Collider::IntersectsBySupport(const WorldShape& a, const WorldShape& b) {
     return Gjk([&](Vector3 d) { return a.Support(d); }, [&](Vector3 d) { return b.Support(d); }, b.centre - a.centre);
 }
 
@@ -245,6 +370,25 @@ Vector3 WorldShape::Support(Vector3 dir) const {
     return centre;
 }
 
+Bounds WorldShape::bounds() const {
+    switch (kind) {
+        case Kind::Box: {
+            Bounds b;
+            b.center = centre;
+            for (int i = 0; i < 3; ++i)
+                b.extents[i] = std::fabs(m.at(i, 0)) * h.x + std::fabs(m.at(i, 1)) * h.y + std::fabs(m.at(i, 2)) * h.z;
+            return b;
+        }
+        case Kind::Sphere: return {c, {r, r, r}};
+        case Kind::Capsule: {
+            Vector3 mn{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+            Vector3 mx{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+            return {(mn + mx) * 0.5f, (mx - mn) * 0.5f + Vector3{r, r, r}};
+        }
+    }
+    return {centre, {}};
+}
+
 WorldShape BoxCollider::Shape() const {
     WorldShape s;
     s.kind = WorldShape::Kind::Box;
@@ -252,6 +396,23 @@ WorldShape BoxCollider::Shape() const {
     s.c = center;
     s.h = Abs(size) * 0.5f;
     s.centre = s.m.MultiplyPoint(center);
+    // Square when the matrix's axes are perpendicular and none is flattened to nothing.
+    Vector3 col[3];
+    float len[3];
+    for (int i = 0; i < 3; ++i) {
+        col[i] = {s.m.at(0, i), s.m.at(1, i), s.m.at(2, i)};
+        len[i] = col[i].Magnitude();
+    }
+    s.square = len[0] > 1e-6f && len[1] > 1e-6f && len[2] > 1e-6f;
+    for (int i = 0; i < 3 && s.square; ++i) {
+        int j = (i + 1) % 3;
+        if (std::fabs(Vector3::Dot(col[i], col[j])) > 1e-5f * len[i] * len[j]) s.square = false;
+    }
+    if (s.square)
+        for (int i = 0; i < 3; ++i) {
+            s.u[i] = col[i] / len[i];
+            s.e[i] = s.h[i] * len[i];
+        }
     return s;
 }
 
@@ -362,6 +523,21 @@ Bounds CapsuleCollider::bounds() const {
     return {(mn + mx) * 0.5f, (mx - mn) * 0.5f + Vector3{r, r, r}};
 }
 
+bool CapsuleCollider::LooseBounds(Bounds& out) const {
+    // Reaches no farther from its centre than half its height or its radius, each scaled by the
+    // axes they go with; a hair more covers rounding.
+    int ax = std::clamp(direction, 0, 2);
+    Vector3 s = Abs(transform().lossyScale());
+    float other = 0;
+    for (int i = 0; i < 3; ++i)
+        if (i != ax) other = std::max(other, s[i]);
+    Vector3 c = worldCenter();
+    float reach = std::max(std::fabs(radius) * other, std::fabs(height) * s[ax] * 0.5f);
+    reach += 1e-5f * (reach + MaxAbs(c));
+    out = {c, {reach, reach, reach}};
+    return true;
+}
+
 Vector3 CapsuleCollider::Support(Vector3 dir) const {
     Vector3 a, b;
     float r;
@@ -442,6 +618,20 @@ void FixedJoint::OnDisable() {
 
 // ---- PhysicsWorld ----
 
+struct PhysicsWorld::Scratch {
+    struct Entry {
+        Collider* c;
+        Entity* entity;
+        WorldShape shape;  // taken once `exact`
+        Vector3 mn, mx;    // the shape's bounds once `exact`, else a looser box around them
+        Rigidbody* body;
+        bool bodyKnown, exact, trigger, finite;
+    };
+    std::vector<Entry> entries;
+    std::vector<uint32_t> triggers, big, stamp, bucketStart, items, cursor;
+    std::vector<float> sizes;
+};
+
 PhysicsWorld::PhysicsWorld(Runtime& rt) : m_Runtime(rt) {
     m_LayerMatrix.fill(0xFFFFFFFFu);
     m_Hook = rt.AddHook(FramePhase::FixedStep, [this](float) { Step(); });
@@ -517,49 +707,182 @@ void PhysicsWorld::EndPair(const Pair& p, bool notify) {
     Notify(p.b, p.a, false);
 }
 
+namespace {
+constexpr int64_t kMaxCells = 64;  // a box over more cells tries every trigger instead
+constexpr size_t kFewTriggers = 4;  // this few are quicker to try one by one than to look up
+constexpr float kMaxCellIndex = 1e8f;
+
+uint32_t CellHash(int x, int y, int z, uint32_t mask) {
+    return ((uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ (uint32_t(z) * 83492791u)) & mask;
+}
+
+bool Finite(Vector3 a, Vector3 b) {
+    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z) && std::isfinite(b.x) && std::isfinite(b.y) &&
+           std::isfinite(b.z);
+}
+
+// The cells a box covers; false when they are too many or lie too far out.
+bool CellRange(Vector3 mn, Vector3 mx, float inv, int lo[3], int hi[3]) {
+    int64_t span = 1;
+    for (int k = 0; k < 3; ++k) {
+        float a = std::floor(mn[k] * inv), b = std::floor(mx[k] * inv);
+        if (std::fabs(a) > kMaxCellIndex || std::fabs(b) > kMaxCellIndex) return false;
+        lo[k] = int(a);
+        hi[k] = int(b);
+        span *= int64_t(hi[k]) - lo[k] + 1;
+    }
+    return span <= kMaxCells;
+}
+
+template <class F>
+void ForCells(const int lo[3], const int hi[3], F&& f) {
+    for (int x = lo[0]; x <= hi[0]; ++x)
+        for (int y = lo[1]; y <= hi[1]; ++y)
+            for (int z = lo[2]; z <= hi[2]; ++z) f(x, y, z);
+}
+
+bool BoxesMeet(Vector3 amn, Vector3 amx, Vector3 bmn, Vector3 bmx) {
+    return !(amn.x > bmx.x || bmn.x > amx.x || amn.y > bmx.y || bmn.y > amx.y || amn.z > bmx.z || bmn.z > amx.z);
+}
+
+bool AncestorOrSelf(const Entity* a, const Entity* of) {
+    for (; of; of = of->parent())
+        if (of == a) return true;
+    return false;
+}
+}  // namespace
+
 void PhysicsWorld::Step() {
     // Joints first, so triggers see the followers where they will be.
     for (size_t i = 0; i < m_Joints.size(); ++i) m_Joints[i]->Apply();
 
-    // Broad phase: sweep the world boxes along x.
-    struct Entry {
-        Collider* c;
-        Bounds b;
-        Rigidbody* body;
-        size_t order;
-        WorldShape shape;
+    if (!m_Scratch) m_Scratch = std::make_unique<Scratch>();
+    Scratch& w = *m_Scratch;
+    using Entry = Scratch::Entry;
+    auto& entries = w.entries;
+    entries.clear();
+    w.triggers.clear();
+    w.big.clear();
+    w.sizes.clear();
+    auto exact = [](Entry& e) {
+        e.shape = e.c->Shape();
+        Bounds b = e.shape.bounds();
+        e.mn = b.Min();
+        e.mx = b.Max();
+        e.exact = true;
+        e.finite = Finite(e.mn, e.mx);  // a broken transform overlaps nothing
     };
-    std::vector<Entry> entries;
-    entries.reserve(m_Colliders.size());
-    for (size_t i = 0; i < m_Colliders.size(); ++i) {
-        Collider* c = m_Colliders[i];
-        entries.push_back({c, c->bounds(), c->attachedRigidbody(), i, c->Shape()});
+    for (Collider* c : m_Colliders) {
+        Entry& e = entries.emplace_back();
+        e.c = c;
+        e.entity = c->entity();
+        e.body = nullptr;
+        e.bodyKnown = false;
+        e.trigger = c->isTrigger;
+        // Only triggers are sure to need their exact shape; the rest start from a cheaper box.
+        Bounds loose;
+        if (!e.trigger && c->LooseBounds(loose) && Finite(loose.Min(), loose.Max())) {
+            e.mn = loose.Min();
+            e.mx = loose.Max();
+            e.exact = false;
+            e.finite = true;
+        } else {
+            exact(e);
+        }
+        if (!e.finite) continue;
+        if (e.trigger) w.triggers.push_back(uint32_t(entries.size() - 1));
+        w.sizes.push_back(std::max({e.mx.x - e.mn.x, e.mx.y - e.mn.y, e.mx.z - e.mn.z}));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& x, const Entry& y) { return x.b.Min().x < y.b.Min().x; });
 
+    // Broad phase: the triggers in a hashed uniform grid with cells about as large as the
+    // typical collider; every collider looks up the triggers in the cells its box covers (a
+    // handful of triggers are tried one by one). Only pairs with a trigger matter.
     std::unordered_map<uint64_t, Pair> now;
     std::vector<std::pair<std::pair<size_t, size_t>, Pair>> entered;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Entry& ei = entries[i];
-        float maxX = ei.b.Max().x;
-        for (size_t j = i + 1; j < entries.size() && entries[j].b.Min().x <= maxX; ++j) {
-            const Entry& ej = entries[j];
-            if (!ei.c->isTrigger && !ej.c->isTrigger) continue;
-            if (!ei.body && !ej.body) continue;
-            if (ei.c->entity() == ej.c->entity() || (ei.body && ei.body == ej.body)) continue;
-            if (GetIgnoreLayerCollision(ei.c->entity()->layer, ej.c->entity()->layer)) continue;
-            Vector3 amn = ei.b.Min(), amx = ei.b.Max(), bmn = ej.b.Min(), bmx = ej.b.Max();
-            if (amn.y > bmx.y || bmn.y > amx.y || amn.z > bmx.z || bmn.z > amx.z) continue;
-            if (!Collider::Intersects(ei.shape, ej.shape)) continue;
+    if (!w.triggers.empty()) {
+        int64_t cells = 0;
+        int lo[3], hi[3];
+        bool grid = w.triggers.size() > kFewTriggers;
+        uint32_t mask = 0;
+        float inv = 0;
+        if (grid) {
+            auto mid = w.sizes.begin() + w.sizes.size() / 2;
+            std::nth_element(w.sizes.begin(), mid, w.sizes.end());
+            inv = 1.0f / std::max(*mid, 1e-3f);
+            for (uint32_t t : w.triggers) {
+                const Entry& e = entries[t];
+                if (CellRange(e.mn, e.mx, inv, lo, hi)) ForCells(lo, hi, [&](int, int, int) { ++cells; });
+                else w.big.push_back(t);
+            }
+            uint32_t buckets = 16;
+            while (buckets < 2 * cells) buckets *= 2;
+            mask = buckets - 1;
+            w.bucketStart.assign(buckets + 1, 0);
+            w.items.resize(size_t(cells));
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1) {
+                    for (uint32_t b = 0; b < buckets; ++b) w.bucketStart[b + 1] += w.bucketStart[b];
+                    w.cursor.assign(w.bucketStart.begin(), w.bucketStart.end() - 1);
+                }
+                for (uint32_t t : w.triggers) {
+                    const Entry& e = entries[t];
+                    if (!CellRange(e.mn, e.mx, inv, lo, hi)) continue;
+                    ForCells(lo, hi, [&](int x, int y, int z) {
+                        uint32_t b = CellHash(x, y, z, mask);
+                        if (pass == 0) ++w.bucketStart[b + 1];
+                        else w.items[w.cursor[b]++] = t;
+                    });
+                }
+            }
+        }
+        w.stamp.assign(entries.size(), 0);
+
+        auto body = [](Entry& e) {
+            if (!e.bodyKnown) {
+                e.body = e.c->attachedRigidbody();
+                e.bodyKnown = true;
+            }
+            return e.body;
+        };
+        // Trigger t against collider i; two triggers meet once, from the later one.
+        auto consider = [&](size_t t, size_t i) {
+            Entry& et = entries[t];
+            Entry& ei = entries[i];
+            if (t == i || (ei.trigger && t > i) || !ei.finite) return;
+            if (!BoxesMeet(et.mn, et.mx, ei.mn, ei.mx)) return;
+            if (GetIgnoreLayerCollision(et.entity->layer, ei.entity->layer) || et.entity == ei.entity) return;
+            if (!ei.exact) {
+                exact(ei);
+                if (!ei.finite || !BoxesMeet(et.mn, et.mx, ei.mn, ei.mx)) return;
+            }
+            // A pair needs a body on either side and not the same one on both; the collider's
+            // body can only be the trigger's when it sits at or under the trigger's body.
+            Rigidbody* bt = body(et);
+            if (bt ? AncestorOrSelf(bt->entity(), ei.entity) && body(ei) == bt : !body(ei)) return;
+            if (!Collider::Intersects(et.shape, ei.shape)) return;
             // The trigger (or, for two triggers, the earlier registered one) is told first.
-            bool iFirst = ei.c->isTrigger && (!ej.c->isTrigger || ei.order < ej.order);
-            const Entry& first = iFirst ? ei : ej;
-            const Entry& second = iFirst ? ej : ei;
-            Pair p{first.c, second.c};
-            uint64_t k = Key(ei.c, ej.c);
+            Pair p{et.c, ei.c};
+            uint64_t k = Key(et.c, ei.c);
             now.emplace(k, p);
-            if (!m_Pairs.count(k)) entered.push_back({{first.order, second.order}, p});
+            if (!m_Pairs.count(k)) entered.push_back({{t, i}, p});
+        };
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i].finite) continue;
+            uint32_t mark = uint32_t(i) + 1;
+            auto visit = [&](uint32_t t) {
+                if (w.stamp[t] == mark) return;
+                w.stamp[t] = mark;
+                consider(t, i);
+            };
+            if (!grid || !CellRange(entries[i].mn, entries[i].mx, inv, lo, hi)) {
+                for (uint32_t t : w.triggers) visit(t);
+                continue;
+            }
+            ForCells(lo, hi, [&](int x, int y, int z) {
+                uint32_t b = CellHash(x, y, z, mask);
+                for (uint32_t k = w.bucketStart[b]; k < w.bucketStart[b + 1]; ++k) visit(w.items[k]);
+            });
+            for (uint32_t t : w.big) visit(t);
         }
     }
 
@@ -580,6 +903,12 @@ void PhysicsWorld::Step() {
         Notify(p.a, p.b, true);
         Notify(p.b, p.a, true);
     }
+}
+
+std::vector<std::pair<Collider*, Collider*>> PhysicsWorld::overlappingPairs() const {
+    std::vector<std::pair<Collider*, Collider*>> out;
+    for (auto& [k, p] : m_Pairs) out.emplace_back(p.a.get(), p.b.get());
+    return out;
 }
 
 bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask,

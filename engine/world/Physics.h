@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -65,8 +66,14 @@ struct WorldShape {
     Vector3 c, h;        // box: local centre and half size; sphere: world centre (c)
     Vector3 a, b;        // capsule: the world segment
     float r = 0;         // sphere, capsule: the world radius
-    Vector3 centre;      // a point inside, in world space
+    Vector3 centre;      // a point inside, in world space; box: its world centre
+    // Box whose world axes stay square to each other (no shear from a scaled, turned parent):
+    // unit axes and half sizes along them, for the direct overlap tests.
+    bool square = false;
+    Vector3 u[3], e;
     Vector3 Support(Vector3 unitDir) const;
+    // World-space axis-aligned box around the shape (the same as the collider's bounds()).
+    Bounds bounds() const;
 };
 
 // Base of every collider. Position, rotation and lossy scale of the object's transform apply to
@@ -85,7 +92,10 @@ public:
     // A point inside the shape, in world space.
     Vector3 worldCenter() const { return transform().TransformPoint(center); }
     virtual WorldShape Shape() const = 0;
+    // Direct tests for spheres, capsules and square boxes against each other; the general
+    // support-function test (IntersectsBySupport) for the rest (two boxes, sheared boxes).
     static bool Intersects(const WorldShape& a, const WorldShape& b);
+    static bool IntersectsBySupport(const WorldShape& a, const WorldShape& b);
 
     // The body the collider moves with: the Rigidbody on this object or the nearest parent.
     Rigidbody* attachedRigidbody() const;
@@ -99,6 +109,9 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    // A box around the shape that is cheaper to get than Shape(), possibly looser; false when
+    // the shape has none.
+    virtual bool LooseBounds(Bounds&) const { return false; }
     PhysicsWorld* m_World = nullptr;
 };
 
@@ -136,6 +149,9 @@ public:
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const override;
     Vector3 Support(Vector3 direction) const override;
     WorldShape Shape() const override;
+
+private:
+    bool LooseBounds(Bounds& out) const override;
 };
 
 // A body for trigger events. Kinematic or not, it is never simulated: position and rotation are
@@ -219,6 +235,8 @@ public:
 
     const std::vector<Collider*>& colliders() const { return m_Colliders; }
     size_t overlappingPairCount() const { return m_Pairs.size(); }
+    // The overlapping pairs, each as (told first, told second).
+    std::vector<std::pair<Collider*, Collider*>> overlappingPairs() const;
 
 private:
     friend class Collider;
@@ -229,7 +247,7 @@ private:
         return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
     }
     struct Pair {
-        Ref<Collider> a, b;  // a has the lower instance id
+        Ref<Collider> a, b;  // a is told first
     };
     static uint64_t Key(const Collider* a, const Collider* b);
     void EndPair(const Pair& p, bool notify);
@@ -241,6 +259,8 @@ private:
     std::unordered_map<uint64_t, Pair> m_Pairs;
     std::vector<Pair> m_PendingExits;  // pairs ended by a disable, told at the next step
     std::array<uint32_t, 32> m_LayerMatrix;
+    struct Scratch;  // per-step work arrays, kept to avoid reallocating every step
+    std::unique_ptr<Scratch> m_Scratch;
 };
 
 // Static access to the current runtime's physics world.

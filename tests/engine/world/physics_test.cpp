@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -468,4 +469,221 @@ TEST_F(PhysicsFixture, ChildColliderAlsoTellsItsBodysObject) {
     Steps();
     EXPECT_EQ(log, (std::vector<std::string>{"sensor+model", "model+sensor", "human+sensor"}));
 }
+}  // namespace
+
+namespace {
+
+// ---- the direct overlap tests and the grid against the general support-function path ----
+
+struct PairTable : PhysicsFixture {
+    std::mt19937 rng{23};
+    float U(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
+    int I(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+    Entity* parent = nullptr;  // turned and squashed: a box under it is sheared
+
+    PairTable() {
+        parent = scene.CreateObject("sheared");
+        parent->transform().set_eulerAngles({30, 40, 10});
+        parent->transform().set_localScale({1, 2.5f, 0.6f});
+    }
+    // A random shape: kind 0 box, 1 sphere, 2 capsule; turned, scaled, sometimes under the
+    // sheared parent; sometimes turned by whole quarter turns so faces line up.
+    Collider* Random(int kind, Entity* go) {
+        Collider* c;
+        if (kind == 0) {
+            auto* b = go->AddComponent<BoxCollider>();
+            b->size = {U(0.1f, 1.5f), U(0.1f, 1.5f), U(0.1f, 1.5f)};
+            c = b;
+        } else if (kind == 1) {
+            auto* s = go->AddComponent<SphereCollider>();
+            s->radius = U(0.05f, 0.8f);
+            c = s;
+        } else {
+            auto* k = go->AddComponent<CapsuleCollider>();
+            k->radius = U(0.05f, 0.5f);
+            k->height = U(0.1f, 2.5f);
+            k->direction = I(3);
+            c = k;
+        }
+        c->center = {U(-0.3f, 0.3f), U(-0.3f, 0.3f), U(-0.3f, 0.3f)};
+        Transform& t = go->transform();
+        if (kind == 0 && I(4) == 0) t.SetParent(&parent->transform(), false);
+        t.set_position({U(-1.5f, 1.5f), U(-1.5f, 1.5f), U(-1.5f, 1.5f)});
+        if (I(3) == 0) t.set_eulerAngles({90.0f * I(4), 90.0f * I(4), 90.0f * I(4)});
+        else t.set_eulerAngles({U(0, 360), U(0, 360), U(0, 360)});
+        t.set_localScale({U(0.5f, 2), U(0.5f, 2), U(0.5f, 2)});
+        return c;
+    }
+};
+
+// Every pair the direct tests cover gives the general test's answer, away from a hair's width of
+// touching (found by growing and shrinking the round shape's radius), and exact touches count.
+TEST_F(PairTable, DirectTestsGiveTheSupportTestsAnswer) {
+    int direct = 0, overlaps = 0, apart = 0, sheared = 0;
+    for (int i = 0; i < 6000; ++i) {
+        Entity* ga = scene.CreateObject("a");
+        Entity* gb = scene.CreateObject("b");
+        int ka = I(3), kb = 1 + I(2);  // b is round: a sphere or a capsule
+        WorldShape a = Random(ka, ga)->Shape(), b = Random(kb, gb)->Shape();
+        if (ka == 0 && !a.square) ++sheared;
+        bool general = Collider::IntersectsBySupport(a, b);
+        WorldShape lo = b, hi = b;
+        lo.r -= 2e-4f;
+        hi.r += 2e-4f;
+        if (Collider::IntersectsBySupport(a, lo) == Collider::IntersectsBySupport(a, hi)) {
+            ASSERT_EQ(Collider::Intersects(a, b), general) << i << " kinds " << ka << kb;
+            ASSERT_EQ(Collider::Intersects(b, a), general) << i << " kinds " << kb << ka;
+            (general ? overlaps : apart)++;
+            if (ka != 0 || a.square) ++direct;
+        }
+        scene.DestroyImmediate(ga);
+        scene.DestroyImmediate(gb);
+    }
+    EXPECT_GT(overlaps, 1000);
+    EXPECT_GT(apart, 1000);
+    EXPECT_GT(direct, 3000);
+    EXPECT_GT(sheared, 100);
+}
+
+// Touching counts. (The general test leaves about one in ten of the turned touches below to
+// rounding either way; the direct tests take them all as touching.)
+TEST_F(PairTable, TouchingShapesOverlap) {
+    // Axis-aligned with exact numbers, then touching a turned box's face, edge and corner.
+    auto* box = Make<BoxCollider>("box", {0, 0, 0});
+    box->size = {2, 1, 4};
+    auto* s = Make<SphereCollider>("s", {1.5f, 0, 0});
+    auto* k = Make<CapsuleCollider>("k", {0, 0.5f + 0.25f, 0});
+    k->radius = 0.25f;
+    k->direction = CapsuleCollider::XAxis;
+    auto* k2 = Make<CapsuleCollider>("k2", {0, 2, 0});  // its lower cap centre at 1.25: 0.5 above k's core
+    k2->radius = 0.25f;
+    EXPECT_TRUE(Collider::Intersects(*box, *s));
+    EXPECT_TRUE(Collider::Intersects(*box, *k));
+    EXPECT_TRUE(Collider::Intersects(*k2, *k)) << "capsule on capsule";
+
+    for (int i = 0; i < 300; ++i) {
+        box->transform().set_eulerAngles({U(0, 360), U(0, 360), U(0, 360)});
+        box->transform().set_position({U(-2, 2), U(-2, 2), U(-2, 2)});
+        WorldShape bs = box->Shape();
+        ASSERT_TRUE(bs.square);
+        // A point on the surface: on a face (one axis at its half size), an edge or a corner.
+        Vector3 local{U(-1, 1), U(-1, 1), U(-1, 1)}, out;
+        int pinned = 1 + I(3);
+        for (int a = 0; a < 3; ++a) {
+            if (a < pinned) local[a] = local[a] < 0 ? -1.0f : 1.0f;
+            out[a] = a < pinned ? local[a] : 0;
+        }
+        Vector3 surface = bs.centre, normal;
+        for (int a = 0; a < 3; ++a) {
+            surface = surface + bs.u[a] * (local[a] * bs.e[a]);
+            normal = normal + bs.u[a] * out[a];
+        }
+        normal = normal.Normalized();
+        float r = U(0.1f, 0.6f);
+        WorldShape sphere;
+        sphere.kind = WorldShape::Kind::Sphere;
+        sphere.c = sphere.centre = surface + normal * r;
+        sphere.r = r;
+        WorldShape capsule = sphere;
+        capsule.kind = WorldShape::Kind::Capsule;
+        Vector3 along = Vector3::Cross(normal, bs.u[I(3)]).Normalized();  // lies along the surface
+        capsule.a = sphere.c - along * 0.3f;
+        capsule.b = sphere.c + along * 0.3f;
+        if (along.SqrMagnitude() < 0.5f) capsule.a = capsule.b = sphere.c;
+        EXPECT_TRUE(Collider::Intersects(bs, sphere)) << i << " pinned " << pinned;
+        EXPECT_TRUE(Collider::Intersects(bs, capsule)) << i << " pinned " << pinned;
+        sphere.r = capsule.r = r * 0.999f;
+        EXPECT_FALSE(Collider::Intersects(bs, sphere)) << i;
+        EXPECT_FALSE(Collider::Intersects(bs, capsule)) << i;
+    }
+}
+
+
+// The broad phase proposes every pair that trying all pairs finds: a crowd of unit boxes on whole
+// coordinates (faces touching on cell borders), turned and sheared shapes, a trigger larger than
+// the whole crowd, one far out, bodies shared by child colliders, two layers that ignore each
+// other; some of them move every step.
+struct GridTable : PairTable, ::testing::WithParamInterface<int> {};
+
+TEST_P(GridTable, FindsWhatTryingEveryPairFinds) {
+    int triggersLeft = GetParam();  // besides the two far out and the huge one
+    PhysicsWorld& world = rt.Service<PhysicsWorld>();
+    world.IgnoreLayerCollision(2, 3);
+    std::vector<Collider*> all;
+    std::vector<bool> aligned;
+    auto gridPos = [&] { return Vector3{float(I(9) - 4) + 0.5f, float(I(3)) + 0.5f, float(I(9) - 4) + 0.5f}; };
+    for (int i = 0; i < 160; ++i) {
+        Entity* go = scene.CreateObject("c" + std::to_string(i));
+        bool unit = i % 5 < 3;
+        Collider* c;
+        if (unit) {
+            c = go->AddComponent<BoxCollider>();
+            go->transform().set_position(gridPos());
+        } else {
+            c = Random(I(3), go);
+            go->transform().set_position(go->transform().position() * 2.5f);
+        }
+        c->isTrigger = triggersLeft > 0 && I(3) == 0;
+        triggersLeft -= c->isTrigger;
+        go->layer = I(4);
+        if (I(2) == 0) go->AddComponent<Rigidbody>()->isKinematic = true;
+        if (I(6) == 0) {  // a second collider on a child, moving with the same body
+            Entity* child = scene.CreateObject("c" + std::to_string(i) + "k", go);
+            auto* s = child->AddComponent<SphereCollider>();
+            s->radius = 0.4f;
+            s->isTrigger = I(2) == 0;
+            child->transform().set_localPosition({0.6f, 0, 0});
+            all.push_back(s);
+            aligned.push_back(false);
+        }
+        all.push_back(c);
+        aligned.push_back(unit);
+    }
+    auto* huge = Make<BoxCollider>("huge", {0, 0, 0}, true, true);
+    huge->size = {60, 2, 60};
+    Make<SphereCollider>("far", {3e9f, 0, 0}, true, true);
+    Make<SphereCollider>("farToo", {3e9f, 0.5f, 0}, false, true);
+
+    auto expected = [&] {
+        std::set<std::pair<std::string, std::string>> out;
+        const auto& cs = world.colliders();
+        for (size_t i = 0; i < cs.size(); ++i)
+            for (size_t j = i + 1; j < cs.size(); ++j) {
+                Collider* a = cs[i];
+                Collider* b = cs[j];
+                if (!a->isTrigger && !b->isTrigger) continue;
+                Rigidbody* ba = a->attachedRigidbody();
+                Rigidbody* bb = b->attachedRigidbody();
+                if ((!ba && !bb) || a->entity() == b->entity() || (ba && ba == bb)) continue;
+                if (world.GetIgnoreLayerCollision(a->entity()->layer, b->entity()->layer)) continue;
+                if (!Collider::Intersects(a->Shape(), b->Shape())) continue;
+                if (!a->isTrigger) std::swap(a, b);  // the trigger, else the earlier one, first
+                out.insert({a->entity()->name(), b->entity()->name()});
+            }
+        return out;
+    };
+    auto found = [&] {
+        std::set<std::pair<std::string, std::string>> out;
+        for (auto [a, b] : world.overlappingPairs()) out.insert({a->entity()->name(), b->entity()->name()});
+        return out;
+    };
+    size_t most = 0;
+    for (int step = 0; step < 25; ++step) {
+        Steps();
+        auto want = expected();
+        ASSERT_EQ(found(), want) << "step " << step;
+        most = std::max(most, want.size());
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (I(4) != 0) continue;
+            Transform& t = all[i]->transform();
+            if (aligned[i]) t.set_position(gridPos());
+            else if (t.parent() == nullptr || t.parent()->entity()->name() == "sheared")
+                t.set_position({U(-4, 4), U(-1, 3), U(-4, 4)});
+        }
+    }
+    EXPECT_GT(most, 100u);
+    EXPECT_TRUE(found().count({"far", "farToo"}));
+}
+// Many triggers go through the grid; a handful are tried one by one.
+INSTANTIATE_TEST_SUITE_P(Triggers, GridTable, ::testing::Values(1000, 1));
 }  // namespace
