@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UITree.h"
 #include "engine/world/Camera.h"
@@ -10,10 +11,7 @@
 namespace engine {
 namespace {
 
-Canvas* RootCanvasOn(const UiRect& rt) {
-    auto* c = rt.entity()->GetComponent<Canvas>();
-    return (c && c->isRootCanvas()) ? c : nullptr;
-}
+Canvas* RootCanvasOn(const UiRect& rt) { return rt.rootCanvasHere(); }
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
@@ -39,10 +37,20 @@ bool ScreenToLocal(const Matrix4x4& m, Vector2 screen, Vector2& local) {
 
 }  // namespace ui_detail
 
-UiRect* UiRect::parentUiRect() const {
-    auto* p = entity()->parent();
-    return p ? p->GetComponent<UiRect>() : nullptr;
+const UiRect::Links& UiRect::links() const {
+    if (m_Links.version != Scene::structureVersion()) {
+        auto* p = entity()->parent();
+        m_Links.parent = p ? p->GetComponent<UiRect>() : nullptr;
+        auto* c = entity()->GetComponent<Canvas>();
+        m_Links.rootCanvas = c && c->isRootCanvas() ? c : nullptr;
+        m_Links.version = Scene::structureVersion();
+    }
+    return m_Links;
 }
+
+UiRect* UiRect::parentUiRect() const { return links().parent; }
+
+Canvas* UiRect::rootCanvasHere() const { return links().rootCanvas; }
 
 Canvas* UiRect::canvas() const { return entity()->GetComponentInParent<Canvas>(); }
 

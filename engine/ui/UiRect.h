@@ -7,6 +7,8 @@
 // Coordinates: for a screen-space overlay canvas, world space is screen pixels with the origin at
 // the bottom left and y up, the same as the cameras' screen points. A rectangle's local space has
 // its origin at its pivot; rect() is in that space.
+#include <cstdint>
+
 #include "engine/core/Component.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Math.h"
@@ -85,6 +87,20 @@ public:
     static void PlaceAtScreenPoint(UiRect& rect, Vector2 screenPoint, Vector2 offset = {0, 0});
     // The screen point in the local space of a canvas's root rectangle (pivot at the centre).
     static Vector2 ScreenToCanvasPoint(const Canvas& canvas, Vector2 screenPoint);
+
+    // The root Canvas on this very object, or null.
+    Canvas* rootCanvasHere() const;
+
+private:
+    // The layout asks for these several times per rectangle per frame; they only change when the
+    // scene's objects or components do, which the scene's structure version tells.
+    struct Links {
+        std::uint64_t version = ~std::uint64_t{0};
+        UiRect* parent = nullptr;
+        Canvas* rootCanvas = nullptr;
+    };
+    const Links& links() const;
+    mutable Links m_Links;
 };
 
 
