@@ -145,3 +145,28 @@ TEST_F(UiTest, TransformsFollowTheLayoutEveryFrame) {
     EXPECT_NEAR(viaTransform.y, viaRect.y, 1e-3f);
     EXPECT_NEAR(viaRect.x, 1060 - 100 - 50, 1e-3f);
 }
+
+// Rectangles remember their parent and whether a root canvas sits on them; moving objects or
+// adding and removing canvases must show through at once.
+TEST_F(UiTest, ReparentingAndCanvasChangesReachTheLayoutAtOnce) {
+    auto* screen = MakeCanvas("Screen");
+    auto* panelObj = scene.CreateObject("Panel", screen);
+    auto* panel = Place(panelObj, {0, 0}, {0, 0}, {0, 0}, {100, 100}, {200, 100});
+    auto* other = Place(scene.CreateObject("Other", screen), {1, 1}, {1, 1}, {1, 1}, {0, 0}, {400, 300});
+    auto* dot = Place(scene.CreateObject("Dot", panelObj), {0, 0}, {0, 0}, {0, 0}, {10, 10}, {20, 20});
+    ExpectRect(dot->screenRect(), 110, 110, 20, 20, "under the panel");
+
+    dot->entity()->transform().SetParent(&other->entity()->transform(), false);
+    EXPECT_EQ(dot->parentUiRect(), other);
+    ExpectRect(dot->screenRect(), 690, 1630, 20, 20, "moved under the other panel");
+
+    // A canvas of its own makes the panel a root canvas covering the screen; removed, it is a
+    // plain rectangle again.
+    panelObj->transform().SetParent(nullptr, false);
+    auto* own = panelObj->AddComponent<Canvas>();
+    EXPECT_EQ(panel->rootCanvasHere(), own);
+    EXPECT_NEAR(panel->rect().width, 1080, 0.5f);
+    panelObj->RemoveComponent(own);
+    EXPECT_EQ(panel->rootCanvasHere(), nullptr);
+    EXPECT_NEAR(panel->rect().width, 200, 0.5f);
+}
