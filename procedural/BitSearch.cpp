@@ -335,7 +335,16 @@ void BitSearch::Expand(int n, int difficult, uint64_t hash) {
     // Leaf level: every child is cut by the entry guard (past the step limit, or longer than a
     // win already found, where a win changes nothing either).
     if (c >= m_Limits.maxStepCount || c > m_R.minSolutionStep) {
+        const uint64_t edges = m_Edges;
+        const int fails = m_R.countFail, wins = m_R.minSolutionCount, shortest = m_R.minSolutionStep;
         ExpandLeaf(n, difficult, hash);
+        // A leaf that changed nothing (no counted loss or win, the open edges as they were) went
+        // exactly as a cut call would: the caller's record need not depend on its memo value.
+        if (m_Edges == edges && m_R.countFail == fails && m_R.minSolutionCount == wins &&
+            m_R.minSolutionStep == shortest) {
+            m_CallKind = kCallNone;
+            return;
+        }
     } else if (m_TreeOn) {
         tree = ExpandTree(n, difficult);
     } else {
