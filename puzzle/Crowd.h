@@ -20,6 +20,9 @@ public:
     int numberHuman = 0;
     engine::Transform* parentPositionHuman = nullptr;  // scene-set
     std::vector<engine::Transform*> listPositionHuman;
+    // The slot count a "has no slot" warning was last given for: one warning per crowd and count,
+    // not one per human of every move.
+    mutable int slotWarningFor = -1;
     bool isKey = false;
     engine::Entity* keyCrowd = nullptr;
     engine::Vector3 positionKey;

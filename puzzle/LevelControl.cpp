@@ -51,7 +51,11 @@ void SetTimeScaleNormal() {
 Vector3 SlotPosition(const Crowd* c, int i) {
     if (i >= 0 && i < static_cast<int>(c->listPositionHuman.size()) && c->listPositionHuman[i])
         return c->listPositionHuman[i]->position();
-    Log::Warning("Crowd " + c->entity()->name() + " has no slot " + std::to_string(i));
+    const int slots = static_cast<int>(c->listPositionHuman.size());
+    if (c->slotWarningFor != slots) {
+        c->slotWarningFor = slots;
+        Log::Warning("Crowd " + c->entity()->name() + " has no slot " + std::to_string(i));
+    }
     if (!c->listPositionHuman.empty() && c->listPositionHuman.back()) return c->listPositionHuman.back()->position();
     return c->transform().position();
 }
