@@ -1,7 +1,8 @@
 // Solver calls per second on an 8-room, 10-passage, 6-pin graph whose pins share passages, at a
 // budget of 1,000,000 calls; against a plain search that keys positions by their text built with
 // plain string operations and tests every pair of crowds with its own walk. Both must give
-// identical counts. Figures in-process and as whole processes (start-up and exit included).
+// identical counts. Figures in-process and as whole processes (start-up and exit included): the
+// whole-process runs use bench_procedural_solver_run, which holds nothing but the two searches.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,202 +18,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "procedural/Solver.h"
+#include "bench/solver/SolverScenarios.h"
 
 namespace {
 
-using Tarn::DataGraph;
-using Tarn::SolveResult;
-
-struct Scenario {
-    const char* name;
-    const char* graph;
-    std::vector<int> numbers;
-};
-
-// Pins share passages: edge 1 (pins 3A, 2B), 6 (pins 1A, 5B twice), 9 (pins 2A, 6A, 6B).
-const Scenario kComplete{
-    "complete",
-    R"({"listNode":[9,9,9,9,9,9,9,9],"listEdge":[{"x":4,"y":7},{"x":1,"y":6},{"x":2,"y":4},{"x":1,"y":3},{"x":5,"y":7},)"
-    R"({"x":2,"y":3},{"x":5,"y":8},{"x":4,"y":8},{"x":7,"y":8},{"x":3,"y":8}],"listPinA":[{"x":6,"y":0,"z":0},{"x":9,"y":0,"z":0},)"
-    R"({"x":1,"y":0,"z":0},{"x":8,"y":0,"z":0},{"x":4,"y":2,"z":0},{"x":5,"y":9,"z":0}],"listPinB":[{"x":1,"y":2,"z":0},)"
-    R"({"x":3,"y":1,"z":0},{"x":7,"y":0,"z":0},{"x":8,"y":0,"z":0},{"x":6,"y":6,"z":0},{"x":9,"y":0,"z":0}]})",
-    {-4, 4, 1, -1, 3, 2, -3, -1}};
-// A search that the budget cuts off: edge 1 (pins 1A, 2A, 3A, 6B), 4 (pins 3A, 5A, 5B, 6A).
-const Scenario kBudget{
-    "budget",
-    R"({"listNode":[9,9,9,9,9,9,9,9],"listEdge":[{"x":2,"y":5},{"x":4,"y":5},{"x":3,"y":7},{"x":6,"y":8},{"x":5,"y":7},)"
-    R"({"x":1,"y":4},{"x":3,"y":6},{"x":1,"y":6},{"x":2,"y":7},{"x":3,"y":5}],"listPinA":[{"x":1,"y":9,"z":0},{"x":1,"y":3,"z":0},)"
-    R"({"x":1,"y":4,"z":0},{"x":5,"y":0,"z":0},{"x":4,"y":0,"z":0},{"x":8,"y":4,"z":0}],"listPinB":[{"x":6,"y":0,"z":0},)"
-    R"({"x":7,"y":0,"z":0},{"x":9,"y":5,"z":0},{"x":1,"y":6,"z":0},{"x":4,"y":0,"z":0},{"x":1,"y":0,"z":0}]})",
-    {-2, 3, -2, 2, -2, -1, 4, 2}};
-
-constexpr int kMaxTry = 1'000'000;
-constexpr int kMaxStep = 10;
-
-// ---- the plain search: text keys, a walk per pair of crowds ---------------------------------
-
-class PlainSearch {
-public:
-    PlainSearch(const DataGraph& g, std::vector<int> numbers) : m_G(g), m_Nodes(std::move(numbers)) {
-        m_Edges.assign(g.listEdge.size(), false);
-        m_Pins.assign(g.listPinA.size(), true);
-        m_Visit.assign(g.listNode.size(), false);
-        for (int p = 1; p <= g.GetPinCount(); ++p) SetPin(p, true);
-    }
-
-    SolveResult Run() {
-        std::vector<int> steps;
-        Try(steps, 0);
-        return m_R;
-    }
-
-private:
-    void SetPin(int pin, bool state) {
-        m_Pins[pin - 1] = state;
-        const auto& open = state ? m_G.listPinA[pin - 1] : m_G.listPinB[pin - 1];
-        const auto& shut = state ? m_G.listPinB[pin - 1] : m_G.listPinA[pin - 1];
-        int o[3] = {open.x, open.y, open.z}, s[3] = {shut.x, shut.y, shut.z};
-        for (int i = 0; i < 3; ++i) {
-            if (s[i] > 0) m_Edges[s[i] - 1] = false;
-            if (o[i] > 0) m_Edges[o[i] - 1] = true;
-        }
-    }
-    void SetMove(int from, int to) {
-        int a = m_Nodes[from - 1], b = m_Nodes[to - 1];
-        m_Nodes[from - 1] = 0;
-        m_Nodes[to - 1] = (std::abs(a) + std::abs(b)) * (a >= 0 ? 1 : -1);
-    }
-    bool IsNodeConnect(int a, int b) {
-        if (m_Visit[a - 1]) return false;
-        m_Visit[a - 1] = true;
-        for (int j = 1; j <= m_G.GetEdgeCount(); ++j) {
-            if (!m_Edges[j - 1]) continue;
-            int o = DataGraph::GetNodeConnect(m_G.listEdge[j - 1], a);
-            if (o > 0 && (o == b || IsNodeConnect(o, b))) return true;
-        }
-        return false;
-    }
-    bool IsGameOver(bool& win) const {
-        win = false;
-        int p = 0, q = 0, s = 0, m = INT_MAX;
-        for (int v : m_Nodes) {
-            if (v > 0) {
-                ++p;
-                s += v;
-            } else if (v < 0) {
-                ++q;
-                m = std::min(m, -v);
-            }
-        }
-        if (p > 0 && q == 0) return (win = p == 1);
-        if (p > 0 && q > 0 && m <= s) return false;
-        return true;
-    }
-    // The position as text: one character per pin, then each crowd's number and a comma.
-    std::string StateText() const {
-        std::string key;
-        key.reserve(m_Pins.size() + m_Nodes.size() * 4);
-        for (bool p : m_Pins) key += p ? '1' : '0';
-        key += '|';
-        for (int v : m_Nodes) {
-            key += std::to_string(v);
-            key += ',';
-        }
-        return key;
-    }
-
-    void Try(std::vector<int>& steps, int difficult) {
-        const int n = static_cast<int>(steps.size());
-        if (!(n < kMaxStep && n <= m_R.minSolutionStep && m_R.countTry < kMaxTry)) return;
-        ++m_R.countTry;
-        const int pins = m_G.GetPinCount();
-        if (m_EmptyMoves >= pins) return;
-        std::string key = StateText();
-        auto it = m_Dict.find(key);
-        if (it != m_Dict.end() && it->second < n) return;
-        m_Dict[key] = n;
-        for (int p = 1; p <= pins; ++p) {
-            const bool s = m_Pins[p - 1];
-            steps.push_back(p);
-            SetPin(p, !s);
-            int from = 0, to = 0;
-            const int nodes = m_G.GetNodeCount();
-            for (int a = 1; a <= nodes && !from; ++a) {
-                if (m_Nodes[a - 1] == 0) continue;
-                for (int b = a + 1; b <= nodes; ++b) {
-                    if (m_Nodes[b - 1] == 0) continue;
-                    m_Visit.assign(m_Visit.size(), false);
-                    if (IsNodeConnect(a, b)) {
-                        from = a;
-                        to = b;
-                        break;
-                    }
-                }
-            }
-            int a = 0, b = 0, cost = 2;
-            if (from) {
-                a = m_Nodes[from - 1];
-                b = m_Nodes[to - 1];
-                if (std::abs(a) > std::abs(b)) SetMove(from, to);
-                else if (std::abs(a) < std::abs(b)) SetMove(to, from);
-                else if ((a > 0) - (a < 0) > (b > 0) - (b < 0)) SetMove(to, from);
-                else SetMove(from, to);
-                cost = a + b >= 0 ? 1 : 2;
-            } else {
-                ++m_EmptyMoves;
-            }
-            const int d = difficult + cost;
-            bool win = false;
-            if (!IsGameOver(win)) {
-                Try(steps, d);
-            } else if (!win) {
-                if (steps.size() > 3) ++m_R.countFail;
-            } else {
-                const int c = static_cast<int>(steps.size());
-                std::string text = "[";
-                for (size_t i = 0; i < steps.size(); ++i) {
-                    if (i) text += ',';
-                    text += std::to_string(steps[i]);
-                }
-                text += ']';
-                if (c < m_R.minSolutionStep) {
-                    m_R.minSolutionStep = c;
-                    m_R.minSolution = text;
-                    m_R.minDifficult = d;
-                    m_R.minSolutionCount = 1;
-                } else if (c == m_R.minSolutionStep) {
-                    if (d < m_R.minDifficult) {
-                        m_R.minSolution = text;
-                        m_R.minDifficult = d;
-                    }
-                    ++m_R.minSolutionCount;
-                }
-            }
-            if (from) {
-                m_Nodes[from - 1] = a;
-                m_Nodes[to - 1] = b;
-            } else {
-                --m_EmptyMoves;
-            }
-            SetPin(p, s);
-            steps.pop_back();
-        }
-    }
-
-    const DataGraph& m_G;
-    std::vector<bool> m_Edges, m_Pins, m_Visit;
-    std::vector<int> m_Nodes;
-    std::unordered_map<std::string, int> m_Dict;
-    int m_EmptyMoves = 0;
-    SolveResult m_R;
-};
-
-SolveResult RunSolver(const DataGraph& g, const std::vector<int>& numbers) {
-    return Tarn::Solver(Tarn::SolveLimits{kMaxTry, kMaxStep, false}).Run(g, numbers);
-}
-
-SolveResult RunPlain(const DataGraph& g, const std::vector<int>& numbers) { return PlainSearch(g, numbers).Run(); }
+using namespace solverbench;
 
 void BM_SearchImpl(benchmark::State& state, SolveResult (*Run)(const DataGraph&, const std::vector<int>&), const Scenario* sc) {
     const DataGraph g = Tarn::DataGraphFromJsonText(sc->graph);
@@ -228,19 +38,15 @@ void BM_SearchImpl(benchmark::State& state, SolveResult (*Run)(const DataGraph&,
 void BM_Solver(benchmark::State& state, const Scenario* sc) { BM_SearchImpl(state, RunSolver, sc); }
 void BM_PlainBaseline(benchmark::State& state, const Scenario* sc) { BM_SearchImpl(state, RunPlain, sc); }
 
-const Scenario* FindScenario(const std::string& name) {
-    for (const Scenario* sc : {&kComplete, &kBudget})
-        if (name == sc->name) return sc;
-    return nullptr;
-}
 
-// Runs this program with --run-one WHICH SCENARIO and returns its wall time in seconds.
+// Runs the lean runner (beside this program) on WHICH SCENARIO and returns its wall time in seconds.
 double WholeProcess(const char* which, const char* scenario) {
-    static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    static const std::string runner =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bench_procedural_solver_run").string();
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        execl(self.c_str(), self.c_str(), "--run-one", which, scenario, static_cast<char*>(nullptr));
+        execl(runner.c_str(), runner.c_str(), which, scenario, static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -304,13 +110,6 @@ BENCHMARK_CAPTURE(BM_Solver, budget, &kBudget)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlainBaseline, budget, &kBudget)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--run-one") {
-        const Scenario* sc = FindScenario(argv[3]);
-        if (!sc) return 2;
-        const DataGraph g = Tarn::DataGraphFromJsonText(sc->graph);
-        SolveResult r = std::string(argv[2]) == "plain" ? RunPlain(g, sc->numbers) : RunSolver(g, sc->numbers);
-        return r.countTry > 0 ? 0 : 1;
-    }
     if (!CheckAndCompare()) return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
