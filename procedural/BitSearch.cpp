@@ -322,11 +322,7 @@ void BitSearch::Expand(int n, int difficult, uint64_t hash) {
     uint8_t* seen = MemoFindOrInsert(m_Key, hash, n, isNew);
     const uint32_t slot = m_TreeOn ? SlotOf(seen) : 0;
     if (!isNew) {
-        if (*seen - 1 < n) {
-            m_CallKind = kCallCut;
-            m_CallSlot = slot;
-            return;
-        }
+        if (*seen - 1 < n) return;  // cut: stays cut, so the caller's record need not list it
         if (*seen - 1 > n && m_TreeOn) TreeDropAtSlot(slot);
         *seen = static_cast<uint8_t>(n + 1);
     }

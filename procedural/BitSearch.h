@@ -142,7 +142,7 @@ private:
         int c;
     };
     static constexpr uint32_t kNoTree = 0xFFFFFFFFu, kUnstorable = 0xFFFFFFFEu, kNoCall = 0xFFFFFFFFu;
-    enum CallKind : uint8_t { kCallNone, kCallCut, kCallExpanded };
+    enum CallKind : uint8_t { kCallNone, kCallExpanded };
     uint32_t* TreeFind(uint64_t k0, uint64_t k1, uint64_t edges, int n, int em, int best);
     void TreeDropAtSlot(uint32_t slot);
     void TreeReplay(uint32_t tree, int n, int difficult);
@@ -151,11 +151,11 @@ private:
         return static_cast<uint32_t>((reinterpret_cast<const uint64_t*>(value - 7) - m_Slots.get()) >> (m_KeyWords - 1));
     }
 
-    // Caps on what the subtree records may take (about 60 MB): past them, nothing new is recorded.
+    // Caps on what the subtree records may take (about 70 MB): past them, nothing new is recorded.
     static constexpr size_t kMaxTrees = size_t{1} << 19, kMaxTreeCalls = size_t{1} << 21, kMaxWinSteps = size_t{1} << 24;
     bool m_TreeOn = false;
     uint64_t m_TreeReset = 0;  // bumped whenever the recorded subtrees are dropped
-    CallKind m_CallKind = kCallNone;  // what the last TryPin did, for the caller's record
+    CallKind m_CallKind = kCallNone;  // whether the last TryPin expanded its position, for the caller's record
     uint32_t m_CallSlot = 0, m_CallTree = kNoTree;
     std::vector<Tree> m_Trees;
     std::vector<TreeCall> m_TreeCalls;
