@@ -337,10 +337,8 @@ void BitSearch::Expand(int n, int difficult, uint64_t hash) {
         // A leaf that changed nothing (no counted loss or win, the open edges as they were) went
         // exactly as a cut call would: the caller's record need not depend on its memo value.
         if (m_Edges == edges && m_R.countFail == fails && m_R.minSolutionCount == wins &&
-            m_R.minSolutionStep == shortest) {
-            m_CallKind = kCallNone;
+            m_R.minSolutionStep == shortest)
             return;
-        }
     } else if (m_TreeOn) {
         tree = ExpandTree(n, difficult);
     } else {
