@@ -360,7 +360,7 @@ void BitSearch::ExpandLeaf(int n, int difficult, uint64_t hash) {
     const uint64_t k0 = m_KeyWords == 1 ? (m_Key[0] & kLowMask) : m_Key[0];
     const uint64_t k1 = m_KeyWords == 2 ? (m_Key[1] & kLowMask) : 0;
     const uint64_t edgesBefore = m_Edges & m_ReadEdges;
-    Leaf* leaf = &m_Leaf[(hash ^ (edgesBefore * 0xC2B2AE3D27D4EB4Full) ^ (edgesBefore >> 31)) & m_LeafMask];
+    Leaf* leaf = &LeafSlot(hash, edgesBefore);
     if (leaf->valid && leaf->k0 == k0 && leaf->k1 == k1 && leaf->edges == edgesBefore) {
         if (c > 3) m_R.countFail += leaf->fails;
         for (uint32_t w = leaf->winPins; w; w &= w - 1) {
@@ -376,7 +376,7 @@ void BitSearch::ExpandLeaf(int n, int difficult, uint64_t hash) {
         m_LeafMisses = 0;
         m_Leaf.assign(m_Leaf.size() * 2, Leaf{});
         m_LeafMask = m_Leaf.size() - 1;
-        leaf = &m_Leaf[(hash ^ (edgesBefore * 0xC2B2AE3D27D4EB4Full) ^ (edgesBefore >> 31)) & m_LeafMask];
+        leaf = &LeafSlot(hash, edgesBefore);
     }
     leaf->valid = 0;
     leaf->fails = 0;

@@ -114,6 +114,9 @@ private:
     size_t m_LeafMisses = 0;
     static constexpr size_t kMaxLeaves = size_t{1} << 16;
     std::vector<Leaf> m_Leaf;
+    Leaf& LeafSlot(uint64_t hash, uint64_t edges) {
+        return m_Leaf[(hash ^ (edges * 0xC2B2AE3D27D4EB4Full) ^ (edges >> 31)) & m_LeafMask];
+    }
 
     // Subtrees. A position expanded again at the same depth, with the same open edges, empty moves
     // and shortest win, runs exactly as before as long as every call in it meets the memo as it
