@@ -90,7 +90,7 @@ void ScheduleTaps(engine::Runtime& rt, const Tarn::GameScene& scene, std::vector
             std::fprintf(stderr, "tarn: --taps: the level has no bar %d\n", bar);
             return;
         }
-        engine::Vector3 p = scene.mapCamera->WorldToScreenPoint(level->plugDoors[bar - 1]->transform().position());
+        engine::Vector3 p = scene.mapCamera->ProjectToScreen(level->plugDoors[bar - 1]->transform().position());
         script->AtFrame(rt.frameCount + 1).Tap({p.x, p.y});
         *waiting = true;
     });
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     }
     if (!size.empty()) ParseSize(size, options.width, options.height);
     if (!tapList.empty()) ParseTaps(tapList, taps);
-    if (!dataDir.empty()) engine::Application::SetPersistentDataPath(dataDir);
+    if (!dataDir.empty()) engine::Application::SetDataFolder(dataDir);
     if (editor) engine::Application::SetEditor(true);
     if (acceptConsent) Tarn::StoreAcceptConsent();
     // The game binary binds the SDK modules (over their simulations); the editor keeps the mocks.
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
     if (script && sceneOptions.consoleCorners < 0) sceneOptions.consoleCorners = 0;
     // Refused before anything is loaded: two games on one data folder would race each other's saves.
     std::string lockError;
-    auto dataLock = engine::DataFolderLock::Acquire(engine::Application::persistentDataPath(), &lockError);
+    auto dataLock = engine::DataFolderLock::Acquire(engine::Application::dataFolder(), &lockError);
     if (!dataLock) {
         std::fprintf(stderr, "tarn: %s\n", lockError.c_str());
         return 1;
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
         // due while the game was closed, at this start).
         if (auto* notes = _TarnModules::ModuleController::notificationBehaviour) {
             notes->SetBackend(std::make_shared<_TarnModules::FileNotification>(
-                std::filesystem::path(engine::Application::persistentDataPath()) / "notifications.json"));
+                std::filesystem::path(engine::Application::dataFolder()) / "notifications.json"));
             notes->Init();
         }
         if (!taps.empty()) ScheduleTaps(rt, scene, taps);

@@ -50,12 +50,12 @@ void BM_FrameAndDrawListAnimatedHumans(benchmark::State& state) {
         Tarn::Pool::Set<Tarn::GameConfig>(std::make_shared<Tarn::GameConfig>(loader.LoadGameConfig()));
         engine::Screen::SetResolution(1080, 1920);
         auto* camGo = rt.scene().CreateObject("Camera");
-        camGo->AddComponent<engine::Camera>();
+        camGo->Add<engine::Camera>();
         camGo->transform().set_position({0, 14, -10});
-        camGo->transform().set_eulerAngles({55, 0, 0});
+        camGo->transform().SetWorldAngles({55, 0, 0});
 
         auto* field = rt.scene().CreateObject("Field");
-        auto* surface = field->AddComponent<engine::WalkSurface>();
+        auto* surface = field->Add<engine::WalkSurface>();
         surface->size = {14, 18};
         surface->BuildNavMesh();
         const int cols = 25;
@@ -66,7 +66,7 @@ void BM_FrameAndDrawListAnimatedHumans(benchmark::State& state) {
         for (int i = 0; i < n; ++i) {
             engine::Entity* go = PuzzleAssets::Instantiate(PuzzleAssets::HumanTemplate(), field);
             go->transform().set_position(slot(i, -8));
-            humans.push_back(go->GetComponent<Human>());
+            humans.push_back(go->Get<Human>());
         }
         rt.Step(kFrame);
         bool forward = true;

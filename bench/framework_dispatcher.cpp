@@ -43,7 +43,7 @@ class Counter : public Tarn::_BaseBehaviour,
 public:
     float sum = 0;
     void LocateController() override {}
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void BehaviourAwake() override {}
     void BehaviourStart() override {}
     void BehaviourUpdate(float dt) override { sum += dt; }
@@ -55,8 +55,8 @@ void BM_DispatcherForwarding(benchmark::State& state) {
     engine::Log::SetSink([](engine::LogType, const std::string&) {});
     engine::Runtime rt{std::make_unique<engine::ManualClock>()};
     engine::Entity* root = rt.scene().CreateInactive("Events");
-    auto* ec = root->AddComponent<Tarn::EventController>();
-    for (int i = 0; i < 20; ++i) rt.scene().CreateObject("C" + std::to_string(i), root)->AddComponent<Counter>();
+    auto* ec = root->Add<Tarn::EventController>();
+    for (int i = 0; i < 20; ++i) rt.scene().CreateObject("C" + std::to_string(i), root)->Add<Counter>();
     root->SetActive(true);
     for (int i = 0; i < 3; ++i) rt.Step(1.0 / 60.0);  // past Start
 

@@ -107,7 +107,7 @@ void BM_FrameHumansRunning(benchmark::State& state) {
         Tarn::Pool::Set<Tarn::GameConfig>(std::make_shared<Tarn::GameConfig>(loader.LoadGameConfig()));
 
         auto* field = rt.scene().CreateObject("Field");
-        auto* surface = field->AddComponent<engine::WalkSurface>();
+        auto* surface = field->Add<engine::WalkSurface>();
         surface->size = {14, 18};
         surface->BuildNavMesh();
 
@@ -119,7 +119,7 @@ void BM_FrameHumansRunning(benchmark::State& state) {
         for (int i = 0; i < n; ++i) {
             engine::Entity* go = PuzzleAssets::Instantiate(PuzzleAssets::HumanTemplate(), field);
             go->transform().set_position(slot(i, -8));
-            humans.push_back(go->GetComponent<Human>());
+            humans.push_back(go->Get<Human>());
         }
         rt.Step(kFrame);
         bool forward = true;

@@ -193,7 +193,7 @@ void AgentStep(benchmark::State& state, bool avoidance) {
     std::vector<NavAgentId> ids;
     for (int i = 0; i < state.range(0); ++i) {
         NavAgentId id = b.world.AddAgent(randomPoint(), p);
-        b.world.SetDestination(id, randomPoint());
+        b.world.GoTo(id, randomPoint());
         ids.push_back(id);
     }
     for (int i = 0; i < 30; ++i) b.world.Update(1.0f / 60);  // past the first path requests
@@ -202,7 +202,7 @@ void AgentStep(benchmark::State& state, bool avoidance) {
         b.world.Update(1.0f / 60);
         if (++step % 60 == 0)
             for (NavAgentId id : ids)
-                if (b.world.distanceToDestination(id) < 0.3f) b.world.SetDestination(id, randomPoint());
+                if (b.world.distanceToDestination(id) < 0.3f) b.world.GoTo(id, randomPoint());
     }
 }
 void BM_AgentStep(benchmark::State& state) { AgentStep(state, false); }

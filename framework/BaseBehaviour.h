@@ -33,7 +33,7 @@ public:
         auto it = d.find(typeid(T));
         if (it == d.end()) {
             T* found = nullptr;
-            if (auto* rt = engine::Runtime::Current()) found = rt->scene().template FindObjectOfType<T>();
+            if (auto* rt = engine::Runtime::Current()) found = rt->scene().template FindFirst<T>();
             it = d.emplace(typeid(T), Tarn::AnyRef::Borrow<T>(found)).first;
         }
         return it->second.template As<T>();
@@ -44,7 +44,7 @@ public:
     T* SingleGet() {
         auto it = GetDictionary.find(typeid(T));
         if (it == GetDictionary.end())
-            it = GetDictionary.emplace(typeid(T), Tarn::AnyRef::Borrow<T>(entity()->GetComponent<T>())).first;
+            it = GetDictionary.emplace(typeid(T), Tarn::AnyRef::Borrow<T>(entity()->Get<T>())).first;
         return it->second.template As<T>();
     }
 
@@ -55,7 +55,7 @@ public:
         if (it == GetChildDictionary.end())
             it = GetChildDictionary
                      .emplace(typeid(T),
-                              Tarn::AnyRef::Borrow<T>(entity()->GetComponentInChildren<T>(includeInactive)))
+                              Tarn::AnyRef::Borrow<T>(entity()->FindInTree<T>(includeInactive)))
                      .first;
         return it->second.template As<T>();
     }
@@ -86,7 +86,7 @@ public:
     }
 
     // Own active flag of this component's object: what every IsActive() of the game answers.
-    bool IsActiveSelf() const { return entity() && entity()->activeSelf(); }
+    bool IsOwnActive() const { return entity() && entity()->ownActive(); }
 
 protected:
     static std::unordered_map<std::type_index, Tarn::AnyRef>& FindDictionary();

@@ -52,7 +52,7 @@ public:
     GameConfig* gameConfig() const { return m_GameConfig; }
 
     void LocateController() override;
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void OnEventRaise(const std::string& gameEvent, const EventParam& param) override;
     void BehaviourAwake() override;
     void BehaviourStart() override;

@@ -29,7 +29,7 @@ void EventController::Awake() {
 
     // Nothing reaches a controller before consent is settled: the dispatcher stays inactive, so the
     // engine sends it no frames, until the consent screen reports.
-    if (auto* gate = scene.FindObjectOfType<IConsentGate>()) {
+    if (auto* gate = scene.FindFirst<IConsentGate>()) {
         entity()->SetActive(false);
         engine::Ref<EventController> self(this);
         gate->StartGetConsent([self] {
@@ -49,7 +49,7 @@ void EventController::CheckInstance() {
     engine::Scene& scene = *entity()->scene();
     // Inactive ones count too: a scene is built inactive and switched on, so its other
     // dispatchers may not be active yet.
-    std::vector<EventController*> all = scene.FindObjectsOfType<EventController>(true);
+    std::vector<EventController*> all = scene.FindAll<EventController>(true);
     EventController* current = s_Instance.get();
     int count = 0;
     EventController* found = nullptr;
@@ -67,13 +67,13 @@ void EventController::CheckInstance() {
 void EventController::SetupStaticContainer() {
     engine::Scene& scene = *entity()->scene();
     if (!s_StaticObjects) {
-        if (auto* c = scene.FindObjectOfType<StaticObjectsContainer>()) {
+        if (auto* c = scene.FindFirst<StaticObjectsContainer>()) {
             s_StaticObjects = c;
             scene.KeepAcrossLoads(c->entity());
         }
         return;
     }
-    for (StaticObjectsContainer* c : scene.FindObjectsOfType<StaticObjectsContainer>(true))
+    for (StaticObjectsContainer* c : scene.FindAll<StaticObjectsContainer>(true))
         if (c != s_StaticObjects.get()) scene.Destroy(c->entity());
 }
 
@@ -94,13 +94,13 @@ void EventController::Walk(F&& visit) const {
 void EventController::LocateControllers() {
     Controllers::Add<EventController>(this);
     Walk([](engine::Entity* go) {
-        if (!go->activeSelf()) return;
-        if (auto* c = go->GetComponent<IController>()) c->LocateController();
+        if (!go->ownActive()) return;
+        if (auto* c = go->Get<IController>()) c->LocateController();
     });
 }
 
 void EventController::LocateGroups() {
-    for (IGroup* g : entity()->scene()->FindObjectsOfType<IGroup>()) g->LocateGroup();
+    for (IGroup* g : entity()->scene()->FindAll<IGroup>()) g->LocateGroup();
 }
 
 template <class I>
@@ -134,7 +134,7 @@ void EventController::BuildAndAwake() {
 
     engine::Log::SetShowAll(engine::Application::isEditor());
     CameraHelper::FindMainCam();
-    m_Runtime->targetFrameRate = 60;
+    m_Runtime->frameRateCap = 60;
 
     Forward(m_AwakeEvents, [](IEventAwake* e) { e->BehaviourAwake(); });
 }
@@ -156,7 +156,7 @@ void EventController::Update() {
 
 void EventController::FixedUpdate() {
     if (!m_Built) return;
-    const float dt = m_Runtime->fixedDeltaTime;
+    const float dt = m_Runtime->fixedStepSeconds;
     Forward(m_FixedUpdateEvents, [dt](IEventFixedUpdate* e) { e->BehaviourFixedUpdate(dt); });
 }
 
@@ -177,11 +177,11 @@ void EventController::OnApplicationQuit() {
 }
 
 void EventController::SendApplicationPause(engine::Scene& scene, bool isPause) {
-    for (EventController* ec : scene.FindObjectsOfType<EventController>()) ec->OnApplicationPause(isPause);
+    for (EventController* ec : scene.FindAll<EventController>()) ec->OnApplicationPause(isPause);
 }
 
 void EventController::SendApplicationQuit(engine::Scene& scene) {
-    for (EventController* ec : scene.FindObjectsOfType<EventController>()) ec->OnApplicationQuit();
+    for (EventController* ec : scene.FindAll<EventController>()) ec->OnApplicationQuit();
 }
 
 void EventController::OnDestroy() {

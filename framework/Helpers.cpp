@@ -97,7 +97,7 @@ int MathHelper::ClampInt(int value, int min, int max) {
 }
 
 engine::Vector3 MathHelper::DivideVector(engine::Vector3 a, engine::Vector3 b) { return {a.x / b.x, a.y / b.y, a.z / b.z}; }
-engine::Vector3 MathHelper::MultiplyVector(engine::Vector3 a, engine::Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+engine::Vector3 MathHelper::MulVector(engine::Vector3 a, engine::Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 void MathHelper::SetRandomSeed(int seed) { engine::Random::InitState(seed); }
 
 int MathHelper::IndexForRatioDraw(const std::vector<float>& ratio, float r) {
@@ -161,7 +161,7 @@ engine::Vector3 RandomHelper::RandomPointInsideBox(const engine::Transform& node
     float x = Range(-size.x / 2, size.x / 2);
     float y = Range(-size.y / 2, size.y / 2);
     float z = Range(-size.z / 2, size.z / 2);
-    return node.TransformPoint(engine::Vector3{x, y, z} + center);
+    return node.ToWorld(engine::Vector3{x, y, z} + center);
 }
 
 // ---- RandomUtils

@@ -43,7 +43,7 @@ class MathHelper {
 public:
     static int ClampInt(int value, int min, int max);
     static engine::Vector3 DivideVector(engine::Vector3 a, engine::Vector3 b);
-    static engine::Vector3 MultiplyVector(engine::Vector3 a, engine::Vector3 b);
+    static engine::Vector3 MulVector(engine::Vector3 a, engine::Vector3 b);
     static void SetRandomSeed(int seed);  // reseeds the engine's global generator
 
     // Index drawn by ratio; uniform over [0, itemLength) when the ratios are empty or none is > 0.

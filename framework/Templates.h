@@ -16,7 +16,7 @@ class _EmptyController : public _BaseBehaviour,
                          public IEventStart {
 public:
     void LocateController() override;
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void OnEventRaise(const std::string& gameEvent, const EventParam& param) override;
     void BehaviourAwake() override {}
     void BehaviourStart() override {}

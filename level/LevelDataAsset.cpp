@@ -10,13 +10,13 @@ std::vector<std::string>& JsonReadProblems() {
 }
 
 TransformData TransformData::Get(const engine::Transform& node) {
-    return TransformData{node.localPosition(), node.localEulerAngles(), node.localScale()};
+    return TransformData{node.pos(), node.angles(), node.scale()};
 }
 
 void TransformData::SetTo(engine::Transform& node) const {
-    node.set_localPosition(position);
-    node.set_localEulerAngles(rotation);
-    node.set_localScale(scale);
+    node.SetPos(position);
+    node.SetAngles(rotation);
+    node.SetScale(scale);
 }
 
 engine::Transform* CrowdData::SlotParent(engine::Entity& crowd, engine::Transform* parentPositionHuman) {
@@ -49,7 +49,7 @@ std::optional<LevelObject> LevelDataAsset::CreateDataObject(engine::Entity* obje
     if (!crowd) {
         std::vector<LevelObject> childs;
         for (auto& child : object->children()) {
-            if (!child->activeSelf() || child->name().find("Lock") != std::string::npos) continue;
+            if (!child->ownActive() || child->name().find("Lock") != std::string::npos) continue;
             if (auto c = CreateDataObject(child.get(), hooks)) childs.push_back(std::move(*c));
         }
         data.childs = std::move(childs);

@@ -41,5 +41,5 @@ private:
 template <class T>
 T* Tarn::TemplateLibrary::Instantiate(const std::string& name, engine::Entity* parent) const {
     engine::Entity* go = Instantiate(name, parent);
-    return go ? go->GetComponent<T>() : nullptr;
+    return go ? go->Get<T>() : nullptr;
 }

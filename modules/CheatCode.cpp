@@ -153,7 +153,7 @@ void CheatCode::RegisterBuiltIns() {
     });
     AddCheatCodeButton("Show FPS", [this](CheatCodeParam& p) {
         if (!fpsOverlay) return;
-        bool on = !fpsOverlay->activeSelf();
+        bool on = !fpsOverlay->ownActive();
         fpsOverlay->SetActive(on);
         p.buttonText = on ? "Hide FPS" : "Show FPS";
     });
@@ -229,7 +229,7 @@ void CheatCode::Update() {
     Vector2 pos{in.mousePosition().x, in.mousePosition().y};
     if (!released && in.touchCount() > 0) {
         engine::Touch t = in.GetTouch(0);
-        if (t.phase == engine::TouchPhase::Ended) released = true, pos = t.position;
+        if (t.stage == engine::TouchStage::Ended) released = true, pos = t.position;
     }
     if (released)
         OnPointerRelease(pos, {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())});
@@ -250,12 +250,12 @@ void CheatCode::BuildStyles(Vector2 screen) {
     m_RowHeight = 2.0f * m_FontSize;
     m_ButtonStyle.fontSize = m_FontSize;
     m_ButtonDropdownButtonStyle = m_ButtonStyle;
-    m_ButtonDropdownButtonStyle.alignment = engine::TextAnchor::MiddleLeft;
+    m_ButtonDropdownButtonStyle.alignment = engine::TextAlign::MiddleLeft;
     m_ButtonDropdownSelectedStyle = m_ButtonStyle;
     m_ButtonDropdownSelectedStyle.textColor = Color(0, 1, 1, 1);
-    m_ButtonDropdownSelectedStyle.alignment = engine::TextAnchor::MiddleLeft;
+    m_ButtonDropdownSelectedStyle.alignment = engine::TextAlign::MiddleLeft;
     m_InputFieldStyle.fontSize = m_FontSize;
-    m_InputFieldStyle.alignment = engine::TextAnchor::MiddleLeft;
+    m_InputFieldStyle.alignment = engine::TextAlign::MiddleLeft;
     m_LabelTextStyle.fontSize = m_FontSize;
     m_LabelTextStyle.textColor = Color::White();
 }

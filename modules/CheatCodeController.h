@@ -30,7 +30,7 @@ public:
     static inline std::function<void()> quitApplication;
 
     void LocateController() override;
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void BehaviourStart() override;
     void OnEventRaise(const std::string& gameEvent, const EventParam& param) override;
 

@@ -23,7 +23,7 @@ void FpsOverlay::OnDestroy() {
 }
 
 void FpsOverlay::Update() {
-    float dt = engine::Time::unscaledDeltaTime();
+    float dt = engine::Time::rawDeltaTime();
     if (dt <= 0) return;
     // Smoothed over about half a second, so the figure can be read.
     m_Fps = m_Fps == 0 ? 1 / dt : m_Fps + (1 / dt - m_Fps) * std::min(1.0f, dt * 2);
@@ -32,7 +32,7 @@ void FpsOverlay::Update() {
 void FpsOverlay::OnGUI(engine::Imgui& gui) {
     engine::GUIStyle style;
     style.fontSize = static_cast<int>(gui.ScreenSize().x / 27);
-    style.alignment = engine::TextAnchor::MiddleLeft;
+    style.alignment = engine::TextAlign::MiddleLeft;
     style.background = engine::Color(0, 0, 0, 0.6f);
     gui.Label({10, gui.ScreenSize().y - 2.5f * style.fontSize, 6.0f * style.fontSize, 2.0f * style.fontSize},
               "FPS: " + std::to_string(static_cast<int>(std::lround(m_Fps))), &style);
@@ -71,7 +71,7 @@ void LogReporter::OnGUI(engine::Imgui& gui) {
     engine::GUIStyle tint, text, button;
     tint.background = engine::Color(0, 0, 0, 0.85f);
     text.fontSize = font;
-    text.alignment = engine::TextAnchor::UpperLeft;
+    text.alignment = engine::TextAlign::UpperLeft;
     button.fontSize = static_cast<int>(s.x / 27);
     gui.Box({0, 0, s.x, s.y}, "", &tint);
     if (gui.Button({20, 20, 0.3f * s.x, 2.0f * button.fontSize}, "Close Log", &button)) {

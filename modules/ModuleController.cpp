@@ -19,10 +19,10 @@ void ModuleController::Awake() {
     instance = this;
     m_IsInstance = true;
     entity()->scene()->KeepAcrossLoads(entity());
-    cheatCode = entity()->GetComponentInChildren<CheatCode>(true);
-    sheetToCsv = entity()->GetComponentInChildren<SheetToCSV>(true);
-    notificationBehaviour = entity()->GetComponentInChildren<NotificationBehaviour>(true);
-    engine::Runtime::Get().targetFrameRate = 60;
+    cheatCode = entity()->FindInTree<CheatCode>(true);
+    sheetToCsv = entity()->FindInTree<SheetToCSV>(true);
+    notificationBehaviour = entity()->FindInTree<NotificationBehaviour>(true);
+    engine::Runtime::Get().frameRateCap = 60;
     bool forced = engine::Prefs::HasKey(LOG_ENABLED_KEY) && engine::Prefs::GetInt(LOG_ENABLED_KEY) == 1;
     engine::Log::SetShowAll(forced || engine::Application::isEditor());
 }

@@ -23,13 +23,13 @@ void TestController::BehaviourStart() {
     engine::UiRect* rect = ui->textHello->uiRect();
     if (!rect) return;
     engine::Ref<engine::UiRect> ref(rect);
-    float y = rect->anchoredPosition.y;
-    engine::Tween::To([ref] { return ref ? ref->anchoredPosition.y : 0.0f; },
+    float y = rect->anchorPos.y;
+    engine::Tween::To([ref] { return ref ? ref->anchorPos.y : 0.0f; },
                       [ref](float v) {
-                          if (ref) ref->anchoredPosition.y = v;
+                          if (ref) ref->anchorPos.y = v;
                       },
                       y - 200, 2.0f)
-        .SetLoops(-1, engine::LoopType::Yoyo);
+        .Repeat(-1, engine::RepeatMode::Yoyo);
 }
 
 void TestController::BehaviourUpdate(float) {

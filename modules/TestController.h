@@ -19,7 +19,7 @@ public:
     static inline std::function<void()> loadFirstScene;
 
     void LocateController() override;
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void OnEventRaise(const std::string& gameEvent, const EventParam& param) override;
     void BehaviourStart() override;
     void BehaviourUpdate(float deltaTime) override;

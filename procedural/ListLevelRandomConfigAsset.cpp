@@ -24,7 +24,7 @@ std::shared_ptr<ListLevelRandomConfig> LoadListLevelRandomConfig(const nlohmann:
         }
         engine::Entity* go = scene.CreateInactive(name->get<std::string>());
         scene.KeepAcrossLoads(go);
-        auto* level = go->AddComponent<ProceduralLevel>();
+        auto* level = go->Add<ProceduralLevel>();
         try {
             for (const auto& unknown : LoadProceduralTemplate(t, *level))
                 if (unknown != "name") engine::Log::Warning(where + ": ignoring member \"" + unknown + "\"");

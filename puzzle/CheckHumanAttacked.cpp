@@ -52,10 +52,10 @@ void CheckHumanAttacked::BeginWait() {
     m_HasAnchor = false;
 }
 
-void CheckHumanAttacked::OnTriggerEnter(engine::Collider& other) {
+void CheckHumanAttacked::OnOverlapBegin(engine::Collider& other) {
     if (!m_Waiting || !humanAttack) return;
     engine::Entity* go = other.entity();
-    if (!go || !(layerInteractive & engine::LayerMask::Of(go->layer))) return;
+    if (!go || !(layerInteractive & engine::LayerSet::Of(go->layer))) return;
     if (go != humanAttack->entity()) return;
     Arrive(false);
 }
@@ -113,7 +113,7 @@ void CheckHumanAttacked::Arrive(bool snap) {
                 gp->levelCurrent->ResetColorHuman();
                 gp->levelCurrent->CheckActiveTouch();
             }
-            if (auto* a = attack->agent()) a->set_isStopped(true);
+            if (auto* a = attack->agent()) a->SetHalted(true);
             if (next) {
                 next->entity()->SetActive(true);
                 next->InitDataCheck(attacked, nullptr, nullptr, TypeCheckHuman::MoveEnd);

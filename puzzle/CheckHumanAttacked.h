@@ -22,7 +22,7 @@ public:
     void InitDataCheck(Human* humanAttack, CheckHumanAttacked* humanAttackedNext, engine::Vector3 pos,
                        TypeCheckHuman typeCheck, std::function<void()> onCompleted);
 
-    void OnTriggerEnter(engine::Collider& other) override;
+    void OnOverlapBegin(engine::Collider& other) override;
     // Fallback for a trigger that never comes (the human was jostled off the point, or stopped
     // short): completes the arrival when the human is within kArriveDistance, has made no
     // progress (moved less than kProgressStep) for kStallSeconds, or kMaxWaitSeconds have passed

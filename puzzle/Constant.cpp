@@ -19,7 +19,7 @@ engine::Vector2 Constant::GetDirection(engine::Vector2 from, engine::Vector2 to)
 }
 
 engine::Vector3 Constant::GetObjectGameScreenPos(const engine::Camera& cam, const engine::Transform& transform) {
-    return cam.WorldToScreenPoint(transform.position());
+    return cam.ProjectToScreen(transform.position());
 }
 
 engine::Vector2 Constant::ScreenPosToLocalPos(const engine::Camera*, const engine::UiRect& parentRectT,

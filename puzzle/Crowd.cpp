@@ -51,15 +51,15 @@ void Crowd::GetAllListposition() {
 void Crowd::CreatHuman() {
     Tarn::Game* game = Tarn::_BaseBehaviour::Game();
     if (game && game->isFlipLevel && !m_MirroredBack) {
-        transform().set_localScale({-1, 1, 1});
-        if (engine::Transform* slots = SlotParent()) slots->set_localScale({-1, 1, 1});
+        transform().SetScale({-1, 1, 1});
+        if (engine::Transform* slots = SlotParent()) slots->SetScale({-1, 1, 1});
         m_MirroredBack = true;
     }
     listHuman.clear();
     const std::string model = PuzzleAssets::HumanTemplate();
     for (int i = 0; i < numberHuman; ++i) {
         Human* h = nullptr;
-        if (engine::Entity* go = PuzzleAssets::Instantiate(model, entity())) h = go->GetComponent<Human>();
+        if (engine::Entity* go = PuzzleAssets::Instantiate(model, entity())) h = go->Get<Human>();
         if (!h) {
             engine::Log::Error("Null");
             return;
@@ -103,9 +103,9 @@ void Crowd::CreateKey() {
     // has that space's x reversed.
     engine::Vector3 local = positionKey;
     if (m_MirroredBack) local.x = -local.x;
-    go->transform().set_localPosition(local);
-    Key* key = go->GetComponent<Key>();
-    if (!key) key = go->AddComponent<Key>();
+    go->transform().SetPos(local);
+    Key* key = go->Get<Key>();
+    if (!key) key = go->Add<Key>();
     key->typeKey = TypeKey::InRoad;
     if (!listPositionHuman.empty()) {
         engine::Vector3 k = go->transform().position();
@@ -113,7 +113,7 @@ void Crowd::CreateKey() {
         float dx = k.x - s.x, dz = k.z - s.z;
         if (std::sqrt(dx * dx + dz * dz) < 0.4f) {
             key->typeKey = TypeKey::InHuman;
-            if (auto* box = go->GetComponent<engine::BoxCollider>()) box->set_enabled(false);
+            if (auto* box = go->Get<engine::BoxShape>()) box->set_enabled(false);
         }
     }
     key->parentKey = this;
@@ -121,7 +121,7 @@ void Crowd::CreateKey() {
 
 void Crowd::CreateNewHuman() {
     engine::Entity* go = PuzzleAssets::Instantiate(PuzzleAssets::HumanTemplate(), entity());
-    Human* h = go ? go->GetComponent<Human>() : nullptr;
+    Human* h = go ? go->Get<Human>() : nullptr;
     if (!h) {
         engine::Log::Error("Null");
         return;
@@ -143,7 +143,7 @@ void Crowd::KillHuman(Human* human) {
 }
 
 void Crowd::CollapsePosition(float valueCollapse) {
-    for (auto* slot : listPositionHuman) slot->set_localPosition(slot->localPosition() * valueCollapse);
+    for (auto* slot : listPositionHuman) slot->SetPos(slot->pos() * valueCollapse);
     if (listHuman.empty() || !listHuman[0]) return;
     Human* first = listHuman[0];
     // Reachability belongs to the slot, not to its place in the list, so each slot is asked once.
@@ -166,7 +166,7 @@ void Crowd::MoveKey(engine::Transform* target) {
     engine::Ref<engine::Entity> key = keyCrowd;
     engine::Ref<engine::Entity> lock = target->entity();
     std::vector<engine::ParticleSystem*> sparks;
-    keyCrowd->GetComponentsInChildren<engine::ParticleSystem>(sparks);
+    keyCrowd->FindAllInTree<engine::ParticleSystem>(sparks);
     for (auto* p : sparks) p->Play();
     tweener = engine::Tween::Move(keyCrowd, target->position(), 0.5f).OnComplete([key, lock] {
         if (lock) lock->SetActive(false);

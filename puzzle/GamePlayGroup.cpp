@@ -49,18 +49,18 @@ void SetTimeScale(float scale) {
 // before anything of the level takes a world position (the humans' agents, a key's place beside
 // its crowd, the bars' end points), so every one of them is taken in the mirrored level.
 void MirrorLevelRoot(engine::Transform& root) {
-    engine::Vector3 scale = root.localScale();
+    engine::Vector3 scale = root.scale();
     scale.x = -scale.x;
-    root.set_localScale(scale);
-    engine::Vector3 pos = root.localPosition();
+    root.SetScale(scale);
+    engine::Vector3 pos = root.pos();
     pos.x = -pos.x;
-    root.set_localPosition(pos);
+    root.SetPos(pos);
 }
 }  // namespace
 
 void GamePlayGroup::LocateGroup() { Pool::Set<GamePlayGroup>(this); }
 
-bool GamePlayGroup::IsActive() { return IsActiveSelf(); }
+bool GamePlayGroup::IsActive() { return IsOwnActive(); }
 
 void GamePlayGroup::BehaviourStart() {
     if (surfaces && !surfaces->world()) surfaces->BuildNavMesh();
@@ -189,7 +189,7 @@ LevelControl* GamePlayGroup::SpawnLevelFromData(const LevelDataAsset& levelData,
     engine::Entity* root = SpawnLevelObjectFromData(levelData.rootLevelObj, parent, nullptr);
     if (!root) return nullptr;
     if (Game()->isFlipLevel) MirrorLevelRoot(root->transform());
-    auto* level = root->AddComponent<LevelControl>();
+    auto* level = root->Add<LevelControl>();
     if (GameConfig* config = Config()) level->checkHumanTemplate = config->checkHumanTemplate;
     level->GetAllCrow();
 
@@ -230,13 +230,13 @@ engine::Entity* GamePlayGroup::SpawnLevelObjectFromData(const LevelObject& objDa
     if (objData.plugDoorData.isPlugDoor) {
         obj = TemplateLibrary::Instance().Instantiate(config ? config->templatePlugDoor : std::string(), parent);
         if (obj) {
-            auto* box = obj->GetComponent<engine::BoxCollider>();
-            if (!box) box = obj->GetComponentInChildren<engine::BoxCollider>(true);
+            auto* box = obj->Get<engine::BoxShape>();
+            if (!box) box = obj->FindInTree<engine::BoxShape>(true);
             if (box) {
                 box->center = objData.plugDoorData.boxCenter;
                 box->size = objData.plugDoorData.boxSize;
             }
-            if (auto* door = obj->GetComponent<PlugDoor>()) door->isLock = objData.plugDoorData.isLock;
+            if (auto* door = obj->Get<PlugDoor>()) door->isLock = objData.plugDoorData.isLock;
             syncObj = obj;
         }
     } else if (objData.crowdData.isCrowd) {
@@ -244,7 +244,7 @@ engine::Entity* GamePlayGroup::SpawnLevelObjectFromData(const LevelObject& objDa
         if (obj) {
             const CrowdData& data = objData.crowdData;
             engine::Transform* slotParent = nullptr;
-            if (auto* crowd = obj->GetComponent<Crowd>()) {
+            if (auto* crowd = obj->Get<Crowd>()) {
                 crowd->colorHumanGroup = data.colorHumanGroup;
                 crowd->numberHuman = data.numberHuman;
                 crowd->nodeID = data.nodeID;
@@ -261,13 +261,13 @@ engine::Entity* GamePlayGroup::SpawnLevelObjectFromData(const LevelObject& objDa
     if (obj->transform().parent() != parentTransform) obj->transform().SetParent(parentTransform, false);
     objData.transData.SetTo(obj->transform());
 
-    if (objData.mesh && !obj->GetComponent<engine::MeshFilter>()) {
+    if (objData.mesh && !obj->Get<engine::MeshSource>()) {
         auto& assets = engine::AssetLibrary::Instance();
-        auto* filter = obj->AddComponent<engine::MeshFilter>();
-        filter->sharedMesh = assets.FindMesh(*objData.mesh);
-        if (!filter->sharedMesh) engine::Log::Warning("Level object " + objData.name + ": no mesh " + *objData.mesh);
-        auto* renderer = obj->AddComponent<engine::MeshRenderer>();
-        for (const auto& name : objData.materials) renderer->sharedMaterials.push_back(assets.FindMaterial(name));
+        auto* filter = obj->Add<engine::MeshSource>();
+        filter->mesh = assets.FindMesh(*objData.mesh);
+        if (!filter->mesh) engine::Log::Warning("Level object " + objData.name + ": no mesh " + *objData.mesh);
+        auto* renderer = obj->Add<engine::MeshDraw>();
+        for (const auto& name : objData.materials) renderer->materials.push_back(assets.FindMaterial(name));
     }
 
     if (!objData.childs) return obj;
@@ -309,8 +309,8 @@ void GamePlayGroup::FitSurfaceToLevel() {
     if (!floor) return;
     if (m_DefaultSurfaceSize.x <= 0) m_DefaultSurfaceSize = surfaces->size;
     constexpr float kMargin = 2.0f;
-    const engine::Vector3 scale = floor->lossyScale();
-    const engine::Vector3 centre = surfaces->transform().InverseTransformPoint(floor->position());
+    const engine::Vector3 scale = floor->worldScale();
+    const engine::Vector3 centre = surfaces->transform().ToLocal(floor->position());
     engine::Vector2 size{std::max(m_DefaultSurfaceSize.x, std::fabs(scale.x) + kMargin),
                          std::max(m_DefaultSurfaceSize.y, std::fabs(scale.z) + kMargin)};
     engine::Vector3 c{centre.x, surfaces->center.y, centre.z};
@@ -377,7 +377,7 @@ void GamePlayGroup::ShowNumberHuman(const InfoCrowd& humanBegin, const InfoCrowd
     }
 
     auto setUp = [this](engine::Text* label, const InfoCrowd& info) {
-        label->transform().set_localScale(engine::Vector3::One() * kLabelStartScale);
+        label->transform().SetScale(engine::Vector3::One() * kLabelStartScale);
         label->text = std::to_string(info.number);
         label->color = info.colorCrowd;
         SetPosNumberCrowd(info.positionShow, label->uiRect());
@@ -389,9 +389,9 @@ void GamePlayGroup::ShowNumberHuman(const InfoCrowd& humanBegin, const InfoCrowd
     engine::Ref<engine::Text> beginRef(begin), endRef(end);
     sequenceText = engine::Tween::NewSequence()
                        .Append(engine::Tween::Scale(&begin->transform(), 1.0f, kLabelGrowTime)
-                                   .SetEase(engine::Ease::Linear))
+                                   .Easing(engine::Ease::Linear))
                        .Join(engine::Tween::Scale(&end->transform(), 1.0f, kLabelGrowTime)
-                                 .SetEase(engine::Ease::Linear))
+                                 .Easing(engine::Ease::Linear))
                        .OnComplete([callBack, beginRef, endRef]() {
                            if (callBack) callBack();
                            if (beginRef) beginRef->entity()->SetActive(false);
@@ -408,10 +408,10 @@ void GamePlayGroup::SetPosUIToObject(engine::Transform* node, engine::UiRect* la
     IPlayFieldUi* ui = IPlayFieldUi::Get();
     engine::UiRect* uiRect = ui ? ui->LabelSpace() : nullptr;
     if (node && cameraViewMap && uiRect) {
-        engine::Vector3 screen = cameraViewMap->WorldToScreenPoint(node->position());
+        engine::Vector3 screen = cameraViewMap->ProjectToScreen(node->position());
         engine::Vector2 local;
         if (engine::UiRect::ScreenToLocal(*uiRect, {screen.x, screen.y}, local))
-            label->anchoredPosition = local + delta;
+            label->anchorPos = local + delta;
     }
     label->entity()->SetActive(true);
 }

@@ -25,7 +25,7 @@ engine::Task ShowEffectTask(engine::Ref<Human> human, engine::MaterialRef materi
     Human* h = human.get();
     h->SetMaterial(PuzzleAssets::HumanMaterial(h->colorHuman));
     engine::Ref<engine::ParticleSystem> fx = h->fxAttacked;
-    if (h->particleSystemRenderer) h->particleSystemRenderer->set_sharedMaterial(material);
+    if (h->particleSystemRenderer) h->particleSystemRenderer->SetMaterial(material);
     h->SetColorParticle(material ? material->color : engine::Color::White());
     if (fx) {
         fx->entity()->SetActive(true);
@@ -41,12 +41,12 @@ engine::Task ShowEffectTask(engine::Ref<Human> human, engine::MaterialRef materi
 engine::PathAgent* Human::agent() { return SingleGet<engine::PathAgent>(); }
 
 void Human::Start() {
-    animatorControl = entity()->GetComponent<engine::Animator>();
+    animatorControl = entity()->Get<engine::Animator>();
     if (auto* config = Tarn::_BaseBehaviour::Config()) {
         if (engine::Entity* fx = PuzzleAssets::Instantiate(config->effectMerge, entity())) {
-            fx->transform().set_localPosition({0, 0, 0});
-            fxAttacked = fx->GetComponent<engine::ParticleSystem>();
-            particleSystemRenderer = fx->GetComponent<engine::ParticleSystemRenderer>();
+            fx->transform().SetPos({0, 0, 0});
+            fxAttacked = fx->Get<engine::ParticleSystem>();
+            particleSystemRenderer = fx->Get<engine::ParticleSystemRenderer>();
             fx->SetActive(false);
         }
     }
@@ -57,7 +57,7 @@ void Human::Start() {
 }
 
 void Human::set_isRun(bool run) {
-    if (!animatorControl) animatorControl = entity()->GetComponent<engine::Animator>();
+    if (!animatorControl) animatorControl = entity()->Get<engine::Animator>();
     if (animatorControl) animatorControl->SetBool("isRunning", run);
     if (!run) SetAnimIdle();
 }
@@ -75,8 +75,8 @@ void Human::SetDesPoint(engine::Vector3 target) {
     a->set_speed(5.0f);
     a->set_acceleration(12.0f);
     set_isRun(true);
-    a->set_isStopped(false);
-    a->SetDestination(target);
+    a->SetHalted(false);
+    a->GoTo(target);
 }
 
 bool Human::CheckPath(engine::Vector3 point) {
@@ -96,11 +96,11 @@ void Human::DancingWin() {
 
 void Human::GetMesh() {
     for (auto& child : entity()->children()) {
-        if (!child->activeSelf()) continue;
+        if (!child->ownActive()) continue;
         if (child->name() == "Material") {
             child->SetActive(false);
         } else if (child->name() == "Outline") {
-            mesh = child->GetComponent<engine::SkinnedMeshRenderer>();
+            mesh = child->Get<engine::SkinnedMeshDraw>();
             child->layer = PuzzleLayers::kHumanMesh;
             if (listMesh.empty() && mesh) listMesh.push_back(mesh);
         }
@@ -109,22 +109,22 @@ void Human::GetMesh() {
 
 void Human::SetMaterial(const engine::MaterialRef& material) {
     for (auto* r : listMesh)
-        if (r) r->set_sharedMaterial(material);
+        if (r) r->SetMaterial(material);
 }
 
 void Human::SetColorParticle(engine::Color color) {
     if (!fxAttacked) return;
     std::vector<engine::ParticleSystem*> systems;
-    fxAttacked->entity()->GetComponentsInChildren<engine::ParticleSystem>(systems, true);
+    fxAttacked->entity()->FindAllInTree<engine::ParticleSystem>(systems, true);
     for (auto* p : systems) p->startColor = color;
 }
 
 void Human::SetHumanFlip(bool isFlip) {
     if (!humanTrans) return;
-    engine::Vector3 s = humanTrans->localScale();
+    engine::Vector3 s = humanTrans->scale();
     float y = s.y < 0 ? -s.y : s.y;
     s.y = isFlip ? -y : y;
-    humanTrans->set_localScale(s);
+    humanTrans->SetScale(s);
 }
 
 void Human::ShowEffectAttacked(engine::MaterialRef material, float timeDelay) {

@@ -16,8 +16,8 @@ class Human : public BaseBehaviour {
 public:
     ColorHuman colorHuman = ColorHuman::Green;
     ColorHuman oldColorHuman = ColorHuman::Green;  // the colour shown
-    engine::SkinnedMeshRenderer* mesh = nullptr;    // renderer of the "Outline" child
-    std::vector<engine::SkinnedMeshRenderer*> listMesh;
+    engine::SkinnedMeshDraw* mesh = nullptr;    // renderer of the "Outline" child
+    std::vector<engine::SkinnedMeshDraw*> listMesh;
     engine::Transform* humanTrans = nullptr;  // model node mirrored by SetHumanFlip (scene-set)
     StateAttack stateAttack = StateAttack::Attack;
     engine::ParticleSystem* fxAttacked = nullptr;

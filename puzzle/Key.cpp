@@ -7,11 +7,11 @@
 #include "puzzle/Human.h"
 #include "puzzle/LevelControl.h"
 
-void Key::OnTriggerEnter(engine::Collider& other) {
+void Key::OnOverlapBegin(engine::Collider& other) {
     engine::Entity* go = other.entity();
-    if (!go || !(layerInteractive & engine::LayerMask::Of(go->layer))) return;
-    Human* human = go->GetComponent<Human>();
-    if (!human) human = go->GetComponentInParent<Human>();
+    if (!go || !(layerInteractive & engine::LayerSet::Of(go->layer))) return;
+    Human* human = go->Get<Human>();
+    if (!human) human = go->FindUpward<Human>();
     if (!human || human->colorHuman != ColorHuman::Green) return;
     auto* gp = Tarn::_BaseBehaviour::GamePlay();
     if (!gp || !gp->levelCurrent || !parentKey) return;

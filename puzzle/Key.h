@@ -11,5 +11,5 @@ public:
     Crowd* parentKey = nullptr;
     TypeKey typeKey = TypeKey::InRoad;
 
-    void OnTriggerEnter(engine::Collider& other) override;
+    void OnOverlapBegin(engine::Collider& other) override;
 };

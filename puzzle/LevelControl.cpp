@@ -71,7 +71,7 @@ Crowd* LevelControl::EnemyCrowd() const {
     return nullptr;
 }
 
-bool LevelControl::IsActive() { return entity() && entity()->activeSelf(); }
+bool LevelControl::IsActive() { return entity() && entity()->ownActive(); }
 
 std::string LevelControl::GetNumberIndex() const {
     return std::to_string(indexCheck) + "__" + std::to_string(m_NumberActiveTouch);
@@ -79,7 +79,7 @@ std::string LevelControl::GetNumberIndex() const {
 
 std::vector<PlugDoor*> LevelControl::LevelDoorsInHierarchy() const {
     std::vector<PlugDoor*> out;
-    if (entity()) entity()->GetComponentsInChildren<PlugDoor>(out, true);
+    if (entity()) entity()->FindAllInTree<PlugDoor>(out, true);
     return out;
 }
 
@@ -90,11 +90,11 @@ void LevelControl::GetAllCrow() {
     engine::Transform& root = transform();
     if (root.childCount() == 0) return;
     engine::Transform* container = root.childCount() > 1 ? root.GetChild(1) : nullptr;
-    if (!container || (container->childCount() > 0 && !container->GetChild(0)->entity()->GetComponent<Crowd>()) ||
+    if (!container || (container->childCount() > 0 && !container->GetChild(0)->entity()->Get<Crowd>()) ||
         container->childCount() == 0)
         container = root.GetChild(0);
     for (int i = 0; i < container->childCount(); ++i)
-        if (auto* c = container->GetChild(i)->entity()->GetComponent<Crowd>()) crowds.push_back(c);
+        if (auto* c = container->GetChild(i)->entity()->Get<Crowd>()) crowds.push_back(c);
 }
 
 void LevelControl::InitLLevel() {
@@ -122,7 +122,7 @@ void LevelControl::EnsureSensors(int count) {
         if (!sensor) {
             Log::Warning("No arrival sensor template \"" + checkHumanTemplate + "\"");
             auto* go = entity()->scene()->CreateObject("CheckHuman", entity());
-            sensor = go->AddComponent<CheckHumanAttacked>();
+            sensor = go->Add<CheckHumanAttacked>();
         }
         engine::Entity* go = sensor->entity();
         go->set_name("CheckHuman " + std::to_string(index));
@@ -136,14 +136,14 @@ void LevelControl::AddObstacle() {
     if (!house) return;
     for (int i = 0; i < house->childCount(); ++i) {
         engine::Entity* wall = house->GetChild(i)->entity();
-        if (wall->name().find("wall") == std::string::npos || !wall->activeInHierarchy()) continue;
-        if (wall->GetComponent<engine::CarveObstacle>()) continue;
+        if (wall->name().find("wall") == std::string::npos || !wall->activeInTree()) continue;
+        if (wall->Get<engine::CarveObstacle>()) continue;
         // Sized in the wall's own space from its mesh; the obstacle applies the wall's scale.
         engine::Bounds b{{0, 0, 0}, {0.5f, 0.5f, 0.5f}};
-        if (auto* mf = wall->GetComponent<engine::MeshFilter>(); mf && mf->sharedMesh) b = mf->sharedMesh->bounds;
+        if (auto* mf = wall->Get<engine::MeshSource>(); mf && mf->mesh) b = mf->mesh->bounds;
         // Added while the wall is off, so the box enters the navigation with its real size.
         wall->SetActive(false);
-        auto* obstacle = wall->AddComponent<engine::CarveObstacle>();
+        auto* obstacle = wall->Add<engine::CarveObstacle>();
         obstacle->carving = true;
         obstacle->size = b.Size();
         obstacle->center = b.center;
@@ -156,11 +156,11 @@ void LevelControl::SetActiveDecor() {
     engine::Transform* furniture = house ? house->Find("Furniture") : nullptr;
     auto* config = Config();
     if (!furniture || !config) return;
-    std::vector<engine::MeshFilter*> filters;
-    furniture->entity()->GetComponentsInChildren<engine::MeshFilter>(filters, true);
+    std::vector<engine::MeshSource*> filters;
+    furniture->entity()->FindAllInTree<engine::MeshSource>(filters, true);
     for (auto* mf : filters) {
         std::optional<std::string> mesh;
-        if (mf->sharedMesh) mesh = mf->sharedMesh->name;
+        if (mf->mesh) mesh = mf->mesh->name;
         mf->entity()->SetActive(config->IsFloorMesh(mesh));
     }
 }
@@ -345,7 +345,7 @@ void LevelControl::ResetColorHuman() {
         CheckEndAfterGrey();
     } else {
         engine::MaterialRef material;
-        if (humanAttack && humanAttack->mesh) material = humanAttack->mesh->sharedMaterial();
+        if (humanAttack && humanAttack->mesh) material = humanAttack->mesh->material();
         float delay = 0;
         bool converted = false;
         for (Human* h : listHumanAttacked) converted = converted || (h && h->oldColorHuman != h->colorHuman);
@@ -531,7 +531,7 @@ void LevelControl::ShowDancer() {
         if (!c) continue;
         for (Human* h : c->listHuman) {
             if (!h) continue;
-            if (auto* a = h->agent()) a->set_isStopped(true);
+            if (auto* a = h->agent()) a->SetHalted(true);
             h->DancingWin();
         }
     }
@@ -587,7 +587,7 @@ void LevelControl::UndoLevel() {
     // Humans a grey encounter removed come back: active, visible, counted again.
     for (const auto* list : {&record.crowdRunData.listHumanData, &record.crowdAttackedData.listHumanData})
         for (const auto& d : *list) {
-            if (!d.human || d.human->entity()->activeSelf()) continue;
+            if (!d.human || d.human->entity()->ownActive()) continue;
             d.human->entity()->SetActive(true);
             if (d.human->mesh) d.human->mesh->set_enabled(true);
             ++numberHuman;

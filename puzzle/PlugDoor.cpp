@@ -55,17 +55,17 @@ float SpanTimes(float span, float ratio) { return span * (ratio * 100.0f) / 100.
 engine::Entity* CopySpriteTree(const engine::Entity& src, engine::Entity* parent) {
     engine::Entity* go = src.scene()->CreateObject(src.name(), parent);
     const engine::Transform& st = src.transform();
-    go->transform().set_localPosition(st.localPosition());
-    go->transform().set_localRotation(st.localRotation());
-    go->transform().set_localScale(st.localScale());
+    go->transform().SetPos(st.pos());
+    go->transform().SetRot(st.rot());
+    go->transform().SetScale(st.scale());
     go->layer = src.layer;
-    if (auto* sr = src.GetComponent<engine::SpriteRenderer>()) {
-        auto* r = go->AddComponent<engine::SpriteRenderer>();
+    if (auto* sr = src.Get<engine::SpriteRenderer>()) {
+        auto* r = go->Add<engine::SpriteRenderer>();
         r->sprite = sr->sprite;
         r->color = sr->color;
         r->size = sr->size;
         r->flipX = sr->flipX;
-        r->sharedMaterials = sr->sharedMaterials;
+        r->materials = sr->materials;
         r->visible = sr->visible;
     }
     for (auto& ch : src.children()) CopySpriteTree(*ch, go);
@@ -96,7 +96,7 @@ void PlugDoor::RefuseLocked() {
     Haptic(engine::HapticPattern::Warning);
     if (!lockPlug) return;
     engine::Ref<engine::Entity> lock = lockPlug;
-    engine::Vector3 s = lock->transform().localScale();
+    engine::Vector3 s = lock->transform().scale();
     m_LockPulse.Kill();
     engine::Sequence seq = engine::Tween::NewSequence();
     seq.Append(engine::Tween::Scale(&lock->transform(), s * 1.35f, 0.08f))
@@ -114,8 +114,8 @@ void PlugDoor::Start() {
     if (pointMax02) m_PositionMax02 = pointMax02->position();
     if (transform().childCount() > 0) {
         engine::Transform* first = transform().GetChild(0);
-        engine::Vector3 p = first->localPosition();
-        first->set_localPosition({p.x, 0.636f, p.z});
+        engine::Vector3 p = first->pos();
+        first->SetPos({p.x, 0.636f, p.z});
     }
     SetSizeClick();
     InitArrow();
@@ -170,7 +170,7 @@ void PlugDoor::Unsubscribe() {
 }
 
 void PlugDoor::SetSizeClick() {
-    auto* box = entity()->GetComponent<engine::BoxCollider>();
+    auto* box = entity()->Get<engine::BoxShape>();
     if (!box) return;
     box->size.z = Flag(&Tarn::Game::isLargerPull) ? 2.5f : 1.89f;
 }
@@ -182,9 +182,9 @@ void PlugDoor::SetMaterialLock(bool lockPin) {
     engine::MaterialRef pin = PuzzleAssets::Material(lockPin ? m.materialPinGray : m.materialPinYellow);
     engine::MaterialRef wall = PuzzleAssets::Material(lockPin ? m.materialWallGray : m.materialWall);
     for (auto* r : meshPin)
-        if (r) r->set_sharedMaterial(pin);
+        if (r) r->SetMaterial(pin);
     for (auto* r : meshWall)
-        if (r) r->set_sharedMaterial(wall);
+        if (r) r->SetMaterial(wall);
 }
 
 void PlugDoor::AddLockPlug() {
@@ -196,17 +196,17 @@ void PlugDoor::AddLockPlug() {
     if (lock) {
         lockPlug = lock;
         engine::Vector3 scale = engine::Vector3::One();
-        if (parent) scale = parent->worldToLocalMatrix().MultiplyVector(engine::Vector3::One());
-        lock->transform().set_localScale(scale);
+        if (parent) scale = parent->worldToLocalMatrix().MulVector(engine::Vector3::One());
+        lock->transform().SetScale(scale);
         lock->transform().set_position(transform().position() + engine::Vector3{0, 1, -0.3f});
-        auto* lockBody = lock->GetComponent<engine::Rigidbody>();
-        if (!lockBody) lockBody = lock->AddComponent<engine::Rigidbody>();
-        auto* body = entity()->GetComponent<engine::Rigidbody>();
-        if (!body) body = entity()->AddComponent<engine::Rigidbody>();
-        body->isKinematic = true;
-        auto* joint = entity()->GetComponent<engine::FixedJoint>();
-        if (!joint) joint = entity()->AddComponent<engine::FixedJoint>();
-        joint->set_connectedBody(lockBody);
+        auto* lockBody = lock->Get<engine::PhysicsBody>();
+        if (!lockBody) lockBody = lock->Add<engine::PhysicsBody>();
+        auto* body = entity()->Get<engine::PhysicsBody>();
+        if (!body) body = entity()->Add<engine::PhysicsBody>();
+        body->movedByCode = true;
+        auto* joint = entity()->Get<engine::WeldJoint>();
+        if (!joint) joint = entity()->Add<engine::WeldJoint>();
+        joint->SetWeldedTo(lockBody);
     } else {
         engine::Log::Error("Null");
     }
@@ -217,20 +217,20 @@ void PlugDoor::UpdateArrowSprites() {
     const bool closed = statePlug == StatePlug::Close;
     for (auto* t : listArrow) {
         if (!t) continue;
-        if (auto* sr = t->entity()->GetComponent<engine::SpriteRenderer>())
+        if (auto* sr = t->entity()->Get<engine::SpriteRenderer>())
             sr->sprite = spriteDirection[closed ? 0 : 1];
-        engine::Vector3 s = t->localScale();
-        t->set_localScale({closed ? 1.0f : -1.0f, s.y, s.z});
+        engine::Vector3 s = t->scale();
+        t->SetScale({closed ? 1.0f : -1.0f, s.y, s.z});
     }
 }
 
 void PlugDoor::StartArrowTween() {
     if (!gameObjecArrow) return;
-    gameObjecArrow->set_localPosition(path[0]);
+    gameObjecArrow->SetPos(path[0]);
     tweener = engine::Tween::LocalPath(gameObjecArrow, {path[1]}, speedArrow)
                   .SetSpeedBased()
-                  .SetEase(engine::Ease::Linear)
-                  .SetLoops(-1, engine::LoopType::Restart);
+                  .Easing(engine::Ease::Linear)
+                  .Repeat(-1, engine::RepeatMode::Restart);
 }
 
 void PlugDoor::InitArrow() {
@@ -241,10 +241,10 @@ void PlugDoor::InitArrow() {
     listArrow.clear();
     for (int i = 0; i < gameObjecArrow->childCount(); ++i) listArrow.push_back(gameObjecArrow->GetChild(i));
     UpdateArrowSprites();
-    path[0] = gameObjecArrow->localPosition();
-    if (beginCylinder) path[0].x = transform().InverseTransformPoint(beginCylinder->position()).x - 0.7f;
+    path[0] = gameObjecArrow->pos();
+    if (beginCylinder) path[0].x = transform().ToLocal(beginCylinder->position()).x - 0.7f;
     path[1] = path[0];
-    if (endCylinder) path[1].x = endCylinder->localPosition().x;
+    if (endCylinder) path[1].x = endCylinder->pos().x;
     StartArrowTween();
 }
 
@@ -369,10 +369,10 @@ void PlugDoor::On_SwipeStart(const engine::Gesture& gesture) {
     m_PointerScreen = gesture.position;
     // The ray goes through the press point: a swipe is recognised only once the finger has moved
     // some pixels, by which time it may have left a thin bar.
-    engine::Ray ray = gp->cameraViewMap->ScreenPointToRay({gesture.startPosition.x, gesture.startPosition.y, 0});
+    engine::Ray ray = gp->cameraViewMap->RayThroughScreen({gesture.startPosition.x, gesture.startPosition.y, 0});
     if (!engine::Physics::Raycast(ray, raycastHit, 100.0f, touch->layerPlug)) return;
     engine::Entity* hit = raycastHit.entity();
-    if (!hit || hit->GetComponentInParent<PlugDoor>() != this) return;
+    if (!hit || hit->FindUpward<PlugDoor>() != this) return;
     if (!canTouch) {
         RefuseNotNow();
         if (!Flag(&Tarn::Game::isShakePin)) return;

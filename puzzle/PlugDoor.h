@@ -17,7 +17,7 @@ namespace engine {
 class Transform;
 class Entity;
 class SpriteRenderer;
-class MeshRenderer;
+class MeshDraw;
 }  // namespace engine
 
 class PlugDoor : public BaseBehaviour {
@@ -31,8 +31,8 @@ public:
     engine::SpriteRenderer* iconDirection = nullptr;
     std::array<std::string, 2> spriteDirection;  // [0] closed, [1] open
     float speedArrow = 0.1f;
-    std::vector<engine::MeshRenderer*> meshPin;
-    std::vector<engine::MeshRenderer*> meshWall;
+    std::vector<engine::MeshDraw*> meshPin;
+    std::vector<engine::MeshDraw*> meshWall;
     engine::Vector3 positonStart;
     engine::Vector3 positonFistMove;
     engine::Transform* positionOpen = nullptr;

@@ -55,14 +55,14 @@ namespace {
 engine::MeshRef Mesh(const char* name) { return engine::AssetLibrary::Instance().FindMesh(name); }
 
 // A child with a mesh and a renderer; returns the renderer.
-engine::MeshRenderer* AddMeshChild(Scene& scene, Entity* parent, const char* name, const char* mesh,
-                                   const char* material, Vector3 localPos, Vector3 localScale) {
+engine::MeshDraw* AddMeshChild(Scene& scene, Entity* parent, const char* name, const char* mesh,
+                                   const char* material, Vector3 localPos, Vector3 scale) {
     Entity* go = scene.CreateObject(name, parent);
-    go->transform().set_localPosition(localPos);
-    go->transform().set_localScale(localScale);
-    go->AddComponent<engine::MeshFilter>()->sharedMesh = Mesh(mesh);
-    auto* r = go->AddComponent<engine::MeshRenderer>();
-    r->set_sharedMaterial(PuzzleAssets::Material(material));
+    go->transform().SetPos(localPos);
+    go->transform().SetScale(scale);
+    go->Add<engine::MeshSource>()->mesh = Mesh(mesh);
+    auto* r = go->Add<engine::MeshDraw>();
+    r->SetMaterial(PuzzleAssets::Material(material));
     return r;
 }
 
@@ -70,29 +70,29 @@ engine::MeshRenderer* AddMeshChild(Scene& scene, Entity* parent, const char* nam
 Entity* MakePlugDoor(Scene& scene, Entity* parent) {
     Entity* root = scene.CreateInactive("PlugDoor", parent);
     root->layer = PuzzleLayers::kPlug;
-    auto* box = root->AddComponent<engine::BoxCollider>();
+    auto* box = root->Add<engine::BoxShape>();
     box->isTrigger = true;
     box->center = {0, 0.5f, 0};
     box->size = {1, 1, 1.89f};
-    root->AddComponent<engine::Rigidbody>()->isKinematic = true;
+    root->Add<engine::PhysicsBody>()->movedByCode = true;
     // Blocks the passage the bar stands in; slightly shorter than the cell so an open bar leaves
     // the whole doorway free.
-    auto* obstacle = root->AddComponent<engine::CarveObstacle>();
+    auto* obstacle = root->Add<engine::CarveObstacle>();
     obstacle->center = {0, 0.5f, 0};
     obstacle->size = {0.9f, 1, 0.4f};
     obstacle->carving = true;
-    auto* door = root->AddComponent<PlugDoor>();
+    auto* door = root->Add<PlugDoor>();
 
     // The five children the level data syncs onto, in this order.
     Entity* pin = scene.CreateObject("Pin", root);
-    pin->transform().set_localPosition({0, 0.636f, 0});
+    pin->transform().SetPos({0, 0.636f, 0});
     Entity* max01 = scene.CreateObject("PointMax01", root);
-    max01->transform().set_localPosition({1, 0, 0});
+    max01->transform().SetPos({1, 0, 0});
     Entity* max02 = scene.CreateObject("PointMax02", root);
     Entity* begin = scene.CreateObject("BeginCylinder", root);
-    begin->transform().set_localPosition({-0.5f, 0.636f, 0});
+    begin->transform().SetPos({-0.5f, 0.636f, 0});
     Entity* end = scene.CreateObject("EndCylinder", root);
-    end->transform().set_localPosition({0.5f, 0.636f, 0});
+    end->transform().SetPos({0.5f, 0.636f, 0});
 
     door->meshPin.push_back(AddMeshChild(scene, pin, "Bar", "box", "PinYellow", {0, 0, 0}, {1, 0.32f, 0.32f}));
     door->meshPin.push_back(
@@ -101,16 +101,16 @@ Entity* MakePlugDoor(Scene& scene, Entity* parent) {
 
     // Extra children after the synced five.
     Entity* icon = scene.CreateInactive("IconDirection", root);
-    icon->transform().set_localPosition({0, 0.8f, 0});
-    icon->AddComponent<engine::SpriteRenderer>()->visible = false;
+    icon->transform().SetPos({0, 0.8f, 0});
+    icon->Add<engine::SpriteRenderer>()->visible = false;
     for (const char* n : {"Arrow0", "Arrow1"}) {
         Entity* a = scene.CreateObject(n, icon);
-        a->transform().set_localPosition({n[5] == '0' ? 0.0f : -0.35f, 0, 0});
-        auto* sr = a->AddComponent<engine::SpriteRenderer>();
+        a->transform().SetPos({n[5] == '0' ? 0.0f : -0.35f, 0, 0});
+        auto* sr = a->Add<engine::SpriteRenderer>();
         sr->sprite = "ArrowClose";
         sr->size = {0.3f, 0.3f};
     }
-    door->iconDirection = icon->GetComponent<engine::SpriteRenderer>();
+    door->iconDirection = icon->Get<engine::SpriteRenderer>();
     door->spriteDirection = {"ArrowClose", "ArrowOpen"};
     door->meshWall.push_back(
         AddMeshChild(scene, root, "WallBand", "box", "Wall", {0, 0.636f, 0}, {0.1f, 0.34f, 0.34f}));
@@ -125,7 +125,7 @@ Entity* MakePlugDoor(Scene& scene, Entity* parent) {
 
 Entity* MakeCrowd(Scene& scene, Entity* parent) {
     Entity* root = scene.CreateInactive("Crowd", parent);
-    auto* crowd = root->AddComponent<Crowd>();
+    auto* crowd = root->Add<Crowd>();
     Entity* slots = scene.CreateObject("Slots", root);
     // A compact formation: rings of slots 0.3 apart around the centre, nearest first.
     constexpr int kSlots = 60;
@@ -142,7 +142,7 @@ Entity* MakeCrowd(Scene& scene, Entity* parent) {
         for (int k = 0; k < count && made < kSlots; ++k, ++made) {
             const float a = 2.0f * engine::kPi * k / count;
             Entity* s = scene.CreateObject("Slot" + std::to_string(made), slots);
-            s->transform().set_localPosition({r * std::cos(a), 0, r * std::sin(a)});
+            s->transform().SetPos({r * std::cos(a), 0, r * std::sin(a)});
         }
     }
     crowd->parentPositionHuman = &slots->transform();
@@ -153,27 +153,27 @@ Entity* MakeCrowd(Scene& scene, Entity* parent) {
 Entity* MakeHuman(Scene& scene, Entity* parent, const char* name) {
     Entity* root = scene.CreateInactive(name, parent);
     root->layer = PuzzleLayers::kHuman;
-    auto* capsule = root->AddComponent<engine::CapsuleCollider>();
+    auto* capsule = root->Add<engine::CapsuleShape>();
     capsule->radius = 0.17f;
     capsule->height = 1.0f;
     capsule->center = {0, 0.5f, 0};
-    root->AddComponent<engine::Rigidbody>()->isKinematic = true;
-    auto* agent = root->AddComponent<engine::PathAgent>();
+    root->Add<engine::PhysicsBody>()->movedByCode = true;
+    auto* agent = root->Add<engine::PathAgent>();
     agent->set_radius(0.17f);
     agent->set_speed(5.0f);
     agent->set_acceleration(12.0f);
-    auto* animator = root->AddComponent<engine::Animator>();
+    auto* animator = root->Add<engine::Animator>();
     animator->states = {"Idle", "Run", "Dance0", "Dance1", "Dance2", "Dance3"};
     animator->SetBool("isRunning", false);
     animator->SetInteger("IdleId", 0);
     animator->Play("Idle");
-    auto* human = root->AddComponent<Human>();
+    auto* human = root->Add<Human>();
 
     // The figure model: the front end poses it from the animator.
     Entity* outline = scene.CreateObject("Outline", root);
-    outline->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("Figure");
+    outline->Add<engine::SkinnedMeshDraw>()->mesh = Mesh("Figure");
     Entity* material = scene.CreateObject("Material", root);
-    material->AddComponent<engine::SkinnedMeshRenderer>()->sharedMesh = Mesh("Figure");
+    material->Add<engine::SkinnedMeshDraw>()->mesh = Mesh("Figure");
     human->humanTrans = &outline->transform();
     root->SetActive(true);
     return root;
@@ -182,23 +182,23 @@ Entity* MakeHuman(Scene& scene, Entity* parent, const char* name) {
 Entity* MakeKey(Scene& scene, Entity* parent) {
     Entity* root = scene.CreateInactive("Key", parent);
     root->layer = PuzzleLayers::kKey;
-    auto* box = root->AddComponent<engine::BoxCollider>();
+    auto* box = root->Add<engine::BoxShape>();
     box->isTrigger = true;
     box->center = {0, 0.5f, 0};
     box->size = {0.6f, 1, 0.6f};
-    root->AddComponent<engine::Rigidbody>()->isKinematic = true;
-    root->AddComponent<Key>();
+    root->Add<engine::PhysicsBody>()->movedByCode = true;
+    root->Add<Key>();
     // A gold key standing above the crowd, large enough to read on a phone: a ring, a shaft and
     // two teeth.
     AddMeshChild(scene, root, "KeyMesh", "box", "KeyGold", {0.12f, 0.9f, 0}, {0.5f, 0.09f, 0.09f});
     AddMeshChild(scene, root, "KeyBow", "cylinder", "KeyGold", {-0.24f, 0.9f, 0}, {0.3f, 0.04f, 0.3f})
-        ->entity()->transform().set_localEulerAngles({90, 0, 0});
+        ->entity()->transform().SetAngles({90, 0, 0});
     AddMeshChild(scene, root, "KeyTooth1", "box", "KeyGold", {0.3f, 0.8f, 0}, {0.07f, 0.14f, 0.08f});
     AddMeshChild(scene, root, "KeyTooth2", "box", "KeyGold", {0.17f, 0.8f, 0}, {0.07f, 0.1f, 0.08f});
     // Gold sparks around the key while it flies to its lock.
     Entity* sparks = scene.CreateObject("KeySparkle", root);
-    sparks->transform().set_localPosition({0, 0.9f, 0});
-    auto* ps = sparks->AddComponent<engine::ParticleSystem>();
+    sparks->transform().SetPos({0, 0.9f, 0});
+    auto* ps = sparks->Add<engine::ParticleSystem>();
     ps->playOnAwake = false;
     ps->startColor = {1, 0.9f, 0.4f, 1};
     ps->duration = 0.6f;
@@ -211,7 +211,7 @@ Entity* MakeKey(Scene& scene, Entity* parent) {
 
 Entity* MakeLock(Scene& scene, Entity* parent) {
     Entity* root = scene.CreateInactive("Lock", parent);
-    root->AddComponent<engine::Rigidbody>()->useGravity = false;
+    root->Add<engine::PhysicsBody>()->hasGravity = false;
     // A padlock: a dark body with a keyhole and a steel shackle over it.
     AddMeshChild(scene, root, "LockMesh", "box", "LockBody", {0, 0, 0}, {0.42f, 0.36f, 0.2f});
     AddMeshChild(scene, root, "LockHole", "box", "LockHole", {0, -0.02f, -0.101f}, {0.07f, 0.14f, 0.01f});
@@ -225,25 +225,25 @@ Entity* MakeLock(Scene& scene, Entity* parent) {
 Entity* MakeSensor(Scene& scene, Entity* parent) {
     Entity* root = scene.CreateInactive("CheckHumanAttacked", parent);
     root->layer = PuzzleLayers::kSensor;
-    auto* box = root->AddComponent<engine::BoxCollider>();
+    auto* box = root->Add<engine::BoxShape>();
     box->isTrigger = true;
     box->center = {0, 0.5f, 0};
     box->size = {0.1f, 1, 0.1f};
-    root->AddComponent<engine::Rigidbody>()->isKinematic = true;
-    root->AddComponent<CheckHumanAttacked>();
+    root->Add<engine::PhysicsBody>()->movedByCode = true;
+    root->Add<CheckHumanAttacked>();
     return root;  // starts inactive: a sensor is active only while it waits
 }
 
 Entity* MakeEffect(Scene& scene, Entity* parent, const char* name, engine::Color color, int count = 18,
                    float speed = 2.5f, float size = 0.12f) {
     Entity* root = scene.CreateInactive(name, parent);
-    auto* ps = root->AddComponent<engine::ParticleSystem>();
+    auto* ps = root->Add<engine::ParticleSystem>();
     ps->startColor = color;
     ps->duration = 0.5f;
     ps->count = count;
     ps->startSpeed = speed;
     ps->startSize = size;
-    root->AddComponent<engine::ParticleSystemRenderer>();
+    root->Add<engine::ParticleSystemRenderer>();
     root->SetActive(true);
     return root;
 }

@@ -29,15 +29,15 @@ void TouchPlugDoor::Update() {
     const auto& touches = engine::Input::touches();
     if (!touches.empty()) {
         const bool one = touches.size() == 1;
-        m_IsInputBegan = one && touches[0].phase == engine::TouchPhase::Began;
-        m_IsInputEnded = one && touches[0].phase == engine::TouchPhase::Ended;
+        m_IsInputBegan = one && touches[0].stage == engine::TouchStage::Began;
+        m_IsInputEnded = one && touches[0].stage == engine::TouchStage::Ended;
         m_InputPositionCurrent = {touches[0].position.x, touches[0].position.y, 0};
     }
     if (m_IsInputBegan && cameraView) {
-        engine::Ray ray = cameraView->ScreenPointToRay(m_InputPositionCurrent);
+        engine::Ray ray = cameraView->RayThroughScreen(m_InputPositionCurrent);
         if (engine::Physics::Raycast(ray, raycastHit, 100.0f, layerPlug)) {
             engine::Entity* hit = raycastHit.entity();
-            PlugDoor* door = hit ? hit->GetComponentInParent<PlugDoor>() : nullptr;
+            PlugDoor* door = hit ? hit->FindUpward<PlugDoor>() : nullptr;
             if (door) {
                 plugDoorCurent = door;
                 m_IstouchBegan = isHolding = true;

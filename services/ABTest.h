@@ -62,7 +62,7 @@ class ABTestController : public _BaseBehaviour,
 public:
     static constexpr const char* CONSOLE_GROUP = "AB Test";
     void LocateController() override;
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void BehaviourAwake() override {}
     void BehaviourStart() override;
     void OnEventRaise(const std::string&, const EventParam&) override {}

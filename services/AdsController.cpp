@@ -70,15 +70,15 @@ void AdsController::UpdateWhiteBannerSize() {
         return;
     }
     const engine::Device& device = engine::Device::Current();
-    float w = bottomAds->sizeDelta.x;
+    float w = bottomAds->sizeOffset.x;
     float inset = static_cast<float>(device.safeArea().bottom);
     float banner = engine::Application::isEditor() || !services || !services->Ads() ? 150.0f
                                                                                    : services->Ads()->GetBannerHeight();
-    float refHeight = canvasScaler ? canvasScaler->referenceResolution.y : 1920.0f;
+    float refHeight = canvasScaler ? canvasScaler->designSize.y : 1920.0f;
     engine::Log::Warning("bannerHeight: " + std::to_string(inset + banner));
     engine::Log::Warning("screen height: " + std::to_string(device.screenHeight()));
     engine::Log::Warning("canvasScaler ref height: " + std::to_string(refHeight));
-    bottomAds->sizeDelta = {w, WhiteStripHeight(banner, inset, static_cast<float>(device.screenHeight()), refHeight)};
+    bottomAds->sizeOffset = {w, WhiteStripHeight(banner, inset, static_cast<float>(device.screenHeight()), refHeight)};
 }
 
 }  // namespace Tarn

@@ -25,7 +25,7 @@ public:
     engine::CanvasScaler* canvasScaler = nullptr;
 
     void LocateController() override;
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void BehaviourAwake() override {}
     void BehaviourStart() override;
     // "GamePlay.END_LEVEL_ADS": a full-screen ad when Game.timeDelayFullAds has passed since the

@@ -280,7 +280,7 @@ void PlatformAnalyticsSim::Tick(double now) {
                     for (const auto& u : tree["ack"])
                         if (u.is_string()) acked.push_back(u.get<std::string>());
             }
-            double t = engine::Time::realtimeSinceStartup();
+            double t = engine::Time::realSeconds();
             if (!acked.empty()) {
                 m_Queue->Remove("outbox", acked);
                 m_Backoff = 0;

@@ -224,7 +224,7 @@ ServicesSettings ServicesSettings::FromEnvironment() {
     if (const char* f = std::getenv("TARN_SERVICES_SETTINGS")) file = f;
     else {
         std::error_code ec;
-        auto p = std::filesystem::path(engine::Application::persistentDataPath()) / "services-settings.json";
+        auto p = std::filesystem::path(engine::Application::dataFolder()) / "services-settings.json";
         if (std::filesystem::exists(p, ec)) file = p.string();
     }
     if (!file.empty()) s.ApplyFile(file);

@@ -112,7 +112,7 @@ void ServicesController::InitServices() {
     if (config->IsTestNoAnalytic || !IsDeviceBinding()) {
         m_ListAnalytics.push_back(std::make_shared<AnalyticEventMock>());
     } else {
-        const std::string dir = engine::Application::persistentDataPath();
+        const std::string dir = engine::Application::dataFolder();
         const auto cap = static_cast<std::size_t>(settings.GetNumber("analyticsQueueCap", 5000));
         m_SocialQueue = std::make_unique<PersistentEventQueue>(std::filesystem::path(dir) / "analytics-social.sqlite", cap);
         m_PlatformQueue =
@@ -184,7 +184,7 @@ void ServicesController::BehaviourStart() {
 }
 
 void ServicesController::BehaviourUpdate(float) {
-    if (m_PlatformSim) m_PlatformSim->Tick(engine::Time::realtimeSinceStartup());
+    if (m_PlatformSim) m_PlatformSim->Tick(engine::Time::realSeconds());
 }
 
 void ServicesController::BehaviourPauseApp(bool isPaused) {
@@ -348,7 +348,7 @@ void ServicesController::SendATTAnalytic(const std::string& eventName) {
 
 std::filesystem::path ServicesController::SaveLogToFile() {
     Init();
-    std::filesystem::path file = std::filesystem::path(engine::Application::persistentDataPath()) / "log.txt";
+    std::filesystem::path file = std::filesystem::path(engine::Application::dataFolder()) / "log.txt";
     std::string player = "null";
     if (PlayerSecret* p = Pool::Get<PlayerSecret>()) player = m_Json->ToJson(*p);
     engine::Log::Info("playerDataEncrypt:\n" + EncipherPlayerData(player));
@@ -369,7 +369,7 @@ void ServicesController::SendEmail() {
     mail.attachment = log;
     engine::Log::Info("message SendEmail: " + mail.body);
     std::string dir = settings.Get("mailOutboxDir");
-    std::filesystem::path outbox = dir.empty() ? std::filesystem::path(engine::Application::persistentDataPath()) / "outbox"
+    std::filesystem::path outbox = dir.empty() ? std::filesystem::path(engine::Application::dataFolder()) / "outbox"
                                                : std::filesystem::path(dir);
     std::filesystem::path eml = WriteEml(outbox, mail);
     if (openMail) openMail(eml);

@@ -190,7 +190,7 @@ public:
 
     // Lifecycle, called by the dispatcher.
     void LocateController() override;
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void BehaviourAwake() override;
     void BehaviourStart() override;
     void BehaviourUpdate(float deltaTime) override;

@@ -18,7 +18,7 @@ namespace Tarn {
 
 namespace {
 constexpr const char* kAdsDataKey = "ServiceData.Ads";
-double Now() { return engine::Time::realtimeSinceStartup(); }
+double Now() { return engine::Time::realSeconds(); }
 }  // namespace
 
 IAdsService* ServicesController::Ads() {
@@ -193,7 +193,7 @@ void ServicesController::SetActiveBanner(AdsEnum, bool isActive) {
 
 float ServicesController::GetBannerHeight(engine::CanvasScaler* canvasScaler) {
     const engine::Device& d = engine::Device::Current();
-    float k = canvasScaler ? canvasScaler->entity()->transform().localScale().y : 1.0f;
+    float k = canvasScaler ? canvasScaler->entity()->transform().scale().y : 1.0f;
     if (k == 0) k = 1;
     float banner = m_Ads ? m_Ads->GetBannerHeight() : 0.0f;
     engine::Log::Info("m_Ads.GetBannerHeight() : " + std::to_string(banner));
@@ -210,8 +210,8 @@ void ServicesController::ShowWhiteBanner() {
         engine::Log::Warning("No CanvasBanner template");
         return;
     }
-    auto* scaler = canvas->GetComponentInChildren<engine::CanvasScaler>();
-    auto* banner = canvas->GetComponentInChildren<BannerAds>();
+    auto* scaler = canvas->FindInTree<engine::CanvasScaler>();
+    auto* banner = canvas->FindInTree<BannerAds>();
     if (banner) banner->SetBannerHeight(GetBannerHeight(scaler));
 }
 

@@ -97,7 +97,7 @@ engine::Task AutoLoop(TimeServerModule* self, std::shared_ptr<bool> alive, std::
 void TimeServerModule::RequestTimeAuto(float delayTime, Callback callback) {
     m_TimeDelayRequest = delayTime;
     auto tick = [this, callback] {
-        double now = engine::Time::realtimeSinceStartup();
+        double now = engine::Time::realSeconds();
         if (!m_HasRequested || now - m_LastRequestTime >= m_TimeDelayRequest) RequestTimeNow(callback);
     };
     engine::StartTask(m_TaskRunner, AutoLoop(this, m_Alive, tick));
@@ -105,7 +105,7 @@ void TimeServerModule::RequestTimeAuto(float delayTime, Callback callback) {
 
 void TimeServerModule::RequestTimeNow(Callback callback) {
     if (*m_InFlight) return;
-    m_LastRequestTime = engine::Time::realtimeSinceStartup();
+    m_LastRequestTime = engine::Time::realSeconds();
     m_HasRequested = true;
     m_IsHaveServerResult = false;
     if (m_TimeCheckType == TimeCheckType::AllOffline) {

@@ -27,7 +27,7 @@ engine::Entity* BasePopup::BlurImage() {
 void BasePopup::Show() {
     OnUpdteUI();
     entity()->SetActive(true);
-    transform().SetSiblingIndex(std::numeric_limits<int>::max());  // drawn over its siblings
+    transform().SetIndexInParent(std::numeric_limits<int>::max());  // drawn over its siblings
     onPopupShow.Invoke();
     isHaveShowFirstTime = true;
     ShowEffectBlur();
@@ -35,7 +35,7 @@ void BasePopup::Show() {
 
 void BasePopup::ShowEffectBlur() {
     engine::Entity* blur = BlurImage();
-    engine::Image* image = blur ? blur->GetComponent<engine::Image>() : nullptr;
+    engine::Image* image = blur ? blur->Get<engine::Image>() : nullptr;
     if (!image) return;
     m_BlurImageTween.Kill(false);
     image->color = engine::Color::Clear();

@@ -14,20 +14,20 @@ void ConfettiBurst::Play() {
         if (!piece.rect || !piece.graphic) continue;
         engine::UiRect* rect = piece.rect;
         engine::Graphic* graphic = piece.graphic;
-        rect->anchoredPosition = origin;
-        rect->transform().set_localScale(engine::Vector3::One() * 0.3f);
-        rect->transform().set_localEulerAngles({0, 0, 0});
+        rect->anchorPos = origin;
+        rect->transform().SetScale(engine::Vector3::One() * 0.3f);
+        rect->transform().SetAngles({0, 0, 0});
         graphic->color.a = 1;
         engine::Vector2 landed = piece.target - engine::Vector2{0, fallDistance};
-        m_Sequence.Insert(0, engine::Tween::To(rect, rect->anchoredPosition, piece.target, burstTime)
-                                 .SetEase(engine::Ease::OutQuad))
-            .Insert(0, engine::Tween::Scale(rect, 1.0f, burstTime).SetEase(engine::Ease::OutBack))
+        m_Sequence.Insert(0, engine::Tween::To(rect, rect->anchorPos, piece.target, burstTime)
+                                 .Easing(engine::Ease::OutQuad))
+            .Insert(0, engine::Tween::Scale(rect, 1.0f, burstTime).Easing(engine::Ease::OutBack))
             .Insert(0, engine::Tween::RotateLocal(rect, engine::Vector3{0, 0, piece.spin}, burstTime + fallTime)
-                           .SetEase(engine::Ease::Linear))
-            .Insert(burstTime, engine::Tween::To(rect, rect->anchoredPosition, landed, fallTime)
-                                   .SetEase(engine::Ease::InQuad))
+                           .Easing(engine::Ease::Linear))
+            .Insert(burstTime, engine::Tween::To(rect, rect->anchorPos, landed, fallTime)
+                                   .Easing(engine::Ease::InQuad))
             .Insert(burstTime + fallTime * 0.4f,
-                    engine::Tween::To(graphic, graphic->color.a, 0.0f, fallTime * 0.6f).SetEase(engine::Ease::Linear));
+                    engine::Tween::To(graphic, graphic->color.a, 0.0f, fallTime * 0.6f).Easing(engine::Ease::Linear));
     }
 }
 

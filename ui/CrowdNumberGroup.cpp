@@ -21,7 +21,7 @@ constexpr int kUiLayer = 5;
 
 void CopyGraphic(const engine::Graphic& from, engine::Graphic& to) {
     to.color = from.color;
-    to.raycastTarget = from.raycastTarget;
+    to.hitTarget = from.hitTarget;
     to.set_enabled(from.enabled());
 }
 
@@ -31,34 +31,34 @@ engine::Entity* CopyUiTree(engine::Scene& scene, const engine::Entity& from, eng
     engine::Entity* to = scene.CreateInactive(from.name(), parent);
     to->layer = from.layer;
     to->tag = from.tag;
-    to->transform().set_localRotation(from.transform().localRotation());
-    to->transform().set_localScale(from.transform().localScale());
-    if (auto* r = from.GetComponent<engine::UiRect>()) {
-        auto* c = to->AddComponent<engine::UiRect>();
-        c->anchorMin = r->anchorMin;
-        c->anchorMax = r->anchorMax;
+    to->transform().SetRot(from.transform().rot());
+    to->transform().SetScale(from.transform().scale());
+    if (auto* r = from.Get<engine::UiRect>()) {
+        auto* c = to->Add<engine::UiRect>();
+        c->anchorLo = r->anchorLo;
+        c->anchorHi = r->anchorHi;
         c->pivot = r->pivot;
-        c->anchoredPosition = r->anchoredPosition;
-        c->sizeDelta = r->sizeDelta;
+        c->anchorPos = r->anchorPos;
+        c->sizeOffset = r->sizeOffset;
     }
-    if (auto* canvas = from.GetComponent<engine::Canvas>()) {
-        auto* c = to->AddComponent<engine::Canvas>();
-        c->sortingOrder = canvas->sortingOrder;
+    if (auto* canvas = from.Get<engine::Canvas>()) {
+        auto* c = to->Add<engine::Canvas>();
+        c->drawOrder = canvas->drawOrder;
         c->overrideSorting = canvas->overrideSorting;
         c->scaleFactor = canvas->scaleFactor;
     }
-    if (auto* image = from.GetComponent<engine::Image>()) {
-        auto* c = to->AddComponent<engine::Image>();
+    if (auto* image = from.Get<engine::Image>()) {
+        auto* c = to->Add<engine::Image>();
         CopyGraphic(*image, *c);
         c->sprite = image->sprite;
         c->type = image->type;
-        c->fillMethod = image->fillMethod;
-        c->fillAmount = image->fillAmount;
+        c->fillKind = image->fillKind;
+        c->fillLevel = image->fillLevel;
         c->fillOrigin = image->fillOrigin;
         c->preserveAspect = image->preserveAspect;
     }
-    if (auto* text = from.GetComponent<engine::Text>()) {
-        auto* c = to->AddComponent<engine::Text>();
+    if (auto* text = from.Get<engine::Text>()) {
+        auto* c = to->Add<engine::Text>();
         CopyGraphic(*text, *c);
         c->text = text->text;
         c->font = text->font;
@@ -69,7 +69,7 @@ engine::Entity* CopyUiTree(engine::Scene& scene, const engine::Entity& from, eng
         c->lineSpacing = text->lineSpacing;
     }
     for (const auto& child : from.children()) CopyUiTree(scene, *child, to);
-    if (from.activeSelf()) to->SetActive(true);
+    if (from.ownActive()) to->SetActive(true);
     return to;
 }
 
@@ -78,7 +78,7 @@ engine::Entity* Counterpart(const engine::Entity* sourceRoot, const engine::Enti
     std::vector<int> path;
     for (const engine::Entity* e = node; e && e != sourceRoot; e = e->parent()) {
         if (!e->parent()) return nullptr;  // not below sourceRoot
-        path.insert(path.begin(), e->transform().GetSiblingIndex());
+        path.insert(path.begin(), e->transform().IndexInParent());
     }
     engine::Entity* e = copyRoot;
     for (int i : path) {
@@ -91,11 +91,11 @@ engine::Entity* Counterpart(const engine::Entity* sourceRoot, const engine::Enti
 MessageBubble* CopyBubble(engine::Scene& scene, const MessageBubble& bubbleTemplate, engine::Entity* parent) {
     const engine::Entity& source = *bubbleTemplate.entity();
     engine::Entity* copy = CopyUiTree(scene, source, parent);
-    auto* bubble = copy->AddComponent<MessageBubble>();
+    auto* bubble = copy->Add<MessageBubble>();
     if (bubbleTemplate.txtMes)
         if (engine::Entity* text = Counterpart(&source, bubbleTemplate.txtMes->entity(), copy))
-            bubble->txtMes = text->GetComponent<engine::Text>();
-    bubble->canvasMessage = copy->GetComponent<engine::Canvas>();
+            bubble->txtMes = text->Get<engine::Text>();
+    bubble->canvasMessage = copy->Get<engine::Canvas>();
     copy->SetActive(false);
     return bubble;
 }
@@ -127,17 +127,17 @@ void CrowdNumberGroup::DoStartEffect(std::function<void()> onCompleted) {
     };
     const float total = kBackdropFadeSeconds * kBackdropPasses;
     if (!background) {
-        m_StartEffect = engine::Tween::NewSequence().AppendInterval(total).SetTarget(this).OnComplete(finish);
+        m_StartEffect = engine::Tween::NewSequence().ThenWait(total).SetTarget(this).OnComplete(finish);
         return;
     }
     // Always from clear, so an effect restarted half way still pulses the same.
     background->color.a = 0;
-    background->raycastTarget = true;
+    background->hitTarget = true;
     engine::Image* image = background;
     m_StartEffect = engine::Tween::Fade(
                         image, [image] { return image->color.a; }, [image](float a) { image->color.a = a; },
                         kBackdropAlpha, kBackdropFadeSeconds)
-                        .SetLoops(kBackdropPasses, engine::LoopType::Yoyo)
+                        .Repeat(kBackdropPasses, engine::RepeatMode::Yoyo)
                         .OnComplete(finish);
 }
 
@@ -150,7 +150,7 @@ void CrowdNumberGroup::CreateNumber() {
     for (Crowd* crowd : gamePlay->levelCurrent->crowds) {
         if (!crowd) continue;
         engine::Entity* copy = CopyUiTree(scene, *txtSample->entity(), parent);
-        auto* label = copy->GetComponent<engine::Text>();
+        auto* label = copy->Get<engine::Text>();
         label->text = std::to_string(crowd->listHuman.size());
         gamePlay->SetPosNumberCrowd(&crowd->transform(), label->uiRect());
         // Grey crowds are labelled red: at the start both are the player's opponents.
@@ -189,7 +189,7 @@ bool CrowdNumberGroup::ShowMessageBubbles(const InfoCrowd& begin, const InfoCrow
     if (listMessageBubble.size() < 2 || !listMessageBubble[0] || !listMessageBubble[1]) return false;
     entity()->SetActive(true);
     // The backdrop (clear by now) holds touches off the screen while the bubbles grow.
-    if (background) background->raycastTarget = true;
+    if (background) background->hitTarget = true;
     engine::Ref<MessageBubble> first = listMessageBubble[0], second = listMessageBubble[1];
     first->ShowMessage(std::to_string(begin.number), begin.colorCrowd, begin.positionShow, {});
     second->ShowMessage(std::to_string(end.number), end.colorCrowd, end.positionShow,
@@ -197,7 +197,7 @@ bool CrowdNumberGroup::ShowMessageBubbles(const InfoCrowd& begin, const InfoCrow
                             if (done) done();
                             if (first) first->Hiden();
                             if (second) second->Hiden();
-                            if (self && self->background) self->background->raycastTarget = false;
+                            if (self && self->background) self->background->hitTarget = false;
                         });
     return true;
 }
@@ -206,50 +206,50 @@ CrowdNumberGroup* BuildCrowdNumberGroup(engine::Scene& scene, engine::Entity* ui
     using namespace engine;
     Entity* root = scene.CreateObject("CrowdNumberGroup", uiRoot);
     root->layer = kUiLayer;
-    root->AddComponent<UiRect>()->Stretch();
-    auto* group = root->AddComponent<CrowdNumberGroup>();
+    root->Add<UiRect>()->Stretch();
+    auto* group = root->Add<CrowdNumberGroup>();
 
     Entity* backdrop = scene.CreateObject("Background", root);
     backdrop->layer = kUiLayer;
-    backdrop->AddComponent<UiRect>()->Stretch();
-    auto* image = backdrop->AddComponent<Image>();
+    backdrop->Add<UiRect>()->Stretch();
+    auto* image = backdrop->Add<Image>();
     image->color = {0, 0, 0, 0};
-    image->raycastTarget = true;
+    image->hitTarget = true;
     group->background = image;
 
     Entity* sample = scene.CreateObject("txtSample", root);
     sample->layer = kUiLayer;
-    sample->AddComponent<UiRect>()->sizeDelta = {220, 130};
-    auto* sampleText = sample->AddComponent<Text>();
+    sample->Add<UiRect>()->sizeOffset = {220, 130};
+    auto* sampleText = sample->Add<Text>();
     sampleText->fontSize = 96;
     sampleText->fontStyle = FontStyle::Bold;
-    sampleText->alignment = TextAnchor::MiddleCenter;
-    sampleText->raycastTarget = false;
+    sampleText->alignment = TextAlign::Centre;
+    sampleText->hitTarget = false;
     sample->SetActive(false);
     group->txtSample = sampleText;
 
     // The bubble's tail tip is its pivot, so it stands on the crowd and grows out of it.
     Entity* bubbleGo = scene.CreateObject("MessageBubble", root);
     bubbleGo->layer = kUiLayer;
-    auto* bubbleRect = bubbleGo->AddComponent<UiRect>();
-    bubbleRect->sizeDelta = {230, 180};
+    auto* bubbleRect = bubbleGo->Add<UiRect>();
+    bubbleRect->sizeOffset = {230, 180};
     bubbleRect->pivot = {0.5f, 0.0f};
-    auto* bubbleImage = bubbleGo->AddComponent<Image>();
+    auto* bubbleImage = bubbleGo->Add<Image>();
     bubbleImage->sprite = "bubble";
     bubbleImage->color = Color::White();
-    bubbleImage->raycastTarget = false;
-    auto* bubbleCanvas = bubbleGo->AddComponent<Canvas>();
-    auto* bubble = bubbleGo->AddComponent<MessageBubble>();
+    bubbleImage->hitTarget = false;
+    auto* bubbleCanvas = bubbleGo->Add<Canvas>();
+    auto* bubble = bubbleGo->Add<MessageBubble>();
     bubble->canvasMessage = bubbleCanvas;
 
     Entity* mesGo = scene.CreateObject("txtMes", bubbleGo);
     mesGo->layer = kUiLayer;
-    mesGo->AddComponent<UiRect>()->Stretch(10, 40, 10, 10);  // above the tail
-    auto* mes = mesGo->AddComponent<Text>();
+    mesGo->Add<UiRect>()->Stretch(10, 40, 10, 10);  // above the tail
+    auto* mes = mesGo->Add<Text>();
     mes->fontSize = 100;
     mes->fontStyle = FontStyle::Bold;
-    mes->alignment = TextAnchor::MiddleCenter;
-    mes->raycastTarget = false;
+    mes->alignment = TextAlign::Centre;
+    mes->hitTarget = false;
     bubble->txtMes = mes;
     bubbleGo->SetActive(false);
     group->messageBubble = bubble;

@@ -19,8 +19,8 @@ void MessageBubble::ShowMessage(const std::string& content, engine::Color colorH
                                 std::function<void()> callback) {
     m_Hide.Stop();
     if (auto* gamePlay = Tarn::_BaseBehaviour::GamePlay())
-        gamePlay->SetPosNumberCrowd(target, entity()->GetComponent<engine::UiRect>());
-    transform().set_localScale(engine::Vector3::Zero());
+        gamePlay->SetPosNumberCrowd(target, entity()->Get<engine::UiRect>());
+    transform().SetScale(engine::Vector3::Zero());
 
     if (txtMes) {
         txtMes->text = content;

@@ -11,18 +11,18 @@ void TutorialUIGroup::DoAnimTutorial() {
     // Pulses started over running ones would start from mid-pulse scales and drift.
     StopAnimTutorial();
     if (roundSmall && roundBig) {
-        roundSmall->transform().set_localScale(engine::Vector3::One());
-        roundBig->transform().set_localScale(engine::Vector3::One());
+        roundSmall->transform().SetScale(engine::Vector3::One());
+        roundBig->transform().SetScale(engine::Vector3::One());
         m_Rounds = engine::Tween::NewSequence();
         m_Rounds.Append(engine::Tween::Scale(roundSmall, 0.7f, ROUND_TIME))
             .Join(engine::Tween::Scale(roundBig, 1.2f, ROUND_TIME))
-            .SetLoops(-1, engine::LoopType::Yoyo);
+            .Repeat(-1, engine::RepeatMode::Yoyo);
     }
     if (handView) {
-        handView->transform().set_localEulerAngles({0, 0, 0});
+        handView->transform().SetAngles({0, 0, 0});
         m_Hand = engine::Tween::NewSequence();
         m_Hand.Insert(HAND_DELAY, engine::Tween::RotateLocal(handView, engine::Vector3{0, 0, 7}, HAND_TIME))
-            .SetLoops(-1, engine::LoopType::Yoyo);
+            .Repeat(-1, engine::RepeatMode::Yoyo);
     }
 }
 

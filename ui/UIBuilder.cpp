@@ -59,10 +59,10 @@ public:
     }
     static UiRect* At(Entity* go, Vector2 anchor, Vector2 pos, Vector2 size, Vector2 pivot = kCentre) {
         auto* rect = RectOf(go);
-        rect->anchorMin = rect->anchorMax = anchor;
+        rect->anchorLo = rect->anchorHi = anchor;
         rect->pivot = pivot;
-        rect->anchoredPosition = pos;
-        rect->sizeDelta = size;
+        rect->anchorPos = pos;
+        rect->sizeOffset = size;
         return rect;
     }
     static UiRect* Fill(Entity* go) {
@@ -72,13 +72,13 @@ public:
     }
     // Images are decoration unless told otherwise: they let presses through.
     Image* MakeImage(const std::string& name, Entity* parent, const std::string& sprite, Color color, Vector2 anchor,
-                     Vector2 pos, Vector2 size, bool isRaycastTarget = false) {
+                     Vector2 pos, Vector2 size, bool isHitTarget = false) {
         Entity* go = Node(name, parent);
         At(go, anchor, pos, size);
-        auto* image = go->AddComponent<Image>();
+        auto* image = go->Add<Image>();
         image->sprite = sprite;
         image->color = color;
-        image->raycastTarget = isRaycastTarget;
+        image->hitTarget = isHitTarget;
         return image;
     }
     Image* Icon(const std::string& name, Entity* parent, const std::string& icon, float size, Color color = kWhite,
@@ -89,19 +89,19 @@ public:
                    Vector2 anchor, Vector2 pos, Vector2 size, bool isBold = false) {
         Entity* go = Node(name, parent);
         At(go, anchor, pos, size);
-        auto* label = go->AddComponent<Text>();
+        auto* label = go->Add<Text>();
         label->text = text;
         label->fontSize = fontSize;
         label->color = color;
         label->fontStyle = isBold ? FontStyle::Bold : FontStyle::Normal;
-        label->alignment = TextAnchor::MiddleCenter;
-        label->raycastTarget = false;
+        label->alignment = TextAlign::Centre;
+        label->hitTarget = false;
         return label;
     }
     Button* MakeButton(const std::string& name, Entity* parent, const std::string& sprite, Color color, Vector2 anchor,
                        Vector2 pos, Vector2 size) {
         Image* face = MakeImage(name, parent, sprite, color, anchor, pos, size, true);
-        return face->entity()->AddComponent<Button>();
+        return face->entity()->Add<Button>();
     }
     // A round booster button: icon, caption below, and the video badge of a rewarded ad.
     Button* RoundButton(const std::string& name, Entity* parent, Color color, Vector2 anchor, Vector2 pos,
@@ -132,9 +132,9 @@ public:
     }
     // A canvas group with a fade for each direction.
     static void Fades(Entity* go) {
-        go->AddComponent<CanvasGroup>();
+        go->Add<FadeGroup>();
         for (auto action : {EffectUI::ActionType::SHOW, EffectUI::ActionType::HIDE}) {
-            auto* effect = go->AddComponent<EffectUI>();
+            auto* effect = go->Add<EffectUI>();
             effect->action = action;
             effect->effect = EffectUI::EffectType::GROUP_CANVAS_FADE;
         }
@@ -142,8 +142,8 @@ public:
 
 private:
     static UiRect* RectOf(Entity* go) {
-        auto* rect = go->GetComponent<UiRect>();
-        return rect ? rect : go->AddComponent<UiRect>();
+        auto* rect = go->Get<UiRect>();
+        return rect ? rect : go->Add<UiRect>();
     }
     Scene& m_Scene;
 };
@@ -162,7 +162,7 @@ ScreenInGame* BuildScreenInGame(TreeBuilder& b, Entity* root) {
     Entity* go = b.Node("ScreenInGame", root);
     TreeBuilder::Fill(go);
     TreeBuilder::Fades(go);
-    auto* screen = go->AddComponent<ScreenInGame>();
+    auto* screen = go->Add<ScreenInGame>();
 
     // Top row: restart and vibration at the left, skip level at the right; the title below.
     screen->btnRestart = b.RoundButton("btnRestart", go, kShade, kTopLeft, {115, -130}, 150, "replay", "", false);
@@ -203,7 +203,7 @@ ScreenInGame* BuildScreenInGame(TreeBuilder& b, Entity* root) {
 ConfettiBurst* BuildCelebration(TreeBuilder& b, Entity* parent, Vector2 origin) {
     Entity* go = b.Node("Celebration", parent);
     TreeBuilder::Fill(go);
-    auto* burst = go->AddComponent<ConfettiBurst>();
+    auto* burst = go->Add<ConfettiBurst>();
     burst->origin = origin;
     const Color colours[] = {kRed, kGreen, kBlue, kGold, kOrange, {0.75f, 0.40f, 0.95f, 1}};
     constexpr int kConfetti = 28, kStars = 6;
@@ -229,7 +229,7 @@ ScreenLevelWin* BuildScreenLevelWin(TreeBuilder& b, Entity* root) {
     Entity* go = b.Node("ScreenLevelWin", root, false);
     TreeBuilder::Fill(go);
     TreeBuilder::Fades(go);
-    auto* screen = go->AddComponent<ScreenLevelWin>();
+    auto* screen = go->Add<ScreenLevelWin>();
     TreeBuilder::Fill(b.MakeImage("Backdrop", go, "", {0.04f, 0.06f, 0.10f, 0.78f}, kCentre, {0, 0}, {0, 0}, true)
                           ->entity());
     const Vector2 trophy{0, 430};
@@ -245,7 +245,7 @@ ScreenLevelLose* BuildScreenLevelLose(TreeBuilder& b, Entity* root) {
     Entity* go = b.Node("ScreenLevelLose", root, false);
     TreeBuilder::Fill(go);
     TreeBuilder::Fades(go);
-    auto* screen = go->AddComponent<ScreenLevelLose>();
+    auto* screen = go->Add<ScreenLevelLose>();
     TreeBuilder::Fill(b.MakeImage("Backdrop", go, "", {0.10f, 0.04f, 0.05f, 0.78f}, kCentre, {0, 0}, {0, 0}, true)
                           ->entity());
     screen->txtLevel = b.MakeText("txtLevel", go, "Level 1", 120, kWhite, kCentre, {0, 220}, {900, 150}, true);
@@ -261,8 +261,8 @@ PopupRating* BuildPopupRating(TreeBuilder& b, Entity* root) {
     TreeBuilder::Fill(b.MakeImage("Blur", go, "", Color::Clear(), kCentre, {0, 0}, {0, 0}, true)->entity());
     Image* panelFace = b.MakeImage("Panel", go, "rounded", kWhite, kCentre, {0, 0}, {860, 820}, true);
     Entity* panel = panelFace->entity();
-    panel->AddComponent<CanvasGroup>();
-    auto* fade = panel->AddComponent<EffectUI>();
+    panel->Add<FadeGroup>();
+    auto* fade = panel->Add<EffectUI>();
     fade->action = EffectUI::ActionType::SHOW;
     fade->effect = EffectUI::EffectType::GROUP_CANVAS_FADE;
 
@@ -273,7 +273,7 @@ PopupRating* BuildPopupRating(TreeBuilder& b, Entity* root) {
     TreeBuilder::At(stars, kCentre, {0, 60}, {660, 120});
     for (int i = 0; i < 5; ++i) b.Icon("Star" + std::to_string(i), stars, "star", 110, kGold, {-240.0f + 120 * i, 0});
 
-    auto* popup = go->AddComponent<PopupRating>();
+    auto* popup = go->Add<PopupRating>();
     popup->buttonRate = b.PillButton("buttonRate", panel, kGreen, {0, -130}, {580, 150}, "Rate", 64, kWhite, "thumb_up");
     popup->buttonNoThank =
         b.PillButton("buttonNoThank", panel, {0.86f, 0.87f, 0.91f, 1}, {0, -300}, {580, 130}, "No thanks", 50, kInk);
@@ -284,7 +284,7 @@ PopupRating* BuildPopupRating(TreeBuilder& b, Entity* root) {
 TutorialUIGroup* BuildTutorial(TreeBuilder& b, Entity* root) {
     Entity* go = b.Node("TutorialUIGroup", root, false);
     TreeBuilder::Fill(go);
-    auto* tutorial = go->AddComponent<TutorialUIGroup>();
+    auto* tutorial = go->Add<TutorialUIGroup>();
     Entity* hand = b.Node("handTrans", go);
     tutorial->handTrans = TreeBuilder::At(hand, kCentre, {0, 0}, {220, 220});
     tutorial->roundBig = b.MakeImage("roundBig", hand, "ring", {1, 1, 1, 0.85f}, kCentre, {0, 0}, {220, 220});
@@ -300,12 +300,12 @@ TutorialUIGroup* BuildTutorial(TreeBuilder& b, Entity* root) {
 UIGroup* BuildUIGroup(Scene& scene, Entity* parent) {
     TreeBuilder b(scene);
     Entity* root = b.Node("UIGroup", parent);
-    auto* canvas = root->AddComponent<Canvas>();
-    auto* scaler = root->AddComponent<CanvasScaler>();
+    auto* canvas = root->Add<Canvas>();
+    auto* scaler = root->Add<CanvasScaler>();
     scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleToReference;
-    scaler->referenceResolution = kReference;
-    scaler->matchWidthOrHeight = 0;
-    auto* group = root->AddComponent<UIGroup>();
+    scaler->designSize = kReference;
+    scaler->widthHeightBlend = 0;
+    auto* group = root->Add<UIGroup>();
     group->canvas = canvas;
     group->canvasScaler = scaler;
 
@@ -313,8 +313,8 @@ UIGroup* BuildUIGroup(Scene& scene, Entity* parent) {
     ScreenInGame* inGame = BuildScreenInGame(b, root);
 
     Image* strip = b.MakeImage("bottomAds", root, "", kWhite, kBottom, {0, 0}, {0, kBannerHeight});
-    strip->uiRect()->anchorMin = {0, 0};
-    strip->uiRect()->anchorMax = {1, 0};
+    strip->uiRect()->anchorLo = {0, 0};
+    strip->uiRect()->anchorHi = {1, 0};
     strip->uiRect()->pivot = {0.5f, 0};
     group->bottomAds = strip->uiRect();
 
@@ -334,7 +334,7 @@ UIGroup* BuildUIGroup(Scene& scene, Entity* parent) {
     ScreenLevelLose* lose = BuildScreenLevelLose(b, root);
     group->popupRating = BuildPopupRating(b, root);
 
-    group->eventSystem = b.Node("EventSystem", root)->AddComponent<EventSystem>();
+    group->eventSystem = b.Node("EventSystem", root)->Add<EventSystem>();
 
     // A new level drops the result screen at once; a result fades the in-game screen out.
     inGame->listHideNoEffect = {win, lose};

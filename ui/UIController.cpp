@@ -79,8 +79,8 @@ void UIController::SetEventUI(UIGroup* ui) {
         UpdateVibrationImage();
         SetEvent(screen->btnVibration, [this] { OnVibrationClick(); });
         if (screen->btnSound) {
-            if (auto* r = screen->btnSound->entity()->GetComponent<engine::UiRect>())
-                r->anchoredPosition = {Game()->isVibrationPlug ? 455.0f : 285.0f, -130};
+            if (auto* r = screen->btnSound->entity()->Get<engine::UiRect>())
+                r->anchorPos = {Game()->isVibrationPlug ? 455.0f : 285.0f, -130};
             UpdateSoundImage();
             SetEvent(screen->btnSound, [this] { OnSoundClick(); });
         }

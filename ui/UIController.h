@@ -25,7 +25,7 @@ class UIController : public _BaseBehaviour,
                      public IEventStart {
 public:
     void LocateController() override;
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void BehaviourAwake() override {}
     void BehaviourStart() override;
     void OnEventRaise(const std::string& gameEvent, const EventParam& param) override;

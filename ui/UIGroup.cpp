@@ -51,7 +51,7 @@ void UIGroup::ShowScreen(ScreenUI* screen) {
 
 void UIGroup::HideAllScreens() {
     std::vector<ScreenUI*> screens;
-    entity()->GetComponentsInChildren<ScreenUI>(screens);
+    entity()->FindAllInTree<ScreenUI>(screens);
     for (ScreenUI* screen : screens) screen->SetActive(false);
 }
 
@@ -68,7 +68,7 @@ void UIGroup::CheckShowCrowdNumber() {
         crowdNumberGroup->entity()->SetActive(isOn);
         if (gamePlay) gamePlay->SetActiveCameraDoor(isOn);
         if (Game()->isMessageBubble) crowdNumberGroup->CreateMesageBubble();
-        if (crowdNumberGroup->entity()->activeSelf()) {
+        if (crowdNumberGroup->entity()->ownActive()) {
             crowdNumberGroup->DoStartEffect([this] {
                 if (GamePlayGroup* gp = GamePlay()) gp->SetActiveCameraDoor(false);
             });
@@ -92,7 +92,7 @@ void UIGroup::CheckShowTutorial() {
     tutorialUIGroup->DoAnimTutorial();
     GamePlayGroup* gamePlay = GamePlay();
     LevelControl* level = gamePlay ? gamePlay->levelCurrent : nullptr;
-    PlugDoor* door = level ? level->entity()->GetComponentInChildren<PlugDoor>() : nullptr;
+    PlugDoor* door = level ? level->entity()->FindInTree<PlugDoor>() : nullptr;
     tutorialUIGroup->PlaceOver(door ? &door->transform() : nullptr);
 }
 
@@ -111,6 +111,6 @@ engine::Text* UIGroup::NumberLabel(int index) const {
     return index == 0 ? numberBegin : index == 1 ? numberEnd : nullptr;
 }
 
-engine::UiRect* UIGroup::LabelSpace() const { return entity() ? entity()->GetComponent<engine::UiRect>() : nullptr; }
+engine::UiRect* UIGroup::LabelSpace() const { return entity() ? entity()->Get<engine::UiRect>() : nullptr; }
 
 }  // namespace Tarn

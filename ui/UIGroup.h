@@ -46,7 +46,7 @@ public:
     TutorialUIGroup* tutorialUIGroup = nullptr;
 
     void LocateGroup() override;
-    bool IsActive() { return IsActiveSelf(); }
+    bool IsActive() { return IsOwnActive(); }
 
     void ShowScreenByGameState();
     void ShowScreen(GameState state);

@@ -13,7 +13,7 @@ namespace {
 using engine::Color;
 using engine::GUIStyle;
 using engine::Rect;
-using engine::TextAnchor;
+using engine::TextAlign;
 using engine::Vector2;
 
 constexpr ImGuiWindowFlags kHostFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
@@ -96,10 +96,10 @@ Rect DearImgui::ScreenRect(Rect rect) const {
     return {p.x, p.y, rect.width, rect.height};
 }
 
-void DearImgui::DrawText(Rect r, std::string_view text, const GUIStyle* style, TextAnchor fallback) {
+void DearImgui::DrawText(Rect r, std::string_view text, const GUIStyle* style, TextAlign fallback) {
     if (text.empty()) return;
     float size = FontSize(style);
-    TextAnchor a = style ? style->alignment : fallback;
+    TextAlign a = style ? style->alignment : fallback;
     float wrap = style && style->wordWrap ? r.width : 0;
     const char *b = text.data(), *e = text.data() + text.size();
     ImVec2 ts = m_Font->CalcTextSizeA(size, FLT_MAX, wrap, b, e);
@@ -117,7 +117,7 @@ void DearImgui::Box(Rect rect, std::string_view text, const GUIStyle* style) {
     Color bg = style && style->background ? *style->background : Color{0.1f, 0.1f, 0.12f, 0.75f};
     if (bg.a > 0) ImGui::GetWindowDrawList()->AddRectFilled({s.x, s.y}, {s.x + s.width, s.y + s.height}, Tint(bg), 3);
     ImGui::Dummy({rect.width, rect.height});
-    DrawText(s, text, style, TextAnchor::UpperCenter);
+    DrawText(s, text, style, TextAlign::UpperCenter);
     ImGui::PopID();
 }
 
@@ -132,7 +132,7 @@ bool DearImgui::Button(Rect rect, std::string_view text, const GUIStyle* style) 
         bg = which == ImGuiCol_Button ? c : Color{std::min(1.0f, c.r * 1.2f), std::min(1.0f, c.g * 1.2f), std::min(1.0f, c.b * 1.2f), c.a};
     }
     if (bg.a > 0) ImGui::GetWindowDrawList()->AddRectFilled({s.x, s.y}, {s.x + s.width, s.y + s.height}, Tint(bg), 4);
-    DrawText(s, text, style, TextAnchor::MiddleCenter);
+    DrawText(s, text, style, TextAlign::Centre);
     ImGui::PopID();
     return pressed;
 }
@@ -143,7 +143,7 @@ void DearImgui::Label(Rect rect, std::string_view text, const GUIStyle* style) {
     if (style && style->background && style->background->a > 0)
         ImGui::GetWindowDrawList()->AddRectFilled({s.x, s.y}, {s.x + s.width, s.y + s.height}, Tint(*style->background));
     ImGui::Dummy({rect.width, rect.height});
-    DrawText(s, text, style, TextAnchor::UpperLeft);
+    DrawText(s, text, style, TextAlign::UpperLeft);
     ImGui::PopID();
 }
 

@@ -46,7 +46,7 @@ private:
     void Place(engine::Rect rect);  // host window if needed, cursor at the rect, a fresh id
     float FontSize(const engine::GUIStyle* style) const;
     unsigned Tint(engine::Color c) const;
-    void DrawText(engine::Rect screen, std::string_view text, const engine::GUIStyle* style, engine::TextAnchor fallback);
+    void DrawText(engine::Rect screen, std::string_view text, const engine::GUIStyle* style, engine::TextAlign fallback);
     engine::Rect ScreenRect(engine::Rect rect) const;
 
     ImFont* m_Font;

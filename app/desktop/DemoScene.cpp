@@ -29,10 +29,10 @@ class DemoSlide : public engine::Component {
 public:
     Vector3 origin, axis;
     float amplitude = 0.4f, speed = 1.2f;
-    void Start() override { origin = transform().localPosition(); }
+    void Start() override { origin = transform().pos(); }
     void Update() override {
         float s = std::sin(static_cast<float>(engine::Time::time()) * speed);
-        transform().set_localPosition(origin + axis * (amplitude * std::max(0.0f, s)));
+        transform().SetPos(origin + axis * (amplitude * std::max(0.0f, s)));
     }
 };
 
@@ -57,7 +57,7 @@ public:
     }
     void Update() override {
         if (engine::Input::GetKeyDown(engine::KeyCode::BackQuote) || engine::Input::GetKeyDown(engine::KeyCode::F1)) open = !open;
-        for (auto* slide : entity()->scene()->FindObjectsOfType<DemoSlide>(true)) slide->set_enabled(barsMoving);
+        for (auto* slide : entity()->scene()->FindAll<DemoSlide>(true)) slide->set_enabled(barsMoving);
     }
 
 private:
@@ -69,7 +69,7 @@ private:
         if (showFps) {
             char fps[64];
             std::snprintf(fps, sizeof fps, "frame %d, %.0f fps", engine::Time::frameCount(),
-                          engine::Time::unscaledDeltaTime() > 0 ? 1 / engine::Time::unscaledDeltaTime() : 0.0f);
+                          engine::Time::rawDeltaTime() > 0 ? 1 / engine::Time::rawDeltaTime() : 0.0f);
             g.Label({10, 30, w - 20, 20}, fps);
         }
         if (g.Button({10, 56, w - 20, 30}, barsMoving ? "Stop the bars" : "Move the bars")) barsMoving = !barsMoving;
@@ -80,7 +80,7 @@ private:
         engine::GUIStyle hint;
         hint.fontSize = 13;
         hint.textColor = {0.7f, 0.7f, 0.75f, 1};
-        hint.alignment = engine::TextAnchor::LowerLeft;
+        hint.alignment = engine::TextAlign::LowerLeft;
         g.Label({10, 190, w - 20, 30}, "` or F1 closes", &hint);
         g.EndWindow();
     }
@@ -103,10 +103,10 @@ engine::MeshRef Mesh(const std::string& name) {
 Entity* Solid(engine::Scene& scene, const std::string& name, const std::string& mesh, engine::MaterialRef mat,
                   Vector3 pos, Vector3 scale, Entity* parent = nullptr) {
     Entity* go = scene.CreateObject(name, parent);
-    go->transform().set_localPosition(pos);
-    go->transform().set_localScale(scale);
-    go->AddComponent<engine::MeshFilter>()->sharedMesh = Mesh(mesh);
-    go->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(std::move(mat));
+    go->transform().SetPos(pos);
+    go->transform().SetScale(scale);
+    go->Add<engine::MeshSource>()->mesh = Mesh(mesh);
+    go->Add<engine::MeshDraw>()->SetMaterial(std::move(mat));
     return go;
 }
 
@@ -121,31 +121,31 @@ void Crowd(engine::Scene& scene, const std::string& name, engine::MaterialRef ma
     }
 }
 
-engine::UiRect* Rect(Entity* go) { return go->GetComponent<engine::UiRect>(); }
+engine::UiRect* Rect(Entity* go) { return go->Get<engine::UiRect>(); }
 
 // An image anchored at the bottom centre of its parent, its centre at (x, y) canvas units.
 engine::Image* Sprite(engine::Scene& scene, Entity* parent, const std::string& name, const std::string& sprite, Color c,
                       float x, float y, float w, float h) {
     Entity* go = scene.CreateObject(name, parent);
-    auto* img = go->AddComponent<engine::Image>();
+    auto* img = go->Add<engine::Image>();
     img->sprite = sprite;
     img->color = c;
     auto* r = Rect(go);
-    r->anchorMin = r->anchorMax = {0.5f, 0};
-    r->anchoredPosition = {x, y};
-    r->sizeDelta = {w, h};
+    r->anchorLo = r->anchorHi = {0.5f, 0};
+    r->anchorPos = {x, y};
+    r->sizeOffset = {w, h};
     return img;
 }
 
 engine::Text* Label(engine::Scene& scene, Entity* parent, const std::string& text, int size, Color c) {
     Entity* go = scene.CreateObject("Label", parent);
-    auto* t = go->AddComponent<engine::Text>();
+    auto* t = go->Add<engine::Text>();
     t->text = text;
     t->fontSize = size;
     t->fontStyle = engine::FontStyle::Bold;
-    t->alignment = engine::TextAnchor::MiddleCenter;
+    t->alignment = engine::TextAlign::Centre;
     t->color = c;
-    t->raycastTarget = false;
+    t->hitTarget = false;
     Rect(go)->Stretch();
     return t;
 }
@@ -172,11 +172,11 @@ void SpriteStrip(engine::Scene& scene, Entity* canvas) {
     Sprite(scene, canvas, "FillBarBack", "pill", {1, 1, 1, 0.25f}, -300, 190, 360, 44);
     auto* bar = Sprite(scene, canvas, "FillBar", "pill", {0.3f, 0.85f, 0.4f, 1}, -300, 190, 360, 44);
     bar->type = engine::Image::Type::Filled;
-    bar->fillAmount = 0.6f;
+    bar->fillLevel = 0.6f;
     auto* timer = Sprite(scene, canvas, "FillRing", "ring", yellow, -60, 190, 90, 90);
     timer->type = engine::Image::Type::Filled;
-    timer->fillMethod = engine::Image::FillMethod::Radial360;
-    timer->fillAmount = 0.7f;
+    timer->fillKind = engine::Image::FillKind::Radial360;
+    timer->fillLevel = 0.7f;
 
     struct IconButton {
         const char* shape;
@@ -191,11 +191,11 @@ void SpriteStrip(engine::Scene& scene, Entity* canvas) {
     for (const auto& b : buttons) {
         float w = b.caption[0] ? 250 : 120;
         auto* bg = Sprite(scene, canvas, std::string("Button_") + b.icon, b.shape, b.color, x + w / 2, 310, w, 120);
-        bg->entity()->AddComponent<engine::Button>();
+        bg->entity()->Add<engine::Button>();
         auto* icon = Sprite(scene, bg->entity(), "Icon", b.icon, white, 0, 0, 80, 80);
         auto* ir = icon->uiRect();
-        ir->anchorMin = ir->anchorMax = {b.caption[0] ? 0.0f : 0.5f, 0.5f};
-        ir->anchoredPosition = {b.caption[0] ? 65.0f : 0.0f, 0};
+        ir->anchorLo = ir->anchorHi = {b.caption[0] ? 0.0f : 0.5f, 0.5f};
+        ir->anchorPos = {b.caption[0] ? 65.0f : 0.0f, 0};
         if (b.caption[0]) {
             auto* t = Label(scene, bg->entity(), b.caption, 44, white);
             t->uiRect()->Stretch(110, 0, 10, 0);
@@ -205,7 +205,7 @@ void SpriteStrip(engine::Scene& scene, Entity* canvas) {
     auto* bubble = Sprite(scene, canvas, "Bubble", "bubble", white, 210, 190, 150, 110);
     Label(scene, bubble->entity(), "12", 48, {0.1f, 0.6f, 0.2f, 1})->uiRect()->Stretch(0, 20, 0, 0);
     auto* hand = Sprite(scene, canvas, "Hand", "icon:touch_app", white, 400, 190, 110, 110);
-    hand->entity()->transform().set_localEulerAngles({0, 0, 7});
+    hand->entity()->transform().SetAngles({0, 0, 7});
 }
 
 }  // namespace
@@ -234,10 +234,10 @@ void BuildDemoScene(engine::Runtime& rt) {
     Solid(scene, "WallSplitHigh", "box", wall, {0, y, 5.8f}, {t, h, 2.4f});
 
     Entity* bar1 = Solid(scene, "PlugDoor1", "box", bar, {0, 0.25f, 0}, {1.8f, 0.5f, 0.28f});
-    auto* s1 = bar1->AddComponent<DemoSlide>();
+    auto* s1 = bar1->Add<DemoSlide>();
     s1->axis = {1, 0, 0};
     Entity* bar2 = Solid(scene, "PlugDoor2", "box", bar, {0, 0.25f, 3.9f}, {0.28f, 0.5f, 1.4f});
-    auto* s2 = bar2->AddComponent<DemoSlide>();
+    auto* s2 = bar2->Add<DemoSlide>();
     s2->axis = {0, 0, 1};
     s2->speed = 0.9f;
 
@@ -248,50 +248,50 @@ void BuildDemoScene(engine::Runtime& rt) {
     Entity* camGo = scene.CreateObject("Main Camera");
     camGo->tag = "MainCamera";
     camGo->transform().set_position({0, 17.0f, -11.2f});
-    camGo->transform().set_eulerAngles({58, 0, 0});
-    auto* cam = camGo->AddComponent<engine::Camera>();
+    camGo->transform().SetWorldAngles({58, 0, 0});
+    auto* cam = camGo->Add<engine::Camera>();
     cam->fieldOfView = 50;
     cam->backgroundColor = {0.15f, 0.19f, 0.25f, 1};
 
-    scene.CreateObject("DemoConsole")->AddComponent<DemoConsole>();
+    scene.CreateObject("DemoConsole")->Add<DemoConsole>();
 
     // UI: a title bar at the top and a hint at the bottom.
     Entity* canvasGo = scene.CreateObject("Canvas");
-    canvasGo->AddComponent<engine::Canvas>();
-    auto* scaler = canvasGo->AddComponent<engine::CanvasScaler>();
-    scaler->referenceResolution = {1080, 1920};
-    scaler->matchWidthOrHeight = 0.5f;
+    canvasGo->Add<engine::Canvas>();
+    auto* scaler = canvasGo->Add<engine::CanvasScaler>();
+    scaler->designSize = {1080, 1920};
+    scaler->widthHeightBlend = 0.5f;
 
     Entity* top = scene.CreateObject("TopBar", canvasGo);
-    top->AddComponent<engine::Image>()->color = {0, 0, 0, 0.35f};
+    top->Add<engine::Image>()->color = {0, 0, 0, 0.35f};
     auto* topRect = Rect(top);
-    topRect->anchorMin = {0, 1};
-    topRect->anchorMax = {1, 1};
+    topRect->anchorLo = {0, 1};
+    topRect->anchorHi = {1, 1};
     topRect->pivot = {0.5f, 1};
-    topRect->anchoredPosition = {0, 0};
-    topRect->sizeDelta = {0, 170};
+    topRect->anchorPos = {0, 0};
+    topRect->sizeOffset = {0, 170};
 
     Entity* title = scene.CreateObject("LevelText", top);
-    auto* text = title->AddComponent<engine::Text>();
+    auto* text = title->Add<engine::Text>();
     text->text = "Level 1";
     text->fontSize = 84;
     text->fontStyle = engine::FontStyle::Bold;
-    text->alignment = engine::TextAnchor::MiddleCenter;
+    text->alignment = engine::TextAlign::Centre;
     text->color = Color::White();
     Rect(title)->Stretch();
 
     Entity* hint = scene.CreateObject("HintText", canvasGo);
-    auto* hintText = hint->AddComponent<engine::Text>();
+    auto* hintText = hint->Add<engine::Text>();
     hintText->text = "Tap a <color=#FFD21F>yellow bar</color> to open it";
     hintText->fontSize = 44;
-    hintText->alignment = engine::TextAnchor::MiddleCenter;
+    hintText->alignment = engine::TextAlign::Centre;
     hintText->color = {1, 1, 1, 0.9f};
     auto* hintRect = Rect(hint);
-    hintRect->anchorMin = {0, 0};
-    hintRect->anchorMax = {1, 0};
+    hintRect->anchorLo = {0, 0};
+    hintRect->anchorHi = {1, 0};
     hintRect->pivot = {0.5f, 0};
-    hintRect->anchoredPosition = {0, 40};
-    hintRect->sizeDelta = {0, 90};
+    hintRect->anchorPos = {0, 40};
+    hintRect->sizeOffset = {0, 90};
 
     SpriteStrip(scene, canvasGo);
 }

@@ -105,7 +105,7 @@ DesktopApp::DesktopApp(DesktopOptions options) : m_Options(std::move(options)) {
     }
     if (m_Options.headless) m_Runtime = std::make_unique<engine::Runtime>(std::make_unique<engine::ManualClock>());
     else m_Runtime = std::make_unique<engine::Runtime>();
-    m_Runtime->targetFrameRate = m_Options.targetFrameRate;
+    m_Runtime->frameRateCap = m_Options.frameRateCap;
     engine::Screen::SetResolution(m_Options.width, m_Options.height);
 }
 
@@ -184,7 +184,7 @@ bool DesktopApp::Screenshot(const std::filesystem::path& file) {
     int w = engine::Screen::width(), h = engine::Screen::height();
     target->Bind(w, h);
     m_LastDrawCalls = gl->DrawViews(CollectViews(rt.scene()), w, h);
-    gui->PrepareHeadlessFrame({static_cast<float>(w), static_cast<float>(h)}, rt.unscaledDeltaTime);
+    gui->PrepareHeadlessFrame({static_cast<float>(w), static_cast<float>(h)}, rt.rawDeltaTime);
     ImGui_ImplOpenGL3_NewFrame();
     gui->NewFrame();
     gui->DrawSceneUi(rt.scene(), static_cast<float>(h));
@@ -286,7 +286,7 @@ int DesktopApp::RunWindow() {
 
     bool running = true, failed = false;
     bool timed = m_Options.seconds >= 0;
-    double start = rt.realtimeSinceStartup();
+    double start = rt.realSeconds();
     // Rendering runs in the frame's render phase, so the runtime's pacing counts it.
     win.renderHook = rt.AddHook(engine::FramePhase::Render, [&](float) {
         if (win.paused) return;
@@ -305,7 +305,7 @@ int DesktopApp::RunWindow() {
         win.gui->RunPasses(&rt.Service<engine::GuiPasses>());
         ImDrawData* data = win.gui->Finish();
         if (win.imguiGl) ImGui_ImplOpenGL3_RenderDrawData(data);
-        bool due = timed && rt.realtimeSinceStartup() - start >= m_Options.seconds;
+        bool due = timed && rt.realSeconds() - start >= m_Options.seconds;
         if (due && !m_Options.screenshot.empty()) {
             glFinish();
             if (engine::SavePng(m_Options.screenshot, win.gl.ReadPixels(w, h))) {
@@ -340,11 +340,11 @@ int DesktopApp::RunWindow() {
                     // to stay current, and the machine is left to the window in front.
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && win.focused) {
                         win.focused = false;
-                        rt.targetFrameRate = kUnfocusedFrameRate;
+                        rt.frameRateCap = kUnfocusedFrameRate;
                         Info("focus lost: at most " + std::to_string(kUnfocusedFrameRate) + " frames a second");
                     } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !win.focused) {
                         win.focused = true;
-                        rt.targetFrameRate = m_Options.targetFrameRate;
+                        rt.frameRateCap = m_Options.frameRateCap;
                         Info("focus back: full frame rate");
                     }
                     if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !win.paused) {
@@ -366,11 +366,11 @@ int DesktopApp::RunWindow() {
             // Minimised or hidden: nothing is drawn; wait for the window to come back instead of
             // spinning frames, waking now and then so timed runs still end.
             if (SDL_WaitEventTimeout(nullptr, 100) == 0 && !timed) continue;
-            if (!timed || rt.realtimeSinceStartup() - start < m_Options.seconds) continue;
+            if (!timed || rt.realSeconds() - start < m_Options.seconds) continue;
         }
         win.input->blockPointer = win.gui->wantsPointer() || rt.Service<engine::GuiPasses>().capturePointer;
         win.input->blockKeyboard = win.gui->wantsKeyboard();
-        if (timed && win.paused && rt.realtimeSinceStartup() - start >= m_Options.seconds) running = false;
+        if (timed && win.paused && rt.realSeconds() - start >= m_Options.seconds) running = false;
         rt.Frame();
     }
     rt.RemoveHook(win.renderHook);

@@ -27,7 +27,7 @@ struct DesktopOptions {
     double seconds = -1;       // how long to run; < 0: until the window closes (headless: 3 s)
     std::string screenshot;    // PNG written once `seconds` have passed, then the run ends
     bool vsync = true;
-    int targetFrameRate = 60;  // the runtime's pacing (also without vsync)
+    int frameRateCap = 60;  // the runtime's pacing (also without vsync)
     std::string title = "Tarn";
     bool demoScene = false;    // the demo scene even when the game registered its own
 };

@@ -9,7 +9,7 @@ namespace Tarn::Desktop {
 namespace {
 
 using engine::Color;
-using engine::Matrix4x4;
+using engine::Mat4;
 using engine::Quaternion;
 using engine::Vector3;
 
@@ -133,14 +133,14 @@ Color Outline(Color c) { return {c.r * 0.3f, c.g * 0.3f, c.b * 0.3f, c.a}; }
 struct Emit {
     std::vector<DrawItem>& out;
     Color color;
-    void Part(const MeshData& mesh, const Matrix4x4& m, Color c, float shell) {
+    void Part(const MeshData& mesh, const Mat4& m, Color c, float shell) {
         DrawItem body;
         body.mesh = &mesh;
         body.model = m;
         body.color = c;
         out.push_back(body);
         DrawItem line = body;
-        line.model = m * Matrix4x4::TRS({}, {}, {shell, shell, shell});
+        line.model = m * Mat4::TRS({}, {}, {shell, shell, shell});
         line.color = Outline(color);
         line.backFacesOnly = true;
         out.push_back(line);
@@ -162,7 +162,7 @@ FigureState::Motion FigureMotion(bool isRunning, const std::string& state, int i
 
 int FigurePartCount() { return 2 * 6 + 1; }
 
-void AddFigure(std::vector<DrawItem>& out, const Matrix4x4& root, Color color, const FigureState& s) {
+void AddFigure(std::vector<DrawItem>& out, const Mat4& root, Color color, const FigureState& s) {
     Pose p = PoseOf(s);
     const MeshData& capsule = PrimitiveMesh("capsule");
     const MeshData& sphere = PrimitiveMesh("sphere");
@@ -170,30 +170,30 @@ void AddFigure(std::vector<DrawItem>& out, const Matrix4x4& root, Color color, c
     // A soft dark disc under the feet stands in for a contact shadow.
     DrawItem shadow;
     shadow.mesh = &sphere;
-    shadow.model = root * Matrix4x4::TRS({0, 0.012f, 0}, {}, {0.42f, 0.004f, 0.42f});
+    shadow.model = root * Mat4::TRS({0, 0.012f, 0}, {}, {0.42f, 0.004f, 0.42f});
     shadow.color = {0, 0, 0, 0.28f * color.a};
     shadow.unlit = true;
     out.push_back(shadow);
     Color skin = Color::Lerp(color, {1, 1, 1, color.a}, 0.25f);
     // Pelvis frame: bob, sway, turn.
-    Matrix4x4 hips = root * Matrix4x4::TRS({p.sway, 0.42f + p.bob, 0}, Quaternion::Euler(0, p.yaw, p.bodyRoll), {1, 1, 1});
+    Mat4 hips = root * Mat4::TRS({p.sway, 0.42f + p.bob, 0}, Quaternion::Euler(0, p.yaw, p.bodyRoll), {1, 1, 1});
     // Legs hang from the hips: a capsule 0.42 long, pivot at its top.
-    auto limb = [&](const Matrix4x4& frame, Vector3 pivot, Quaternion rot, float len, float width, Color c) {
-        Matrix4x4 m = frame * Matrix4x4::TRS(pivot, rot, {1, 1, 1}) *
-                      Matrix4x4::TRS({0, -len * 0.5f, 0}, {}, {width, len * 0.5f, width});
+    auto limb = [&](const Mat4& frame, Vector3 pivot, Quaternion rot, float len, float width, Color c) {
+        Mat4 m = frame * Mat4::TRS(pivot, rot, {1, 1, 1}) *
+                      Mat4::TRS({0, -len * 0.5f, 0}, {}, {width, len * 0.5f, width});
         e.Part(capsule, m, c, 1.18f);
     };
     limb(hips, {-0.075f, 0.02f, 0}, Quaternion::Euler(-p.legL, 0, -p.legSpreadL), 0.44f, 0.12f, color);
     limb(hips, {0.075f, 0.02f, 0}, Quaternion::Euler(-p.legR, 0, p.legSpreadR), 0.44f, 0.12f, color);
     // Torso leans forward from the hips.
-    Matrix4x4 torso = hips * Matrix4x4::TRS({}, Quaternion::Euler(p.lean, 0, 0), {1, 1, 1});
-    e.Part(capsule, torso * Matrix4x4::TRS({0, 0.2f, 0}, {}, {0.28f, 0.2f, 0.2f}), color, 1.1f);
+    Mat4 torso = hips * Mat4::TRS({}, Quaternion::Euler(p.lean, 0, 0), {1, 1, 1});
+    e.Part(capsule, torso * Mat4::TRS({0, 0.2f, 0}, {}, {0.28f, 0.2f, 0.2f}), color, 1.1f);
     // Arms from the shoulders: swing forward and back, raise sideways.
     limb(torso, {-0.155f, 0.34f, 0}, Quaternion::Euler(-p.armL, 0, -p.raiseL), 0.34f, 0.09f, color);
     limb(torso, {0.155f, 0.34f, 0}, Quaternion::Euler(-p.armR, 0, p.raiseR), 0.34f, 0.09f, color);
     // Head, a little larger than life so a crowd reads as people from afar.
-    Matrix4x4 head = torso * Matrix4x4::TRS({0, 0.52f, 0}, Quaternion::Euler(p.headPitch, p.headYaw, 0), {1, 1, 1});
-    e.Part(sphere, head * Matrix4x4::TRS({}, {}, {0.27f, 0.27f, 0.27f}), skin, 1.1f);
+    Mat4 head = torso * Mat4::TRS({0, 0.52f, 0}, Quaternion::Euler(p.headPitch, p.headYaw, 0), {1, 1, 1});
+    e.Part(sphere, head * Mat4::TRS({}, {}, {0.27f, 0.27f, 0.27f}), skin, 1.1f);
 }
 
 }  // namespace Tarn::Desktop
@@ -232,7 +232,7 @@ void AddParticles(std::vector<DrawItem>& out, const engine::ParticleSystem& ps, 
             Vector3 p = origin + dir * (speed * t) + Vector3{0, -4.0f * t * t, 0};
             float size = ps.startSize * (1.2f - k);
             d.mesh = &sphere;
-            d.model = Matrix4x4::TRS(p, {}, {size, size, size});
+            d.model = Mat4::TRS(p, {}, {size, size, size});
             d.color = ps.startColor;
             d.color.a = ps.startColor.a * (1 - k * k);
         } else {
@@ -247,13 +247,13 @@ void AddParticles(std::vector<DrawItem>& out, const engine::ParticleSystem& ps, 
                                                 {0.5f, 1, 0.4f, 1}, {0.9f, 0.5f, 1, 1}};
                 p.x += 0.3f * std::sin(t * 3 + c * 6);
                 d.mesh = &box;
-                d.model = Matrix4x4::TRS(p, Quaternion::Euler(t * 200 * (0.5f + a), t * 90 + c * 360, t * 150 * b),
+                d.model = Mat4::TRS(p, Quaternion::Euler(t * 200 * (0.5f + a), t * 90 + c * 360, t * 150 * b),
                                          {ps.startSize * 1.4f, ps.startSize * 0.15f, ps.startSize});
                 d.color = palette[i % 5];
                 d.unlit = false;
             } else {
                 d.mesh = &sphere;
-                d.model = Matrix4x4::TRS(p, {}, {ps.startSize * 0.35f, ps.startSize * 1.6f, ps.startSize * 0.35f});
+                d.model = Mat4::TRS(p, {}, {ps.startSize * 0.35f, ps.startSize * 1.6f, ps.startSize * 0.35f});
                 d.color = ps.startColor;
             }
             if (!ps.loop) d.color.a *= std::clamp(2.0f * (1 - t / dur), 0.0f, 1.0f);

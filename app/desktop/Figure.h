@@ -25,7 +25,7 @@ FigureState::Motion FigureMotion(bool isRunning, const std::string& state, int i
 
 // Appends the parts of one figure standing at `root` (feet at its origin, facing +z), the body in
 // `color`, each part also drawn as a dark back-face shell for the outline.
-void AddFigure(std::vector<DrawItem>& out, const engine::Matrix4x4& root, engine::Color color, const FigureState& s);
+void AddFigure(std::vector<DrawItem>& out, const engine::Mat4& root, engine::Color color, const FigureState& s);
 
 // Parts a figure draws (body parts plus their outlines), for budgets and tests.
 int FigurePartCount();

@@ -11,7 +11,7 @@
 namespace Tarn::Desktop {
 namespace {
 
-using engine::Matrix4x4;
+using engine::Mat4;
 
 // GLSL kept to what GLES 3.0 accepts; only the version line differs.
 // Everything is drawn instanced: per instance the model matrix, its normal matrix, the colour and
@@ -186,7 +186,7 @@ int GlRenderer::DrawViews(const std::vector<CameraView>& views, int drawableW, i
         if (v.clearDepth) clear |= GL_DEPTH_BUFFER_BIT;
         glDepthMask(GL_TRUE);
         if (clear) glClear(clear);
-        Matrix4x4 vp = v.projection * v.view;
+        Mat4 vp = v.projection * v.view;
         glUniformMatrix4fv(m_uViewProj, 1, GL_FALSE, vp.m);
         // Opaque items first, grouped by mesh and face mode (order does not matter under the depth
         // test); then the see-through ones in their own order, consecutive alike ones together.
@@ -206,7 +206,7 @@ int GlRenderer::DrawViews(const std::vector<CameraView>& views, int drawableW, i
             const DrawItem& item = *order[i];
             Instance& o = inst[i];
             std::copy_n(item.model.m, 16, o.model);
-            Matrix4x4 invm = item.model.Inverse();
+            Mat4 invm = item.model.Inverse();
             for (int c = 0; c < 3; ++c)  // inverse transpose of the model's 3x3, column-major
                 for (int r = 0; r < 3; ++r) o.normal[c * 3 + r] = invm.at(c, r);
             o.color[0] = item.color.r, o.color[1] = item.color.g, o.color[2] = item.color.b, o.color[3] = item.color.a;

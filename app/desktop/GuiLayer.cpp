@@ -120,8 +120,8 @@ void GuiLayer::DrawUi(const std::vector<engine::UIDrawItem>& items, float screen
         if (item.color.a <= 0) continue;
         ImVec2 p[4];
         for (int i = 0; i < 4; ++i) p[i] = {item.corners[i].x * sx, (screenHeight - item.corners[i].y) * sy};
-        if (item.imageType == engine::Image::Type::Filled && item.fillMethod == engine::Image::FillMethod::Radial360 &&
-            item.fillAmount < 1) {
+        if (item.imageType == engine::Image::Type::Filled && item.fillKind == engine::Image::FillKind::Radial360 &&
+            item.fillLevel < 1) {
             DrawRadial(item, p);
             continue;
         }
@@ -135,7 +135,7 @@ void GuiLayer::DrawRadial(const engine::UIDrawItem& item, const ImVec2* p) {
     ImU32 col = ToU32(item.color);
     ImVec2 c{(p[0].x + p[2].x) * 0.5f, (p[0].y + p[2].y) * 0.5f};
     float r = std::min(std::fabs(p[2].x - p[0].x), std::fabs(p[2].y - p[0].y)) * 0.5f;
-    float start = -engine::kPi / 2, end = start + 2 * engine::kPi * std::clamp(item.fillAmount, 0.0f, 1.0f);
+    float start = -engine::kPi / 2, end = start + 2 * engine::kPi * std::clamp(item.fillLevel, 0.0f, 1.0f);
     if (item.sprite == "ring") {
         float t = 0.24f * r;  // 12% of the shorter side
         dl->PathArcTo(c, r - t / 2, start, end, 48);

@@ -16,7 +16,7 @@ namespace Tarn::Desktop {
 namespace {
 
 using engine::Color;
-using engine::Matrix4x4;
+using engine::Mat4;
 using engine::Vector3;
 
 bool Drawn(const engine::Renderer& r, int mask) {
@@ -26,7 +26,7 @@ bool Drawn(const engine::Renderer& r, int mask) {
 }
 
 Color MaterialColor(const engine::Renderer& r, bool& unlit) {
-    auto m = r.sharedMaterial();
+    auto m = r.material();
     unlit = m && m->unlit;
     return m ? m->color : Color{0.8f, 0.8f, 0.8f, 1};
 }
@@ -41,7 +41,7 @@ void AddMesh(std::vector<DrawItem>& out, const engine::Renderer& r, const engine
         // A model we have no geometry for: its bounding box stands in.
         Vector3 size = mesh->bounds.Size();
         for (float* s : {&size.x, &size.y, &size.z}) *s = std::max(*s, 0.01f);
-        item.model = item.model * Matrix4x4::TRS(mesh->bounds.center, {}, size);
+        item.model = item.model * Mat4::TRS(mesh->bounds.center, {}, size);
     }
     out.push_back(item);
 }
@@ -61,7 +61,7 @@ std::unordered_map<int, FigureMemory>& Memories() {
 
 const engine::Animator* FindAnimator(const engine::Entity* e) {
     for (int up = 0; e && up < 3; ++up, e = e->transform().parent() ? e->transform().parent()->entity() : nullptr)
-        if (auto* a = e->GetComponent<engine::Animator>()) return a;
+        if (auto* a = e->Get<engine::Animator>()) return a;
     return nullptr;
 }
 
@@ -69,9 +69,9 @@ const engine::Animator* FindAnimator(const engine::Entity* e) {
 const engine::ParticleSystem* PlayingEffect(const engine::Entity* root) {
     static std::vector<engine::ParticleSystem*> systems;  // reused: asked for every figure, every frame
     systems.clear();
-    root->GetComponentsInChildren<engine::ParticleSystem>(systems, false);
+    root->FindAllInTree<engine::ParticleSystem>(systems, false);
     for (auto* p : systems)
-        if (p->entity()->activeInHierarchy() && p->isPlaying()) return p;
+        if (p->entity()->activeInTree() && p->isPlaying()) return p;
     return nullptr;
 }
 
@@ -83,7 +83,7 @@ void AddFigureOf(std::vector<DrawItem>& out, const engine::Renderer& r) {
     Color color = MaterialColor(r, unlit);
     double now = engine::Time::time();
     int frame = engine::Time::frameCount();
-    FigureMemory& mem = Memories()[root->GetInstanceID()];
+    FigureMemory& mem = Memories()[root->ObjectId()];
     Vector3 pos = root->transform().position();
     if (mem.lastFrame == 0 || now - mem.time > 0.5) {
         mem.position = pos;
@@ -102,7 +102,7 @@ void AddFigureOf(std::vector<DrawItem>& out, const engine::Renderer& r) {
 
     FigureState s;
     s.time = now;
-    s.seed = root->GetInstanceID();
+    s.seed = root->ObjectId();
     s.runPhase = mem.phase;
     s.speed = mem.speed;
     const engine::ParticleSystem* fx = PlayingEffect(root);
@@ -112,8 +112,8 @@ void AddFigureOf(std::vector<DrawItem>& out, const engine::Renderer& r) {
     s.stateTime = fx ? now - fx->startTime() : anim ? now - anim->stateStartTime() : 0;
     // The figure stands at the root, faces where the root faces, and turns about when its model
     // node is mirrored (it runs back the way it came).
-    Matrix4x4 base = root->transform().localToWorldMatrix();
-    if (self->transform().localScale().y < 0) base = base * Matrix4x4::TRS({}, engine::Quaternion::Euler(0, 180, 0), {1, 1, 1});
+    Mat4 base = root->transform().localToWorldMatrix();
+    if (self->transform().scale().y < 0) base = base * Mat4::TRS({}, engine::Quaternion::Euler(0, 180, 0), {1, 1, 1});
     AddFigure(out, base, color, s);
 }
 
@@ -130,12 +130,12 @@ void ForgetStaleFigures() {
 
 std::vector<CameraView> CollectViews(const engine::Scene& scene) {
     std::vector<CameraView> views;
-    auto meshRenderers = scene.FindObjectsOfType<engine::MeshRenderer>();
-    auto skinned = scene.FindObjectsOfType<engine::SkinnedMeshRenderer>();
-    auto sprites = scene.FindObjectsOfType<engine::SpriteRenderer>();
-    auto effects = scene.FindObjectsOfType<engine::ParticleSystem>();
+    auto meshRenderers = scene.FindAll<engine::MeshDraw>();
+    auto skinned = scene.FindAll<engine::SkinnedMeshDraw>();
+    auto sprites = scene.FindAll<engine::SpriteRenderer>();
+    auto effects = scene.FindAll<engine::ParticleSystem>();
     // Cameras of this scene only (allCameras reads the current runtime).
-    auto cams = scene.FindObjectsOfType<engine::Camera>();
+    auto cams = scene.FindAll<engine::Camera>();
     std::stable_sort(cams.begin(), cams.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
     for (engine::Camera* cam : cams) {
         if (!cam->isActiveAndEnabled()) continue;
@@ -149,17 +149,17 @@ std::vector<CameraView> CollectViews(const engine::Scene& scene) {
         v.clearDepth = cam->clearFlags != F::Nothing;
         v.background = cam->backgroundColor;
         if (cam->clearFlags == F::Skybox) v.background = Color{0.55f, 0.7f, 0.85f, 1};
-        int mask = cam->cullingMask;
+        int mask = cam->drawMask;
         v.items.reserve(meshRenderers.size() + skinned.size() * static_cast<size_t>(FigurePartCount()) + sprites.size());
         for (auto* r : meshRenderers) {
             if (!Drawn(*r, mask)) continue;
-            auto* f = r->entity()->GetComponent<engine::MeshFilter>();
-            if (f) AddMesh(v.items, *r, f->sharedMesh);
+            auto* f = r->entity()->Get<engine::MeshSource>();
+            if (f) AddMesh(v.items, *r, f->mesh);
         }
         for (auto* r : skinned) {
             if (!Drawn(*r, mask)) continue;
-            if (r->sharedMesh && r->sharedMesh->name == kFigureMesh) AddFigureOf(v.items, *r);
-            else AddMesh(v.items, *r, r->sharedMesh);
+            if (r->mesh && r->mesh->name == kFigureMesh) AddFigureOf(v.items, *r);
+            else AddMesh(v.items, *r, r->mesh);
         }
         for (auto* ps : effects) {
             if (!ps->isActiveAndEnabled() || !ps->isPlaying()) continue;
@@ -167,7 +167,7 @@ std::vector<CameraView> CollectViews(const engine::Scene& scene) {
             if (layer < 0 || layer >= 32 || (mask & (1 << layer)) == 0) continue;
             double age = engine::Time::time() - ps->startTime();
             if (ps->loop) age = std::fmod(age, 1000.0);
-            AddParticles(v.items, *ps, ps->transform().position(), age, ps->GetInstanceID());
+            AddParticles(v.items, *ps, ps->transform().position(), age, ps->ObjectId());
         }
         for (auto* s : sprites) {
             if (!Drawn(*s, mask)) continue;
@@ -175,11 +175,11 @@ std::vector<CameraView> CollectViews(const engine::Scene& scene) {
             bool unlit = false;
             Color c = MaterialColor(*s, unlit);
             item.color = {c.r * s->color.r, c.g * s->color.g, c.b * s->color.b, c.a * s->color.a};
-            if (!s->sharedMaterial()) item.color = s->color;
+            if (!s->material()) item.color = s->color;
             item.unlit = true;
             item.mesh = &PrimitiveMesh("quad");
             float sx = s->flipX ? -s->size.x : s->size.x;
-            item.model = s->transform().localToWorldMatrix() * Matrix4x4::TRS({}, {}, {sx, s->size.y, 1});
+            item.model = s->transform().localToWorldMatrix() * Mat4::TRS({}, {}, {sx, s->size.y, 1});
             v.items.push_back(item);
         }
         views.push_back(std::move(v));

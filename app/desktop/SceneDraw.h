@@ -18,7 +18,7 @@ inline constexpr const char* kFigureMesh = "Figure";
 
 struct DrawItem {
     const MeshData* mesh = nullptr;
-    engine::Matrix4x4 model;
+    engine::Mat4 model;
     engine::Color color;
     bool unlit = false;
     bool backFacesOnly = false;  // an outline shell: only the faces turned away are drawn
@@ -31,7 +31,7 @@ struct SceneLight {
 };
 
 struct CameraView {
-    engine::Matrix4x4 view, projection;
+    engine::Mat4 view, projection;
     engine::Rect pixelRect;  // bottom-left origin
     bool clearColor = true, clearDepth = true;
     engine::Color background;

@@ -144,7 +144,7 @@ void UiSprites::Draw(ImDrawList* dl, const UIDrawItem& item, const ImVec2 corner
 
     // Horizontal and vertical fills show part of the sprite: the shape keeps its full size and is
     // cut, so a filling circle stays round (upright images only; rotated ones shape the part).
-    bool cut = item.imageType == Image::Type::Filled && item.fillMethod != Image::FillMethod::Radial360 &&
+    bool cut = item.imageType == Image::Type::Filled && item.fillKind != Image::FillKind::Radial360 &&
                (item.uv.width < 1 || item.uv.height < 1) && item.uv.width > 0 && item.uv.height > 0 &&
                std::fabs(f.ux.y) < 1e-3f;
     if (cut) {

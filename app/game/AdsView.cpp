@@ -42,16 +42,16 @@ Entity* Node(Scene& scene, const std::string& name, Entity* parent, bool active 
 }
 
 UiRect* Rect(Entity* go) {
-    auto* r = go->GetComponent<UiRect>();
-    return r ? r : go->AddComponent<UiRect>();
+    auto* r = go->Get<UiRect>();
+    return r ? r : go->Add<UiRect>();
 }
 
 UiRect* At(Entity* go, Vector2 anchor, Vector2 pos, Vector2 size) {
     UiRect* r = Rect(go);
-    r->anchorMin = r->anchorMax = anchor;
+    r->anchorLo = r->anchorHi = anchor;
     r->pivot = kCentre;
-    r->anchoredPosition = pos;
-    r->sizeDelta = size;
+    r->anchorPos = pos;
+    r->sizeOffset = size;
     return r;
 }
 
@@ -59,10 +59,10 @@ Image* MakeImage(Scene& scene, const std::string& name, Entity* parent, const st
                  Vector2 pos, Vector2 size, bool raycast = false) {
     Entity* go = Node(scene, name, parent);
     At(go, kCentre, pos, size);
-    auto* image = go->AddComponent<Image>();
+    auto* image = go->Add<Image>();
     image->sprite = sprite;
     image->color = color;
-    image->raycastTarget = raycast;
+    image->hitTarget = raycast;
     return image;
 }
 
@@ -70,30 +70,30 @@ Text* MakeText(Scene& scene, const std::string& name, Entity* parent, const std:
                Vector2 pos, Vector2 box, bool bold = false) {
     Entity* go = Node(scene, name, parent);
     At(go, kCentre, pos, box);
-    auto* label = go->AddComponent<Text>();
+    auto* label = go->Add<Text>();
     label->text = text;
     label->fontSize = size;
     label->color = color;
     label->fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
-    label->alignment = TextAnchor::MiddleCenter;
-    label->raycastTarget = false;
+    label->alignment = TextAlign::Centre;
+    label->hitTarget = false;
     return label;
 }
 
 Button* MakeButton(Scene& scene, const std::string& name, Entity* parent, const std::string& sprite, Color color,
                    Vector2 pos, Vector2 size) {
     Image* face = MakeImage(scene, name, parent, sprite, color, pos, size, true);
-    return face->entity()->AddComponent<Button>();
+    return face->entity()->Add<Button>();
 }
 
 Entity* CanvasRoot(Scene& scene, const std::string& name, int order) {
     Entity* root = Node(scene, name, nullptr);
-    auto* canvas = root->AddComponent<Canvas>();
-    canvas->sortingOrder = order;
-    auto* scaler = root->AddComponent<CanvasScaler>();
+    auto* canvas = root->Add<Canvas>();
+    canvas->drawOrder = order;
+    auto* scaler = root->Add<CanvasScaler>();
     scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleToReference;
-    scaler->referenceResolution = kReference;
-    scaler->matchWidthOrHeight = 0;
+    scaler->designSize = kReference;
+    scaler->widthHeightBlend = 0;
     return root;
 }
 
@@ -101,20 +101,20 @@ Entity* CanvasRoot(Scene& scene, const std::string& name, int order) {
 
 AdsView* BuildAdsView(Scene& scene, SimulatedAdNetwork* network) {
     Entity* root = CanvasRoot(scene, "CanvasAds", 50);
-    auto* view = root->AddComponent<AdsView>();
+    auto* view = root->Add<AdsView>();
     view->network = network;
 
     // The banner: a strip at the very bottom, over the game's white strip.
     Entity* banner = Node(scene, "AdBanner", root, false);
     UiRect* br = Rect(banner);
-    br->anchorMin = {0, 0};
-    br->anchorMax = {1, 0};
+    br->anchorLo = {0, 0};
+    br->anchorHi = {1, 0};
     br->pivot = {0.5f, 0};
-    br->anchoredPosition = {0, 0};
-    br->sizeDelta = {0, 130};
-    auto* bg = banner->AddComponent<Image>();
+    br->anchorPos = {0, 0};
+    br->sizeOffset = {0, 130};
+    auto* bg = banner->Add<Image>();
     bg->color = {0.93f, 0.95f, 1.0f, 1};
-    bg->raycastTarget = true;
+    bg->hitTarget = true;
     MakeImage(scene, "AdBadge", banner, "rounded", kOrange, {-440, 0}, {110, 64});
     MakeText(scene, "AdBadgeText", banner, "AD", 36, kWhite, {-440, 0}, {110, 64}, true);
     MakeText(scene, "AdBannerText", banner, "Sim Network  -  Puzzle Garden: play free now", 38, kInk, {60, 0},
@@ -124,9 +124,9 @@ AdsView* BuildAdsView(Scene& scene, SimulatedAdNetwork* network) {
     // The full-screen ad: it covers everything and takes every press.
     Entity* full = Node(scene, "AdFullScreen", root, false);
     Rect(full)->Stretch();
-    auto* dim = full->AddComponent<Image>();
+    auto* dim = full->Add<Image>();
     dim->color = kDim;
-    dim->raycastTarget = true;
+    dim->hitTarget = true;
     Image* card = MakeImage(scene, "AdCard", full, "rounded", kCard, {0, 40}, {860, 1100});
     Entity* c = card->entity();
     MakeText(scene, "AdLabel", c, "ADVERTISEMENT", 34, kMuted, {0, 470}, {700, 60}, true);
@@ -136,7 +136,7 @@ AdsView* BuildAdsView(Scene& scene, SimulatedAdNetwork* network) {
     MakeImage(scene, "AdRingBack", c, "ring", {0.85f, 0.86f, 0.90f, 1}, {0, -270}, {200, 200});
     view->progress = MakeImage(scene, "AdRing", c, "ring", kGreen, {0, -270}, {200, 200});
     view->progress->type = Image::Type::Filled;
-    view->progress->fillMethod = Image::FillMethod::Radial360;
+    view->progress->fillKind = Image::FillKind::Radial360;
     view->countdown = MakeText(scene, "AdCountdown", c, "", 72, kInk, {0, -270}, {180, 120}, true);
     view->hint = MakeText(scene, "AdHint", c, "", 40, kMuted, {0, -440}, {800, 70});
     view->btnCloseAd = MakeButton(scene, "btnCloseAd", full, "circle", {0.2f, 0.22f, 0.28f, 1}, {400, 760}, {120, 120});
@@ -152,21 +152,21 @@ void AdsView::LateUpdate() {
     if (!network) return;
     if (banner) {
         bool visible = network->IsBannerVisible();
-        if (banner->activeSelf() != visible) banner->SetActive(visible);
+        if (banner->ownActive() != visible) banner->SetActive(visible);
         if (visible) {
             // The banner's own height, in the interface's reference pixels.
             const Device& d = Device::Current();
             float px = d.dpi() / 160.0f * (d.isTablet() ? 90.0f : 50.0f);
             float ref = d.screenHeight() > 0 ? px * kReference.y / d.screenHeight() : px;
-            if (strip && strip->sizeDelta.y > 0) ref = std::min(ref, strip->sizeDelta.y);
-            Rect(banner)->sizeDelta = {0, ref};
+            if (strip && strip->sizeOffset.y > 0) ref = std::min(ref, strip->sizeOffset.y);
+            Rect(banner)->sizeOffset = {0, ref};
             float inset = d.screenHeight() > 0 ? d.safeArea().bottom * kReference.y / d.screenHeight() : 0.0f;
-            Rect(banner)->anchoredPosition = {0, inset};
+            Rect(banner)->anchorPos = {0, inset};
         }
     }
     const auto& showing = network->showing();
     bool show = showing.has_value();
-    if (fullScreen && fullScreen->activeSelf() != show) fullScreen->SetActive(show);
+    if (fullScreen && fullScreen->ownActive() != show) fullScreen->SetActive(show);
     if (show != m_Blocking) {
         // The game takes no input while an ad is on screen.
         if (show) {
@@ -184,7 +184,7 @@ void AdsView::LateUpdate() {
     int secs = static_cast<int>(std::ceil(left));
     if (title) title->text = rewarded ? "Rewarded video" : "Sponsored";
     if (countdown) countdown->text = left > 0 ? std::to_string(secs) : (rewarded ? "OK" : "0");
-    if (progress) progress->fillAmount = showing->duration > 0 ? static_cast<float>(1 - left / showing->duration) : 1;
+    if (progress) progress->fillLevel = showing->duration > 0 ? static_cast<float>(1 - left / showing->duration) : 1;
     if (hint) {
         if (rewarded) hint->text = left > 0 ? "Reward in " + std::to_string(secs) + " s - closing now skips it"
                                             : "Reward earned - close the ad";
@@ -194,21 +194,21 @@ void AdsView::LateUpdate() {
 
 ConsentController* BuildConsentScreen(Scene& scene) {
     Entity* holder = Node(scene, "ConsentController", nullptr);
-    auto* controller = holder->AddComponent<ConsentController>();
+    auto* controller = holder->Add<ConsentController>();
     Entity* root = CanvasRoot(scene, "CanvasConsent", 100);
     root->SetActive(false);
-    auto* dim = root->AddComponent<Image>();
+    auto* dim = root->Add<Image>();
     dim->color = {0.10f, 0.13f, 0.20f, 0.96f};
-    dim->raycastTarget = true;
+    dim->hitTarget = true;
     Rect(root);
     Image* loading = MakeImage(scene, "loadingObj", root, "ring", kWhite, {0, 0}, {160, 160});
     loading->type = Image::Type::Filled;
-    loading->fillMethod = Image::FillMethod::Radial360;
-    loading->fillAmount = 0.7f;
+    loading->fillKind = Image::FillKind::Radial360;
+    loading->fillLevel = 0.7f;
 
     Entity* panel = Node(scene, "panelConsent", root, false);
     At(panel, kCentre, {0, 0}, {900, 1000});
-    auto* card = panel->AddComponent<Image>();
+    auto* card = panel->Add<Image>();
     card->sprite = "rounded";
     card->color = kCard;
     MakeImage(scene, "Icon", panel, "icon:lock", kBlue, {0, 360}, {150, 150});

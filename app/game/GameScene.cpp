@@ -143,12 +143,12 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     // The dispatcher, inactive while its controllers are put under it.
     Entity* root = scene.CreateInactive("EventController");
     Entity* dataGo = scene.CreateObject("DataController", root);
-    out.data = dataGo->AddComponent<DataController>();
+    out.data = dataGo->Add<DataController>();
     out.data->SetGameConfig(out.config.get());
     Entity* servicesGo = scene.CreateObject("ServicesController", root);
-    out.services = servicesGo->AddComponent<ServicesController>();
+    out.services = servicesGo->Add<ServicesController>();
     if (options.ads) {
-        auto network = std::make_shared<SimulatedAdNetwork>(*options.ads, [&rt] { return rt.realtimeSinceStartup(); });
+        auto network = std::make_shared<SimulatedAdNetwork>(*options.ads, [&rt] { return rt.realSeconds(); });
         rt.Service<AdNetworkService>().Set(network);
         out.adNetwork = network.get();
         out.services->isAdsEnabled = true;
@@ -161,54 +161,54 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     // The play field sits under the dispatcher before the game controller, so its walkable area is
     // built before the first level is generated.
     Entity* playGo = scene.CreateObject("GamePlayGroup", root);
-    GamePlayGroup* gamePlay = playGo->AddComponent<GamePlayGroup>();
+    GamePlayGroup* gamePlay = playGo->Add<GamePlayGroup>();
     out.gamePlay = gamePlay;
 
     Entity* rig = scene.CreateObject("CameraRig", playGo);
-    rig->transform().set_localEulerAngles({kRigPitch, 0, 0});
-    rig->transform().set_localScale(Vector3::One() * kRigScale);
+    rig->transform().SetAngles({kRigPitch, 0, 0});
+    rig->transform().SetScale(Vector3::One() * kRigScale);
     Entity* mapGo = scene.CreateObject("CameraViewMap", rig);
     mapGo->tag = "MainCamera";
-    mapGo->transform().set_localPosition({0, 0, kCameraStartZ});
-    Camera* mapCamera = mapGo->AddComponent<Camera>();
+    mapGo->transform().SetPos({0, 0, kCameraStartZ});
+    Camera* mapCamera = mapGo->Add<Camera>();
     mapCamera->fieldOfView = 60;
-    mapCamera->cullingMask = LayerMask::kEverything & ~LayerMask::Of(kUiLayer);
+    mapCamera->drawMask = LayerSet::kEverything & ~LayerSet::Of(kUiLayer);
     out.mapCamera = mapCamera;
-    auto* framing = mapGo->AddComponent<LevelFraming>();
+    auto* framing = mapGo->Add<LevelFraming>();
     framing->camera = mapCamera;
     framing->gamePlay = gamePlay;
 
     Entity* uiCamGo = scene.CreateObject("CameraViewUi", playGo);
-    Camera* uiCamera = uiCamGo->AddComponent<Camera>();
+    Camera* uiCamera = uiCamGo->Add<Camera>();
     uiCamera->orthographic = true;
     uiCamera->depth = 1;
     uiCamera->clearFlags = CameraClearFlags::Depth;
-    uiCamera->cullingMask = LayerMask::Of(kUiLayer);
+    uiCamera->drawMask = LayerSet::Of(kUiLayer);
 
     // The start effect dims the field under the UI; this camera draws the bars over it, from the
     // level camera's eye.
     Entity* doorGo = scene.CreateObject("CameraDoor", mapGo);
-    Camera* doorCamera = doorGo->AddComponent<Camera>();
+    Camera* doorCamera = doorGo->Add<Camera>();
     doorCamera->clearFlags = CameraClearFlags::Depth;
     doorCamera->fieldOfView = mapCamera->fieldOfView;
-    doorCamera->cullingMask = LayerMask::Of(PuzzleLayers::kPlug);
+    doorCamera->drawMask = LayerSet::Of(PuzzleLayers::kPlug);
     doorGo->SetActive(false);
     framing->sameEye = doorCamera;
 
     Entity* navGo = scene.CreateObject("WalkSurface", playGo);
-    auto* surface = navGo->AddComponent<WalkSurface>();
+    auto* surface = navGo->Add<WalkSurface>();
     surface->size = {14, 18};
     out.surface = surface;
 
     Entity* touchGo = scene.CreateObject("TouchPlugDoor", playGo);
-    auto* touch = touchGo->AddComponent<TouchPlugDoor>();
+    auto* touch = touchGo->Add<TouchPlugDoor>();
     touch->cameraView = mapCamera;
-    touch->layerPlug = LayerMask::Of(PuzzleLayers::kPlug);
+    touch->layerPlug = LayerSet::Of(PuzzleLayers::kPlug);
     out.touchPlug = touch;
 
     // Confetti over the map while the win shows; a grey rain when the level is lost.
     Entity* effectWin = scene.CreateObject("EffectWin", playGo);
-    auto* confetti = effectWin->AddComponent<ParticleSystem>();
+    auto* confetti = effectWin->Add<ParticleSystem>();
     confetti->shape = ParticleSystem::Shape::Confetti;
     confetti->loop = true;
     confetti->count = 90;
@@ -217,7 +217,7 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     confetti->area = {7, 0, 10};
     effectWin->SetActive(false);
     Entity* effectLose = scene.CreateObject("EffectLose", playGo);
-    auto* rain = effectLose->AddComponent<ParticleSystem>();
+    auto* rain = effectLose->Add<ParticleSystem>();
     rain->shape = ParticleSystem::Shape::Rain;
     rain->playOnAwake = false;
     rain->duration = 3;
@@ -239,33 +239,33 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
 
     // GameController before UIController: the screens read the state it sets on the same event.
     Entity* gameGo = scene.CreateObject("GameController", root);
-    out.gameController = gameGo->AddComponent<GameController>();
+    out.gameController = gameGo->Add<GameController>();
     Entity* uiControllerGo = scene.CreateObject("UIController", root);
-    out.uiController = uiControllerGo->AddComponent<UIController>();
+    out.uiController = uiControllerGo->Add<UIController>();
     Entity* adsGo = scene.CreateObject("AdsController", root);
-    out.ads = adsGo->AddComponent<AdsController>();
-    scene.CreateObject("CheatCodeController", root)->AddComponent<CheatCodeController>();
+    out.ads = adsGo->Add<AdsController>();
+    scene.CreateObject("CheatCodeController", root)->Add<CheatCodeController>();
 
     // The developer modules' root, before the dispatcher starts: the game's cheats register on
     // its console in their start call. A second root (a later scene) removes itself.
     if (!_TarnModules::ModuleController::instance) {
         Entity* modulesGo = scene.CreateInactive("ModuleController");
         Entity* cheatGo = scene.CreateObject("CheatCode", modulesGo);
-        auto* cheat = cheatGo->AddComponent<_TarnModules::CheatCode>();
+        auto* cheat = cheatGo->Add<_TarnModules::CheatCode>();
         if (!options.consoleAccessCode.empty()) cheat->accessCode = options.consoleAccessCode;
         if (options.consoleCorners >= 0) cheat->positionActivate = options.consoleCorners;
         Entity* fpsGo = scene.CreateInactive("FpsOverlay", cheatGo);
-        fpsGo->AddComponent<_TarnModules::FpsOverlay>();
+        fpsGo->Add<_TarnModules::FpsOverlay>();
         cheat->fpsOverlay = fpsGo;
         Entity* reporterGo = scene.CreateObject("LogReporter", cheatGo);
-        auto* reporter = reporterGo->AddComponent<_TarnModules::LogReporter>();
+        auto* reporter = reporterGo->Add<_TarnModules::LogReporter>();
         cheat->showReporter = [ref = engine::Ref<_TarnModules::LogReporter>(reporter)] {
             if (ref) ref->Show();
         };
-        scene.CreateObject("SheetToCSV", modulesGo)->AddComponent<_TarnModules::SheetToCSV>();
-        scene.CreateObject("NotificationBehaviour", modulesGo)->AddComponent<_TarnModules::NotificationBehaviour>()->configDir =
+        scene.CreateObject("SheetToCSV", modulesGo)->Add<_TarnModules::SheetToCSV>();
+        scene.CreateObject("NotificationBehaviour", modulesGo)->Add<_TarnModules::NotificationBehaviour>()->configDir =
             FindAssetsDir(options.assetsDir) / "config";
-        modulesGo->AddComponent<_TarnModules::ModuleController>();
+        modulesGo->Add<_TarnModules::ModuleController>();
         modulesGo->SetActive(true);
         out.console = cheat;
     } else {
@@ -290,29 +290,29 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     out.services->canvasBannerTemplate = [&scene]() -> Entity* {
         Entity* root = scene.CreateObject("CanvasBanner");
         root->layer = kUiLayer;
-        root->AddComponent<Canvas>()->sortingOrder = 40;
-        auto* scaler = root->AddComponent<CanvasScaler>();
+        root->Add<Canvas>()->drawOrder = 40;
+        auto* scaler = root->Add<CanvasScaler>();
         scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleToReference;
-        scaler->referenceResolution = {1080, 1920};
+        scaler->designSize = {1080, 1920};
         Entity* strip = scene.CreateObject("WhiteBanner", root);
         strip->layer = kUiLayer;
-        auto* rect = strip->AddComponent<UiRect>();
-        rect->anchorMin = {0, 0};
-        rect->anchorMax = {1, 0};
+        auto* rect = strip->Add<UiRect>();
+        rect->anchorLo = {0, 0};
+        rect->anchorHi = {1, 0};
         rect->pivot = {0.5f, 0};
-        rect->sizeDelta = {0, 150};
-        auto* image = strip->AddComponent<Image>();
-        image->raycastTarget = false;
-        strip->AddComponent<BannerAds>();
+        rect->sizeOffset = {0, 150};
+        auto* image = strip->Add<Image>();
+        image->hitTarget = false;
+        strip->Add<BannerAds>();
         return root;
     };
     if (options.noAds) out.services->ActiveNoAds(true);
 
     pointer.camera = mapCamera;
-    pointer.eventMask = LayerMask::Of(PuzzleLayers::kPlug);
+    pointer.eventMask = LayerSet::Of(PuzzleLayers::kPlug);
     CameraHelper::SetMainCam(mapCamera);
 
-    out.dispatcher = root->AddComponent<EventController>();
+    out.dispatcher = root->Add<EventController>();
     if (options.activate) {
         root->SetActive(true);  // creation calls: the player record is loaded here
         if (options.playerLevel) Pool::Get<PlayerSecret>()->level = *options.playerLevel;

@@ -199,7 +199,7 @@ const char* GameScriptRunner::ScreenName(ScriptScreen s) {
 std::optional<ScriptScreen> GameScriptRunner::ShowingScreen(const GameScene& scene) {
     UIGroup* ui = scene.ui;
     if (!ui) return std::nullopt;
-    auto on = [](ScreenUI* s) { return s && s->entity() && s->entity()->activeInHierarchy(); };
+    auto on = [](ScreenUI* s) { return s && s->entity() && s->entity()->activeInTree(); };
     bool playing = on(ui->screenInGame), win = on(ui->screenLevelWin), lose = on(ui->screenLevelLose);
     if (playing + win + lose != 1) return std::nullopt;
     return playing ? ScriptScreen::Playing : win ? ScriptScreen::Win : ScriptScreen::Lose;
@@ -309,7 +309,7 @@ bool GameScriptRunner::Step(const ScriptCommand& c) {
                 Fail(c, "the level has " + std::to_string(level->plugDoors.size()) + " bars");
                 return true;
             }
-            engine::Vector3 p = m_Scene.mapCamera->WorldToScreenPoint(level->plugDoors[c.bar - 1]->transform().position());
+            engine::Vector3 p = m_Scene.mapCamera->ProjectToScreen(level->plugDoors[c.bar - 1]->transform().position());
             m_Input->AtFrame(m_Runtime.frameCount + 1).Tap({p.x, p.y});
             m_Acted = true;
             m_Since = now;
@@ -329,7 +329,7 @@ bool GameScriptRunner::Step(const ScriptCommand& c) {
             bool settled = !level || level->IsEndGame() ||
                            (m_Scene.touchPlug && m_Scene.touchPlug->isCanTouch && !level->isCrowdRun);
             engine::Button* button = settled ? events.FindButtonByName(c.name) : nullptr;
-            engine::UiRect* rect = button ? button->entity()->GetComponent<engine::UiRect>() : nullptr;
+            engine::UiRect* rect = button ? button->entity()->Get<engine::UiRect>() : nullptr;
             engine::Vector2 centre;
             bool ready = false;
             if (rect && button->IsInteractable() && m_Input->finished()) {
@@ -371,8 +371,8 @@ bool GameScriptRunner::Step(const ScriptCommand& c) {
         case ScriptCommand::Op::ExpectText: {
             std::string seen;
             bool found = false;
-            for (engine::Text* t : m_Runtime.scene().FindObjectsOfType<engine::Text>()) {
-                if (!t->entity()->activeInHierarchy() || t->entity()->name() != c.name) continue;
+            for (engine::Text* t : m_Runtime.scene().FindAll<engine::Text>()) {
+                if (!t->entity()->activeInTree() || t->entity()->name() != c.name) continue;
                 found = true;
                 seen = t->PlainText();
                 if (seen == c.value) return true;

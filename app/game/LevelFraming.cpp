@@ -24,16 +24,16 @@ void Grow(Vector3& lo, Vector3& hi, Vector3 p) {
 }
 
 void Collect(const engine::Entity& e, Vector3& lo, Vector3& hi, bool& any) {
-    if (!e.activeInHierarchy() || e.GetComponent<Crowd>()) return;
-    auto* filter = e.GetComponent<engine::MeshFilter>();
-    auto* renderer = e.GetComponent<engine::Renderer>();
-    if (filter && filter->sharedMesh && renderer && renderer->enabled() && renderer->visible) {
-        engine::Matrix4x4 m = e.transform().localToWorldMatrix();
-        Bounds b = filter->sharedMesh->bounds;
+    if (!e.activeInTree() || e.Get<Crowd>()) return;
+    auto* filter = e.Get<engine::MeshSource>();
+    auto* renderer = e.Get<engine::Renderer>();
+    if (filter && filter->mesh && renderer && renderer->enabled() && renderer->visible) {
+        engine::Mat4 m = e.transform().localToWorldMatrix();
+        Bounds b = filter->mesh->bounds;
         for (int i = 0; i < 8; ++i) {
             Vector3 c = b.center + Vector3{i & 1 ? b.extents.x : -b.extents.x, i & 2 ? b.extents.y : -b.extents.y,
                                            i & 4 ? b.extents.z : -b.extents.z};
-            Grow(lo, hi, m.MultiplyPoint(c));
+            Grow(lo, hi, m.MulPoint(c));
         }
         any = true;
     }
@@ -88,12 +88,12 @@ FramingBands LevelFraming::Bands(Vector2 screen) const {
 void LevelFraming::Apply() {
     Vector2 screen{static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
     if (screen.x <= 0 || screen.y <= 0) return;
-    if (auto* s = scaler.get()) s->matchWidthOrHeight = MatchForShape(screen, s->referenceResolution);
+    if (auto* s = scaler.get()) s->widthHeightBlend = MatchForShape(screen, s->designSize);
     engine::Camera* cam = camera.get();
     if (!cam || cam->orthographic) return;
 
     LevelControl* level = gamePlay ? gamePlay->levelCurrent : nullptr;
-    int id = level && level->entity() ? level->entity()->GetInstanceID() : 0;
+    int id = level && level->entity() ? level->entity()->ObjectId() : 0;
     if (id != m_LevelId || !id) {
         m_LevelId = id;
         auto b = level && level->entity() ? LevelBounds(*level->entity()) : std::nullopt;
@@ -105,9 +105,9 @@ void LevelFraming::Apply() {
 
     // Framed from the pose the level-start move ends in, so that move still reads as a move in.
     engine::Transform& t = cam->transform();
-    Vector3 local = t.localPosition();
+    Vector3 local = t.pos();
     local.z = framedLocalZ;
-    Vector3 position = t.parent() ? t.parent()->TransformPoint(local) : local;
+    Vector3 position = t.parent() ? t.parent()->ToWorld(local) : local;
     engine::Rect px = cam->pixelRect();
     cam->fieldOfView = FitFieldOfView(position, t.rotation(), b, {px.width, px.height}, Bands(screen));
     if (sameEye) sameEye->fieldOfView = cam->fieldOfView;

@@ -31,7 +31,7 @@ public:
     virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
-    virtual void OnTriggerEnter(Collider& other) {}
+    virtual void OnOverlapBegin(Collider& other) {}
     virtual void OnPointerDown(const PointerEventData& data) {}
 
 private:

@@ -12,13 +12,13 @@ namespace engine {
 Transform& Component::transform() const { return m_Entity->transform(); }
 
 bool Component::isActiveAndEnabled() const {
-    return m_Enabled && m_Entity && m_Entity->activeInHierarchy() && !m_Entity->m_Dead;
+    return m_Enabled && m_Entity && m_Entity->activeInTree() && !m_Entity->m_Dead;
 }
 
 void Component::set_enabled(bool e) {
     if (m_Enabled == e) return;
     m_Enabled = e;
-    if (!m_Entity || !m_Entity->activeInHierarchy()) return;
+    if (!m_Entity || !m_Entity->activeInTree()) return;
     if (e) Activate();
     else Deactivate();
 }
@@ -28,7 +28,7 @@ void Component::Activate() {
         m_Awoken = true;
         Awake();
     }
-    if (m_Enabled && !m_Running && m_Entity->activeInHierarchy()) {
+    if (m_Enabled && !m_Running && m_Entity->activeInTree()) {
         m_Running = true;
         if (auto* rt = m_Entity->scene()->runtime()) rt->Register(this);
         OnEnable();
@@ -59,16 +59,16 @@ Transform* Transform::Find(const std::string& childName) const {
     return nullptr;
 }
 
-int Transform::GetSiblingIndex() const {
+int Transform::IndexInParent() const {
     const auto& list = m_Owner->m_Parent ? m_Owner->m_Parent->m_Children : m_Owner->m_Scene->m_Roots;
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == m_Owner) return static_cast<int>(i);
     return -1;
 }
 
-void Transform::SetSiblingIndex(int index) {
+void Transform::SetIndexInParent(int index) {
     auto& list = m_Owner->m_Parent ? m_Owner->m_Parent->m_Children : m_Owner->m_Scene->m_Roots;
-    int cur = GetSiblingIndex();
+    int cur = IndexInParent();
     if (cur < 0) return;
     index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
     auto p = std::move(list[cur]);
@@ -76,27 +76,27 @@ void Transform::SetSiblingIndex(int index) {
     list.insert(list.begin() + index, std::move(p));
 }
 
-void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+void Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     Entity* np = newParent ? newParent->m_Owner : nullptr;
     if (np == m_Owner->m_Parent) return;
     for (Entity* g = np; g; g = g->m_Parent)
         if (g == m_Owner) return;  // would make a cycle
     Vector3 wp = position();
     Quaternion wr = rotation();
-    Vector3 ws = lossyScale();
-    bool wasActive = m_Owner->activeInHierarchy();
+    Vector3 ws = worldScale();
+    bool wasActive = m_Owner->activeInTree();
     Scene* scene = m_Owner->m_Scene;
     auto owned = scene->Detach(m_Owner);
     scene->Attach(std::move(owned), np);
     Changed();
-    if (worldPositionStays) {
+    if (keepWorldPose) {
         set_position(wp);
         set_rotation(wr);
-        Vector3 ps = newParent ? newParent->lossyScale() : Vector3::One();
+        Vector3 ps = newParent ? newParent->worldScale() : Vector3::One();
         auto div = [](float a, float b) { return b != 0 ? a / b : a; };
-        set_localScale({div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)});
+        SetScale({div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)});
     }
-    bool nowActive = m_Owner->activeInHierarchy();
+    bool nowActive = m_Owner->activeInTree();
     if (wasActive != nowActive) m_Owner->OnHierarchyActiveChanged(nowActive);
 }
 
@@ -107,32 +107,32 @@ void Transform::MarkDirty() {
 }
 
 void Transform::UpdateWorld() const {
-    Matrix4x4 local = Matrix4x4::TRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
+    Mat4 local = Mat4::TRS(m_Pos, m_Rot, m_Scale);
     if (auto* p = parent()) {
         if (p->m_Dirty) p->UpdateWorld();
         m_World = p->m_World * local;
-        m_WorldRotation = p->m_WorldRotation * m_LocalRotation;
-        m_WorldScale = Vector3::Scale(p->m_WorldScale, m_LocalScale);
+        m_WorldRotation = p->m_WorldRotation * m_Rot;
+        m_WorldScale = Vector3::Scale(p->m_WorldScale, m_Scale);
     } else {
         m_World = local;
-        m_WorldRotation = m_LocalRotation;
-        m_WorldScale = m_LocalScale;
+        m_WorldRotation = m_Rot;
+        m_WorldScale = m_Scale;
     }
     m_Dirty = false;
 }
 
-Matrix4x4 Transform::localToWorldMatrix() const {
+Mat4 Transform::localToWorldMatrix() const {
     if (m_Dirty) UpdateWorld();
     return m_World;
 }
 
 Vector3 Transform::position() const {
-    if (auto* p = parent()) return p->TransformPoint(m_LocalPosition);
-    return m_LocalPosition;
+    if (auto* p = parent()) return p->ToWorld(m_Pos);
+    return m_Pos;
 }
 
 void Transform::set_position(Vector3 p) {
-    set_localPosition(parent() ? parent()->InverseTransformPoint(p) : p);
+    SetPos(parent() ? parent()->ToLocal(p) : p);
 }
 
 Quaternion Transform::rotation() const {
@@ -141,10 +141,10 @@ Quaternion Transform::rotation() const {
 }
 
 void Transform::set_rotation(Quaternion q) {
-    set_localRotation(parent() ? parent()->rotation().Inverse() * q : q);
+    SetRot(parent() ? parent()->rotation().Inverse() * q : q);
 }
 
-Vector3 Transform::lossyScale() const {
+Vector3 Transform::worldScale() const {
     if (m_Dirty) UpdateWorld();
     return m_WorldScale;
 }
@@ -160,17 +160,17 @@ Entity::~Entity() {
     Scene::StructureChanged();
 }
 
-bool Entity::activeInHierarchy() const {
+bool Entity::activeInTree() const {
     for (const Entity* g = this; g; g = g->m_Parent)
-        if (!g->m_ActiveSelf) return false;
+        if (!g->m_OwnActive) return false;
     return true;
 }
 
 void Entity::SetActive(bool active) {
-    if (m_ActiveSelf == active || m_Dead) return;
-    bool before = activeInHierarchy();
-    m_ActiveSelf = active;
-    bool after = activeInHierarchy();
+    if (m_OwnActive == active || m_Dead) return;
+    bool before = activeInTree();
+    m_OwnActive = active;
+    bool after = activeInTree();
     if (before != after) OnHierarchyActiveChanged(after);
 }
 
@@ -180,20 +180,20 @@ void Entity::OnHierarchyActiveChanged(bool nowActive) {
         Component* c = m_Components[i].get();
         if (nowActive) c->Activate();
         else c->Deactivate();
-        if (nowActive != activeInHierarchy()) return;  // a callback flipped us back
+        if (nowActive != activeInTree()) return;  // a callback flipped us back
     }
     for (size_t i = 0; i < m_Children.size(); ++i) {
         Entity* ch = m_Children[i].get();
-        if (ch->m_ActiveSelf) ch->OnHierarchyActiveChanged(nowActive);
+        if (ch->m_OwnActive) ch->OnHierarchyActiveChanged(nowActive);
     }
 }
 
-void Entity::AddComponentImpl(std::unique_ptr<Component> c) {
+void Entity::AddOwned(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->AttachTo(this);
     m_Components.push_back(std::move(c));
     Scene::StructureChanged();
-    if (activeInHierarchy()) raw->Activate();
+    if (activeInTree()) raw->Activate();
 }
 
 void Entity::RemoveComponent(Component* c) {
@@ -210,7 +210,7 @@ void Entity::RemoveComponent(Component* c) {
 void Entity::DestroyTree() {
     if (m_Dead) return;
     for (auto& ch : m_Children) ch->DestroyTree();
-    if (activeInHierarchy())
+    if (activeInTree())
         for (auto& c : m_Components) c->Deactivate();
     for (auto& c : m_Components)
         if (c->m_Awoken) c->OnDestroy();

@@ -19,31 +19,31 @@ class Transform {
 public:
     Entity* entity() const { return m_Owner; }
     Transform* parent() const;
-    // Reparents; with worldPositionStays the world pose is kept, otherwise the local one.
-    void SetParent(Transform* parent, bool worldPositionStays = true);
+    // Reparents; with keepWorldPose the world pose is kept, otherwise the local one.
+    void SetParent(Transform* parent, bool keepWorldPose = true);
     int childCount() const;
     Transform* GetChild(int index) const;
-    int GetSiblingIndex() const;
-    void SetSiblingIndex(int index);
+    int IndexInParent() const;
+    void SetIndexInParent(int index);
     Transform* Find(const std::string& childName) const;  // direct child by name
 
-    Vector3 localPosition() const { return m_LocalPosition; }
-    void set_localPosition(Vector3 p) {
-        m_LocalPosition = p;
+    Vector3 pos() const { return m_Pos; }
+    void SetPos(Vector3 p) {
+        m_Pos = p;
         Changed();
     }
-    Quaternion localRotation() const { return m_LocalRotation; }
-    void set_localRotation(Quaternion q) {
-        m_LocalRotation = q;
+    Quaternion rot() const { return m_Rot; }
+    void SetRot(Quaternion q) {
+        m_Rot = q;
         Changed();
     }
-    Vector3 localScale() const { return m_LocalScale; }
-    void set_localScale(Vector3 s) {
-        m_LocalScale = s;
+    Vector3 scale() const { return m_Scale; }
+    void SetScale(Vector3 s) {
+        m_Scale = s;
         Changed();
     }
-    Vector3 localEulerAngles() const { return m_LocalRotation.EulerAngles(); }
-    void set_localEulerAngles(Vector3 e) { set_localRotation(Quaternion::Euler(e)); }
+    Vector3 angles() const { return m_Rot.Angles(); }
+    void SetAngles(Vector3 e) { SetRot(Quaternion::Euler(e)); }
 
     // Goes up whenever any transform of the process changes pose or parent, so a cache of world
     // poses can tell in O(1) that nothing moved.
@@ -53,23 +53,23 @@ public:
     void set_position(Vector3 p);
     Quaternion rotation() const;
     void set_rotation(Quaternion q);
-    Vector3 eulerAngles() const { return rotation().EulerAngles(); }
-    void set_eulerAngles(Vector3 e) { set_rotation(Quaternion::Euler(e)); }
-    Vector3 lossyScale() const;
+    Vector3 worldAngles() const { return rotation().Angles(); }
+    void SetWorldAngles(Vector3 e) { set_rotation(Quaternion::Euler(e)); }
+    Vector3 worldScale() const;
 
-    Matrix4x4 localToWorldMatrix() const;
-    Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().Inverse(); }
-    Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint(p); }
-    Vector3 InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint(p); }
-    Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
-    Vector3 InverseTransformDirection(Vector3 d) const { return rotation().Inverse() * d; }
+    Mat4 localToWorldMatrix() const;
+    Mat4 worldToLocalMatrix() const { return localToWorldMatrix().Inverse(); }
+    Vector3 ToWorld(Vector3 p) const { return localToWorldMatrix().MulPoint(p); }
+    Vector3 ToLocal(Vector3 p) const { return worldToLocalMatrix().MulPoint(p); }
+    Vector3 DirToWorld(Vector3 d) const { return rotation() * d; }
+    Vector3 DirToLocal(Vector3 d) const { return rotation().Inverse() * d; }
     Vector3 forward() const { return rotation() * Vector3::Forward(); }
     Vector3 right() const { return rotation() * Vector3::Right(); }
     Vector3 up() const { return rotation() * Vector3::Up(); }
 
-    void Translate(Vector3 d) { set_localPosition(m_LocalPosition + d); }
-    void Rotate(Vector3 euler) { set_localRotation(m_LocalRotation * Quaternion::Euler(euler)); }
-    void LookAt(Vector3 worldTarget) { set_rotation(Quaternion::LookRotation(worldTarget - position())); }
+    void Translate(Vector3 d) { SetPos(m_Pos + d); }
+    void Rotate(Vector3 euler) { SetRot(m_Rot * Quaternion::Euler(euler)); }
+    void LookAt(Vector3 worldTarget) { set_rotation(Quaternion::Facing(worldTarget - position())); }
 
 private:
     friend class Entity;
@@ -85,11 +85,11 @@ private:
     void UpdateWorld() const;
     static inline std::uint64_t s_ChangeCount = 0;
     Entity* m_Owner;
-    Vector3 m_LocalPosition;
-    Quaternion m_LocalRotation;
-    Vector3 m_LocalScale = Vector3::One();
+    Vector3 m_Pos;
+    Quaternion m_Rot;
+    Vector3 m_Scale = Vector3::One();
     mutable bool m_Dirty = true;
-    mutable Matrix4x4 m_World;
+    mutable Mat4 m_World;
     mutable Quaternion m_WorldRotation;
     mutable Vector3 m_WorldScale;
 };
@@ -104,50 +104,50 @@ public:
     const Transform& transform() const { return m_Transform; }
     Scene* scene() const { return m_Scene; }
 
-    bool activeSelf() const { return m_ActiveSelf; }
-    bool activeInHierarchy() const;
+    bool ownActive() const { return m_OwnActive; }
+    bool activeInTree() const;
     void SetActive(bool active);
 
     int layer = 0;
     std::string tag;
 
     template <class T, class... A>
-    T* AddComponent(A&&... args) {
+    T* Add(A&&... args) {
         auto c = std::make_unique<T>(std::forward<A>(args)...);
         T* raw = c.get();
-        AddComponentImpl(std::move(c));
+        AddOwned(std::move(c));
         return raw;
     }
     template <class T>
-    T* GetComponent() const {
+    T* Get() const {
         for (auto& c : m_Components)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
     template <class T>
-    void GetComponents(std::vector<T*>& out) const {
+    void GetAll(std::vector<T*>& out) const {
         for (auto& c : m_Components)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     }
     // This object first, then its children depth-first in child order.
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy()) return nullptr;
-        if (auto* t = GetComponent<T>()) return t;
+    T* FindInTree(bool includeInactive = false) const {
+        if (!includeInactive && !activeInTree()) return nullptr;
+        if (auto* t = Get<T>()) return t;
         for (auto& ch : m_Children)
-            if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+            if (auto* t = ch->FindInTree<T>(includeInactive)) return t;
         return nullptr;
     }
     template <class T>
-    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy()) return;
-        GetComponents<T>(out);
-        for (auto& ch : m_Children) ch->GetComponentsInChildren<T>(out, includeInactive);
+    void FindAllInTree(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInTree()) return;
+        GetAll<T>(out);
+        for (auto& ch : m_Children) ch->FindAllInTree<T>(out, includeInactive);
     }
     template <class T>
-    T* GetComponentInParent() const {
+    T* FindUpward() const {
         for (const Entity* g = this; g; g = g->m_Parent)
-            if (auto* t = g->GetComponent<T>()) return t;
+            if (auto* t = g->Get<T>()) return t;
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return m_Components; }
@@ -164,7 +164,7 @@ private:
     friend class Transform;
     friend class Scene;
     friend class Component;
-    void AddComponentImpl(std::unique_ptr<Component> c);
+    void AddOwned(std::unique_ptr<Component> c);
     void OnHierarchyActiveChanged(bool nowActive);
     void DestroyTree();  // OnDisable/OnDestroy for this subtree, children first; marks dead
 
@@ -173,7 +173,7 @@ private:
     Entity* m_Parent = nullptr;
     std::vector<std::unique_ptr<Entity>> m_Children;
     std::vector<std::unique_ptr<Component>> m_Components;
-    bool m_ActiveSelf = true;
+    bool m_OwnActive = true;
     bool m_DestroyPending = false;
     bool m_KeepAcrossLoads = false;
     bool m_Dead = false;

@@ -103,7 +103,7 @@ struct Quaternion {
     }
     static Quaternion Euler(Vector3 e) { return Euler(e.x, e.y, e.z); }
     // Degrees in [0, 360) for each axis, inverse of Euler().
-    Vector3 EulerAngles() const {
+    Vector3 Angles() const {
         // Rotation matrix entries needed for the z-x-y decomposition.
         float m12 = 2 * (y * z - w * x);
         float sx = std::clamp(-m12, -1.0f, 1.0f);
@@ -138,10 +138,10 @@ struct Quaternion {
         float wa = std::sin((1 - t) * th) / s, wb = std::sin(t * th) / s;
         return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
     }
-    static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::Up());
+    static Quaternion Facing(Vector3 forward, Vector3 up = Vector3::Up());
 };
 
-inline Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
+inline Quaternion Quaternion::Facing(Vector3 forward, Vector3 up) {
     Vector3 f = forward.Normalized();
     if (f.SqrMagnitude() < 1e-8f) return {};
     Vector3 r = Vector3::Cross(up, f).Normalized();
@@ -201,12 +201,12 @@ struct Rect {
 };
 
 // Column-major 4x4 matrix, enough for transforms and cameras.
-struct Matrix4x4 {
+struct Mat4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float& at(int row, int col) { return m[col * 4 + row]; }
     float at(int row, int col) const { return m[col * 4 + row]; }
-    static Matrix4x4 TRS(Vector3 t, Quaternion r, Vector3 s) {
-        Matrix4x4 M;
+    static Mat4 TRS(Vector3 t, Quaternion r, Vector3 s) {
+        Mat4 M;
         Vector3 cx = r * Vector3{s.x, 0, 0}, cy = r * Vector3{0, s.y, 0}, cz = r * Vector3{0, 0, s.z};
         M.m[0] = cx.x; M.m[1] = cx.y; M.m[2] = cx.z; M.m[3] = 0;
         M.m[4] = cy.x; M.m[5] = cy.y; M.m[6] = cy.z; M.m[7] = 0;
@@ -214,8 +214,8 @@ struct Matrix4x4 {
         M.m[12] = t.x; M.m[13] = t.y; M.m[14] = t.z; M.m[15] = 1;
         return M;
     }
-    Matrix4x4 operator*(const Matrix4x4& o) const {
-        Matrix4x4 R;
+    Mat4 operator*(const Mat4& o) const {
+        Mat4 R;
         for (int c = 0; c < 4; ++c)
             for (int r = 0; r < 4; ++r) {
                 float s = 0;
@@ -224,21 +224,21 @@ struct Matrix4x4 {
             }
         return R;
     }
-    Vector3 MultiplyPoint(Vector3 p) const {
+    Vector3 MulPoint(Vector3 p) const {
         float w = at(3, 0) * p.x + at(3, 1) * p.y + at(3, 2) * p.z + at(3, 3);
         Vector3 r{at(0, 0) * p.x + at(0, 1) * p.y + at(0, 2) * p.z + at(0, 3),
                   at(1, 0) * p.x + at(1, 1) * p.y + at(1, 2) * p.z + at(1, 3),
                   at(2, 0) * p.x + at(2, 1) * p.y + at(2, 2) * p.z + at(2, 3)};
         return (w != 0 && w != 1) ? r / w : r;
     }
-    Vector3 MultiplyVector(Vector3 v) const {
+    Vector3 MulVector(Vector3 v) const {
         return {at(0, 0) * v.x + at(0, 1) * v.y + at(0, 2) * v.z, at(1, 0) * v.x + at(1, 1) * v.y + at(1, 2) * v.z,
                 at(2, 0) * v.x + at(2, 1) * v.y + at(2, 2) * v.z};
     }
-    Matrix4x4 Inverse() const;
+    Mat4 Inverse() const;
 };
 
-inline Matrix4x4 Matrix4x4::Inverse() const {
+inline Mat4 Mat4::Inverse() const {
     const float* a = m;
     float inv[16];
     inv[0] = a[5] * a[10] * a[15] - a[5] * a[11] * a[14] - a[9] * a[6] * a[15] + a[9] * a[7] * a[14] + a[13] * a[6] * a[11] - a[13] * a[7] * a[10];
@@ -258,7 +258,7 @@ inline Matrix4x4 Matrix4x4::Inverse() const {
     inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] - a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
     inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] + a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
     float det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
-    Matrix4x4 R;
+    Mat4 R;
     if (std::fabs(det) < 1e-12f) return R;
     for (int i = 0; i < 16; ++i) R.m[i] = inv[i] / det;
     return R;

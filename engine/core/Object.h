@@ -15,7 +15,7 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    int GetInstanceID() const { return m_Id; }
+    int ObjectId() const { return m_Id; }
     const std::string& name() const { return m_Name; }
     void set_name(std::string n) { m_Name = std::move(n); }
 

@@ -87,21 +87,21 @@ void Runtime::Frame() {
     m_LastNow = now;
     if (real < 0) real = 0;
     double clamped = std::min(real, static_cast<double>(maximumDeltaTime));
-    unscaledDeltaTime = static_cast<float>(clamped);
+    rawDeltaTime = static_cast<float>(clamped);
     deltaTime = static_cast<float>(clamped * timeScale);
     unscaledTime += clamped;
     time += deltaTime;
     ++frameCount;
 
-    RunHooks(FramePhase::Input, unscaledDeltaTime);
+    RunHooks(FramePhase::Input, rawDeltaTime);
 
     // Fixed steps catch game time up in whole steps.
     m_FixedAccumulator += deltaTime;
-    while (m_FixedAccumulator >= fixedDeltaTime && fixedDeltaTime > 0) {
-        m_FixedAccumulator -= fixedDeltaTime;
-        fixedTime += fixedDeltaTime;
+    while (m_FixedAccumulator >= fixedStepSeconds && fixedStepSeconds > 0) {
+        m_FixedAccumulator -= fixedStepSeconds;
+        fixedTime += fixedStepSeconds;
         ForEachBehaviour([](Component* c) { c->FixedUpdate(); });
-        RunHooks(FramePhase::FixedStep, fixedDeltaTime);
+        RunHooks(FramePhase::FixedStep, fixedStepSeconds);
     }
 
     // Start runs before a behaviour's first Update, in the order they were enabled.
@@ -131,11 +131,11 @@ void Runtime::Frame() {
         for (size_t i = 0; i < m_Behaviours.size(); ++i) m_Behaviours[i]->m_RuntimeSlot = static_cast<int>(i);
     }
     RunHooks(FramePhase::EndOfFrame, deltaTime);
-    RunHooks(FramePhase::Render, unscaledDeltaTime);
+    RunHooks(FramePhase::Render, rawDeltaTime);
 
     // Pace real-clock runs to the target frame rate.
-    if (!m_Manual && targetFrameRate > 0) {
-        double frame = 1.0 / targetFrameRate;
+    if (!m_Manual && frameRateCap > 0) {
+        double frame = 1.0 / frameRateCap;
         double spent = m_Clock->Now() - now;
         if (spent < frame) std::this_thread::sleep_for(std::chrono::duration<double>(frame - spent));
     }
@@ -148,7 +148,7 @@ void Runtime::Step(double realDelta) {
 
 void Runtime::RunUntil(const std::function<bool()>& until, double maxSeconds) {
     double start = m_Clock->Now();
-    double step = 1.0 / (targetFrameRate > 0 ? targetFrameRate : 60);
+    double step = 1.0 / (frameRateCap > 0 ? frameRateCap : 60);
     while (!(until && until()) && m_Clock->Now() - start < maxSeconds) {
         if (m_Manual) Step(step);
         else Frame();
@@ -157,11 +157,11 @@ void Runtime::RunUntil(const std::function<bool()>& until, double maxSeconds) {
 
 // ---- Time ----
 float Time::deltaTime() { return Runtime::Get().deltaTime; }
-float Time::unscaledDeltaTime() { return Runtime::Get().unscaledDeltaTime; }
-float Time::fixedDeltaTime() { return Runtime::Get().fixedDeltaTime; }
+float Time::rawDeltaTime() { return Runtime::Get().rawDeltaTime; }
+float Time::fixedStepSeconds() { return Runtime::Get().fixedStepSeconds; }
 double Time::time() { return Runtime::Get().time; }
 double Time::unscaledTime() { return Runtime::Get().unscaledTime; }
-double Time::realtimeSinceStartup() { return Runtime::Get().realtimeSinceStartup(); }
+double Time::realSeconds() { return Runtime::Get().realSeconds(); }
 float Time::timeScale() { return Runtime::Get().timeScale; }
 void Time::set_timeScale(float s) { Runtime::Get().timeScale = s; }
 int Time::frameCount() { return Runtime::Get().frameCount; }

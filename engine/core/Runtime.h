@@ -40,7 +40,7 @@ public:
 
     Scene& scene() { return *m_Scene; }
     Clock& clock() { return *m_Clock; }
-    double realtimeSinceStartup() const { return m_Clock->Now() - m_StartNow; }
+    double realSeconds() const { return m_Clock->Now() - m_StartNow; }
     // Only valid when the runtime was made with a ManualClock (tests, headless).
     ManualClock* manualClock() { return m_Manual; }
 
@@ -49,16 +49,16 @@ public:
     // Moves a manual clock by dt real seconds and runs one frame.
     void Step(double realDelta);
     // Runs frames until `until` returns true or maxSeconds of real (clock) time passed; with a
-    // manual clock every frame advances by 1/targetFrameRate (60 when unset).
+    // manual clock every frame advances by 1/frameRateCap (60 when unset).
     void RunUntil(const std::function<bool()>& until, double maxSeconds);
 
     float timeScale = 1.0f;
-    float fixedDeltaTime = 0.02f;
+    float fixedStepSeconds = 0.02f;
     float maximumDeltaTime = 1.0f / 3.0f;
-    int targetFrameRate = -1;  // -1: as fast as possible
+    int frameRateCap = -1;  // -1: as fast as possible
 
     // Frame timing as Time exposes it.
-    float deltaTime = 0, unscaledDeltaTime = 0;
+    float deltaTime = 0, rawDeltaTime = 0;
     double time = 0, unscaledTime = 0, fixedTime = 0;
     int frameCount = 0;
 

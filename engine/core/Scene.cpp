@@ -21,7 +21,7 @@ Entity* Scene::CreateObject(const std::string& name, Entity* parent) {
 
 Entity* Scene::CreateInactive(const std::string& name, Entity* parent) {
     auto go = std::make_unique<Entity>(name, this);
-    go->m_ActiveSelf = false;
+    go->m_OwnActive = false;
     Entity* raw = go.get();
     Attach(std::move(go), parent);
     return raw;
@@ -87,7 +87,7 @@ Entity* Scene::Find(const std::string& name) const {
     while (!stack.empty()) {
         const Entity* g = stack.back();
         stack.pop_back();
-        if (g->name() == name && g->activeInHierarchy()) return const_cast<Entity*>(g);
+        if (g->name() == name && g->activeInTree()) return const_cast<Entity*>(g);
         for (auto it = g->children().rbegin(); it != g->children().rend(); ++it) stack.push_back(it->get());
     }
     return nullptr;

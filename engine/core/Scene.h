@@ -46,15 +46,15 @@ public:
 
     // Every component of type T in the scene, roots in order, depth-first.
     template <class T>
-    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> FindAll(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (auto& r : m_Roots) r->GetComponentsInChildren<T>(out, includeInactive);
+        for (auto& r : m_Roots) r->FindAllInTree<T>(out, includeInactive);
         return out;
     }
     template <class T>
-    T* FindObjectOfType(bool includeInactive = false) const {
+    T* FindFirst(bool includeInactive = false) const {
         for (auto& r : m_Roots)
-            if (auto* t = r->GetComponentInChildren<T>(includeInactive)) return t;
+            if (auto* t = r->FindInTree<T>(includeInactive)) return t;
         return nullptr;
     }
 

@@ -30,11 +30,11 @@ private:
 // Frame timing of the current runtime. Game time is real delta times the time scale.
 struct Time {
     static float deltaTime();
-    static float unscaledDeltaTime();
-    static float fixedDeltaTime();
+    static float rawDeltaTime();
+    static float fixedStepSeconds();
     static double time();          // game seconds since start
     static double unscaledTime();  // unscaled seconds since start (frame-based)
-    static double realtimeSinceStartup();  // straight from the clock
+    static double realSeconds();  // straight from the clock
     static float timeScale();
     static void set_timeScale(float s);
     static int frameCount();

@@ -84,7 +84,7 @@ void NavSystem::Step(float dt) {
         if (a->updateRotation) {
             Vector3 v = m_World->velocity(a->m_Id);
             v.y = 0;
-            if (v.SqrMagnitude() > 0.01f) t.set_rotation(Quaternion::LookRotation(v));
+            if (v.SqrMagnitude() > 0.01f) t.set_rotation(Quaternion::Facing(v));
         }
     }
 }
@@ -99,7 +99,7 @@ bool WalkSurface::BuildNavMesh() {
     m_World->SetRadiusOverride(overrideRadius, radiusOverride);
     NavGeometry g;
     // Only a floor box's top is walkable: put the top at the surface's height.
-    Vector3 c = transform().TransformPoint(center) - Vector3{0, 0.05f, 0};
+    Vector3 c = transform().ToWorld(center) - Vector3{0, 0.05f, 0};
     g.floorBoxes.push_back({c, {size.x * 0.5f, 0.05f, size.y * 0.5f}, 0});
     bool ok = m_World->Build(g);  // the area may have changed since the last build
     if (ok) sys.SetSurface(this, m_World.get());
@@ -131,7 +131,7 @@ void WalkSurface::OnDestroy() {
 void PathAgent::Spawn(NavWorld& w) {
     m_Id = w.AddAgent(transform().position(), m_Params);
     if (m_Id && m_HasTarget) {
-        w.SetDestination(m_Id, m_Target);
+        w.GoTo(m_Id, m_Target);
         if (m_Stopped) w.Stop(m_Id);
     }
 }
@@ -166,13 +166,13 @@ void PathAgent::set_acceleration(float a) {
     SetParams(m_Params);
 }
 
-bool PathAgent::SetDestination(Vector3 target) {
+bool PathAgent::GoTo(Vector3 target) {
     m_HasTarget = true;
     m_Target = target;
     NavWorld* w = WorldOf(*this);
     if (!w) return false;
     Runtime::Get().Service<NavSystem>().SyncObstacles();
-    bool ok = w->SetDestination(m_Id, target);
+    bool ok = w->GoTo(m_Id, target);
     if (m_Stopped) w->Stop(m_Id);
     return ok;
 }
@@ -188,7 +188,7 @@ void PathAgent::ResetPath() {
     if (NavWorld* w = WorldOf(*this)) w->ResetDestination(m_Id);
 }
 
-void PathAgent::set_isStopped(bool stopped) {
+void PathAgent::SetHalted(bool stopped) {
     m_Stopped = stopped;
     NavWorld* w = WorldOf(*this);
     if (!w) return;
@@ -206,7 +206,7 @@ Vector3 PathAgent::velocity() const {
     return w ? w->velocity(m_Id) : Vector3{};
 }
 
-float PathAgent::remainingDistance() const {
+float PathAgent::distanceLeft() const {
     NavWorld* w = WorldOf(*this);
     return w ? w->distanceToDestination(m_Id) : 0.0f;
 }
@@ -239,9 +239,9 @@ bool PathAgent::HasCompletePath(Vector3 target) const {
 
 NavBox CarveObstacle::WorldBox() const {
     const Transform& t = transform();
-    Vector3 s = t.lossyScale();
+    Vector3 s = t.worldScale();
     Vector3 half{std::fabs(size.x * s.x) * 0.5f, std::fabs(size.y * s.y) * 0.5f, std::fabs(size.z * s.z) * 0.5f};
-    return {t.TransformPoint(center), half, t.eulerAngles().y};
+    return {t.ToWorld(center), half, t.worldAngles().y};
 }
 
 void CarveObstacle::Spawn(NavWorld& w) {

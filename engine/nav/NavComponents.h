@@ -89,15 +89,15 @@ public:
     void SetParams(const NavAgentParams& p);
     bool updateRotation = true;  // face the direction of travel
 
-    bool SetDestination(Vector3 target);
+    bool GoTo(Vector3 target);
     Vector3 destination() const;
     bool hasPath() const;
     void ResetPath();
-    bool isStopped() const { return m_Stopped; }
-    void set_isStopped(bool stopped);
+    bool halted() const { return m_Stopped; }
+    void SetHalted(bool stopped);
     bool isOnNavMesh() const;
     Vector3 velocity() const;
-    float remainingDistance() const;
+    float distanceLeft() const;
     bool Warp(Vector3 position);
     // Complete-path test from the agent's position, answered at once.
     bool CalculatePath(Vector3 target, NavPath& path) const;

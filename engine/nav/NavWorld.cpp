@@ -1134,7 +1134,7 @@ NavAgentParams NavWorld::GetAgentParams(NavAgentId id) const {
     return s ? s->params : NavAgentParams{};
 }
 
-bool NavWorld::SetDestination(NavAgentId id, Vector3 target) {
+bool NavWorld::GoTo(NavAgentId id, Vector3 target) {
     Impl& m = *m_impl;
     Impl::AgentSlot* s = m.Slot(id);
     if (!s) return false;
@@ -1169,7 +1169,7 @@ void NavWorld::Resume(NavAgentId id) {
     m_impl->PushParams(*s);
 }
 
-bool NavWorld::isStopped(NavAgentId id) const {
+bool NavWorld::halted(NavAgentId id) const {
     const Impl::AgentSlot* s = m_impl->Slot(id);
     return s && s->stopped;
 }

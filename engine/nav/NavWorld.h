@@ -130,11 +130,11 @@ public:
     int agentCount() const;
     bool SetAgentParams(NavAgentId id, const NavAgentParams& params);
     NavAgentParams GetAgentParams(NavAgentId id) const;
-    bool SetDestination(NavAgentId id, Vector3 target);
+    bool GoTo(NavAgentId id, Vector3 target);
     // Stop keeps the destination and brakes the agent; Resume lets it go on.
     void Stop(NavAgentId id);
     void Resume(NavAgentId id);
-    bool isStopped(NavAgentId id) const;
+    bool halted(NavAgentId id) const;
     void ResetDestination(NavAgentId id);
     bool hasDestination(NavAgentId id) const;
     Vector3 destination(NavAgentId id) const;

@@ -62,7 +62,7 @@ bool Application::isMobilePlatform() {
 bool Application::isEditor() { return g_editor.load(); }
 void Application::SetEditor(bool editor) { g_editor.store(editor); }
 
-std::string Application::persistentDataPath() {
+std::string Application::dataFolder() {
     std::lock_guard lock(g_pathMutex);
     if (g_resolved.empty()) {
         g_resolved = g_override.empty() ? DefaultDataPath() : g_override;
@@ -73,7 +73,7 @@ std::string Application::persistentDataPath() {
     return g_resolved.string();
 }
 
-void Application::SetPersistentDataPath(const std::filesystem::path& path) {
+void Application::SetDataFolder(const std::filesystem::path& path) {
     std::lock_guard lock(g_pathMutex);
     g_override = path;
     g_resolved.clear();
@@ -86,7 +86,7 @@ bool Application::ParseCommandLine(int argc, const char* const* argv) {
         std::string_view arg = argv[i] ? argv[i] : "";
         if (arg == kDataDir) {
             if (i + 1 < argc && argv[i + 1] && *argv[i + 1]) {
-                SetPersistentDataPath(argv[++i]);
+                SetDataFolder(argv[++i]);
             } else {
                 Log::Error("--data-dir needs a folder");
                 ok = false;
@@ -97,7 +97,7 @@ bool Application::ParseCommandLine(int argc, const char* const* argv) {
                 Log::Error("--data-dir needs a folder");
                 ok = false;
             } else {
-                SetPersistentDataPath(std::string(value));
+                SetDataFolder(std::string(value));
             }
         } else if (arg == "--editor") {
             SetEditor(true);

@@ -18,10 +18,10 @@ public:
     static void SetEditor(bool editor);
 
     // Folder for everything kept between runs; created on first use. Chosen, first match wins:
-    // an explicit override (SetPersistentDataPath or --data-dir), $TARN_DATA_DIR,
+    // an explicit override (SetDataFolder or --data-dir), $TARN_DATA_DIR,
     // $XDG_DATA_HOME/Tarn, ~/.local/share/Tarn, ./TarnData.
-    static std::string persistentDataPath();
-    static void SetPersistentDataPath(const std::filesystem::path& path);  // empty clears the override
+    static std::string dataFolder();
+    static void SetDataFolder(const std::filesystem::path& path);  // empty clears the override
 
     // Reads the options this layer understands (--data-dir PATH, --data-dir=PATH, --editor) and
     // leaves the rest alone. Returns false (and logs) when an option lacks its value.

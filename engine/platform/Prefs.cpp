@@ -245,7 +245,7 @@ std::shared_ptr<PrefsStore> g_prefs;
 }  // namespace
 
 std::filesystem::path Prefs::DefaultFile() {
-    return std::filesystem::path(Application::persistentDataPath()) / "prefs.sqlite";
+    return std::filesystem::path(Application::dataFolder()) / "prefs.sqlite";
 }
 
 PrefsStore& Prefs::Store() {

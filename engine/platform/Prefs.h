@@ -68,7 +68,7 @@ private:
     std::vector<Change> m_Changes;
 };
 
-// The process-wide store, opened at first use at <persistentDataPath>/prefs.sqlite.
+// The process-wide store, opened at first use at <dataFolder>/prefs.sqlite.
 class Prefs {
 public:
     static PrefsStore& Store();

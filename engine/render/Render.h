@@ -45,28 +45,28 @@ private:
     std::map<std::string, MaterialRef> m_Materials;
 };
 
-class MeshFilter : public Component {
+class MeshSource : public Component {
 public:
-    MeshRef sharedMesh;
+    MeshRef mesh;
 };
 
 class Renderer : public Component {
 public:
-    std::vector<MaterialRef> sharedMaterials;
-    MaterialRef sharedMaterial() const { return sharedMaterials.empty() ? nullptr : sharedMaterials[0]; }
-    void set_sharedMaterial(MaterialRef m) {
-        if (sharedMaterials.empty()) sharedMaterials.push_back(std::move(m));
-        else sharedMaterials[0] = std::move(m);
+    std::vector<MaterialRef> materials;
+    MaterialRef material() const { return materials.empty() ? nullptr : materials[0]; }
+    void SetMaterial(MaterialRef m) {
+        if (materials.empty()) materials.push_back(std::move(m));
+        else materials[0] = std::move(m);
     }
     bool visible = true;  // drawn when enabled and visible
 };
 
-class MeshRenderer : public Renderer {};
+class MeshDraw : public Renderer {};
 
 // A skinned model part; here it draws its mesh like a mesh renderer.
-class SkinnedMeshRenderer : public Renderer {
+class SkinnedMeshDraw : public Renderer {
 public:
-    MeshRef sharedMesh;
+    MeshRef mesh;
 };
 
 class SpriteRenderer : public Renderer {

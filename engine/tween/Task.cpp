@@ -57,7 +57,7 @@ void WaitSeconds::await_suspend(Task::Handle h) const {
 
 void WaitRealSeconds::await_suspend(Task::Handle h) const {
     Runtime& rt = RuntimeOf(h);
-    detail::Suspend(h, {TaskWait::Kind::RealTime, rt.realtimeSinceStartup() + seconds, rt.frameCount, {}});
+    detail::Suspend(h, {TaskWait::Kind::RealTime, rt.realSeconds() + seconds, rt.frameCount, {}});
 }
 
 void NextFrame::await_suspend(Task::Handle h) const {
@@ -153,7 +153,7 @@ bool TaskScheduler::Ready(const TaskState& s) const {
         case TaskWait::Kind::None: return true;
         case TaskWait::Kind::Frame: return true;
         case TaskWait::Kind::GameTime: return m_Runtime.time + kTimeSlack >= w.until;
-        case TaskWait::Kind::RealTime: return m_Runtime.realtimeSinceStartup() + kTimeSlack >= w.until;
+        case TaskWait::Kind::RealTime: return m_Runtime.realSeconds() + kTimeSlack >= w.until;
         case TaskWait::Kind::Predicate: return !w.pred || w.pred();
     }
     return true;

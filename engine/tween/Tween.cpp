@@ -57,7 +57,7 @@ public:
     TweenId id;
     double delay = 0;
     int loops = 1;  // -1 endless
-    LoopType loopType = LoopType::Restart;
+    RepeatMode repeatMode = RepeatMode::Restart;
     bool unscaled = false;
     Ease ease = kDefaultEase;
     bool speedBased = false;
@@ -105,7 +105,7 @@ public:
             if (k > L - 1) k = L - 1;
             return static_cast<long long>(k);
         };
-        auto map = [&](long long k, double x) { return (loopType == LoopType::Yoyo && (k & 1)) ? D - x : x; };
+        auto map = [&](long long k, double x) { return (repeatMode == RepeatMode::Yoyo && (k & 1)) ? D - x : x; };
         long long ka = first ? 0 : passOf(a), kb = passOf(b);
         double la = first ? -1.0 : a - static_cast<double>(ka) * D;
         double lb = b - static_cast<double>(kb) * D;
@@ -237,7 +237,7 @@ public:
     void Startup() override {
         if (!TargetAlive() || !m_Transform) return;
         m_Path.clear();
-        m_Path.push_back(m_Transform->localPosition());
+        m_Path.push_back(m_Transform->pos());
         for (auto& p : m_Points) m_Path.push_back(p);
         m_Lengths.assign(1, 0.0);
         for (size_t i = 1; i < m_Path.size(); ++i)
@@ -250,7 +250,7 @@ public:
     void ApplyPass(double, double to, bool) override {
         if (!TargetAlive() || !m_Transform || m_Path.empty() || !started) return;
         float p = Progress(*this, std::max(0.0, to));
-        m_Transform->set_localPosition(PointAt(p));
+        m_Transform->SetPos(PointAt(p));
     }
 
 private:
@@ -313,7 +313,7 @@ public:
         m_Items.insert(pos, std::move(item));
     }
 
-    void AppendInterval(double seconds) { duration += std::max(0.0, seconds); }
+    void ThenWait(double seconds) { duration += std::max(0.0, seconds); }
     double End() const { return duration; }
     double LastStart() const { return m_LastStart; }
 
@@ -375,9 +375,9 @@ private:
 
 void SetId(TweenCore* c, TweenId id) { c->id = std::move(id); }
 void SetDelay(TweenCore* c, float seconds) { c->delay = std::max(0.0f, seconds); }
-void SetLoops(TweenCore* c, int loops, LoopType type) {
+void Repeat(TweenCore* c, int loops, RepeatMode type) {
     c->loops = loops == -1 ? -1 : std::max(loops, 1);
-    c->loopType = type;
+    c->repeatMode = type;
 }
 void SetUpdate(TweenCore* c, bool ignoreTimeScale) { c->unscaled = ignoreTimeScale; }
 void SetOnComplete(TweenCore* c, std::function<void()> fn) {
@@ -433,7 +433,7 @@ float TweenHandle::Elapsed() const { return m_Core ? static_cast<float>(m_Core->
 
 // ---- Tween ----
 
-Tween& Tween::SetEase(Ease ease) {
+Tween& Tween::Easing(Ease ease) {
     if (m_Core) m_Core->ease = ease;
     return *this;
 }
@@ -475,17 +475,17 @@ Tween Tween::Move(TweenTarget target, Vector3 to, float duration) {
 }
 
 Tween Tween::MoveLocal(TweenTarget target, Vector3 to, float duration) {
-    return Tween{TweenHandle{MakeTransform(target, to, duration, [](Transform& t) { return t.localPosition(); },
-                               [](Transform& t, Vector3 v) { t.set_localPosition(v); })}};
+    return Tween{TweenHandle{MakeTransform(target, to, duration, [](Transform& t) { return t.pos(); },
+                               [](Transform& t, Vector3 v) { t.SetPos(v); })}};
 }
 
 static Tween MoveLocalAxis(const TweenTarget& target, int axis, float to, float duration) {
     return Tween{TweenHandle{MakeTransform(
-        target, to, duration, [axis](Transform& t) { return t.localPosition()[axis]; },
+        target, to, duration, [axis](Transform& t) { return t.pos()[axis]; },
         [axis](Transform& t, float v) {
-            Vector3 p = t.localPosition();
+            Vector3 p = t.pos();
             p[axis] = v;
-            t.set_localPosition(p);
+            t.SetPos(p);
         })}};
 }
 
@@ -508,15 +508,15 @@ Tween Tween::LocalPath(TweenTarget target, std::vector<Vector3> points, float du
 }
 
 Tween Tween::Scale(TweenTarget target, Vector3 to, float duration) {
-    return Tween{TweenHandle{MakeTransform(target, to, duration, [](Transform& t) { return t.localScale(); },
-                                           [](Transform& t, Vector3 v) { t.set_localScale(v); })}};
+    return Tween{TweenHandle{MakeTransform(target, to, duration, [](Transform& t) { return t.scale(); },
+                                           [](Transform& t, Vector3 v) { t.SetScale(v); })}};
 }
 
 Tween Tween::Scale(TweenTarget target, float to, float duration) { return Scale(target, Vector3{to, to, to}, duration); }
 
 Tween Tween::RotateLocal(TweenTarget target, Quaternion to, float duration) {
-    return Tween{TweenHandle{MakeTransform(target, to, duration, [](Transform& t) { return t.localRotation(); },
-                                           [](Transform& t, Quaternion q) { t.set_localRotation(q); })}};
+    return Tween{TweenHandle{MakeTransform(target, to, duration, [](Transform& t) { return t.rot(); },
+                                           [](Transform& t, Quaternion q) { t.SetRot(q); })}};
 }
 
 Tween Tween::RotateLocal(TweenTarget target, Vector3 eulerDegrees, float duration) {
@@ -600,12 +600,12 @@ Sequence& Sequence::Insert(float atSeconds, const TweenHandle& tween) {
     return *this;
 }
 
-Sequence& Sequence::AppendInterval(float seconds) {
-    if (m_Core && AsSequence(m_Core)->CanEdit()) AsSequence(m_Core)->AppendInterval(seconds);
+Sequence& Sequence::ThenWait(float seconds) {
+    if (m_Core && AsSequence(m_Core)->CanEdit()) AsSequence(m_Core)->ThenWait(seconds);
     return *this;
 }
 
-Sequence& Sequence::AppendCallback(std::function<void()> callback) {
+Sequence& Sequence::ThenCall(std::function<void()> callback) {
     if (m_Core && AsSequence(m_Core)->CanEdit())
         AsSequence(m_Core)->Add(AsSequence(m_Core)->End(), nullptr, std::move(callback), false);
     return *this;
@@ -648,7 +648,7 @@ void TweenManager::Tick() {
             continue;
         }
         if (t->paused || t->createdFrame == m_Runtime.frameCount) continue;
-        t->Advance(t->unscaled ? m_Runtime.unscaledDeltaTime : m_Runtime.deltaTime);
+        t->Advance(t->unscaled ? m_Runtime.rawDeltaTime : m_Runtime.deltaTime);
     }
     std::erase_if(m_Tweens, [](const std::shared_ptr<TweenCore>& t) { return t->killed || t->nested; });
 }

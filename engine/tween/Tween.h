@@ -3,8 +3,8 @@
 //
 //   using namespace engine;
 //   Tween t = Tween::MoveLocal(this, {0, 0, -6.46f}, 0.3f)        // from the current value
-//                 .SetEase(Ease::Linear)                          // default Ease::OutQuad
-//                 .SetLoops(-1, LoopType::Yoyo)                   // -1: endless
+//                 .Easing(Ease::Linear)                          // default Ease::OutQuad
+//                 .Repeat(-1, RepeatMode::Yoyo)                   // -1: endless
 //                 .SetDelay(0.1f).SetId(7)                        // or SetId("EffectUI_SHOW12")
 //                 .OnComplete([] { ... });                        // runs once, at the very end
 //   t.Kill();            // stop where it is, no callback
@@ -13,7 +13,7 @@
 //   Sequence s = Tween::NewSequence().SetId("shake");
 //   s.Append(Tween::Move(bar, a, 0.05f)).Append(Tween::Move(bar, b, 0.05f));
 //   s.Join(Tween::Scale(icon, 1.2f, 0.05f))        // runs together with the last Append
-//    .AppendInterval(0.5f).AppendCallback([] { ... }).Insert(0.14f, Tween::RotateLocal(h, {0, 0, 7}, 0.14f));
+//    .ThenWait(0.5f).ThenCall([] { ... }).Insert(0.14f, Tween::RotateLocal(h, {0, 0, 7}, 0.14f));
 //
 // Timing. A tween advances in the runtime's FramePhase::Tweens hook by the frame's game delta
 // (scaled), or by the unscaled delta after SetUpdate(true). It first advances in the frame after
@@ -54,7 +54,7 @@ class Runtime;
 class Transform;
 class Sequence;
 
-enum class LoopType { Restart, Yoyo };
+enum class RepeatMode { Restart, Yoyo };
 
 namespace detail {
 class TweenCore;
@@ -111,7 +111,7 @@ public:
     // Seconds to wait before starting (once, not per loop).
     Self& SetDelay(float seconds);
     // loops: how many times to play, -1 for endless (values below 1 other than -1 mean 1).
-    Self& SetLoops(int loops, LoopType type = LoopType::Restart);
+    Self& Repeat(int loops, RepeatMode type = RepeatMode::Restart);
     // true: advance by unscaled (real) frame time, unaffected by the time scale.
     Self& SetUpdate(bool ignoreTimeScale);
     // Runs once when the tween reaches its end (never on Kill(false) or a dead target). Replaces
@@ -130,7 +130,7 @@ public:
     // Any handle (a Sequence too) can be kept as a Tween.
     Tween(const TweenHandle& h) : TweenOptions<Tween>(CoreOf(h)) {}
 
-    Tween& SetEase(Ease ease);
+    Tween& Easing(Ease ease);
     // Reads the duration argument as a speed (units per second; degrees per second for
     // rotations); the duration becomes distance / speed when the tween starts.
     Tween& SetSpeedBased(bool speedBased = true);
@@ -194,8 +194,8 @@ public:
     Sequence& Join(const TweenHandle& tween);
     // Adds at a given time from the sequence start.
     Sequence& Insert(float atSeconds, const TweenHandle& tween);
-    Sequence& AppendInterval(float seconds);
-    Sequence& AppendCallback(std::function<void()> callback);
+    Sequence& ThenWait(float seconds);
+    Sequence& ThenCall(std::function<void()> callback);
     Sequence& InsertCallback(float atSeconds, std::function<void()> callback);
 
 private:
@@ -235,7 +235,7 @@ private:
 namespace detail {
 void SetId(TweenCore* c, std::variant<std::monostate, int, std::string> id);
 void SetDelay(TweenCore* c, float seconds);
-void SetLoops(TweenCore* c, int loops, LoopType type);
+void Repeat(TweenCore* c, int loops, RepeatMode type);
 void SetUpdate(TweenCore* c, bool ignoreTimeScale);
 void SetOnComplete(TweenCore* c, std::function<void()> fn);
 void SetTarget(TweenCore* c, TweenTarget target);
@@ -257,8 +257,8 @@ Self& TweenOptions<Self>::SetDelay(float seconds) {
     return self();
 }
 template <class Self>
-Self& TweenOptions<Self>::SetLoops(int loops, LoopType type) {
-    if (m_Core) detail::SetLoops(m_Core.get(), loops, type);
+Self& TweenOptions<Self>::Repeat(int loops, RepeatMode type) {
+    if (m_Core) detail::Repeat(m_Core.get(), loops, type);
     return self();
 }
 template <class Self>

@@ -8,12 +8,12 @@
 namespace engine {
 
 void Button::Awake() {
-    if (!entity()->GetComponent<UiRect>()) entity()->AddComponent<UiRect>();
-    if (!targetGraphic) targetGraphic = entity()->GetComponent<Graphic>();
+    if (!entity()->Get<UiRect>()) entity()->Add<UiRect>();
+    if (!targetGraphic) targetGraphic = entity()->Get<Graphic>();
 }
 
 bool Button::IsInteractable() const {
-    return interactable && isActiveAndEnabled() && CanvasGroup::AllowsInteraction(entity());
+    return interactable && isActiveAndEnabled() && FadeGroup::AllowsInteraction(entity());
 }
 
 bool Button::Press() {

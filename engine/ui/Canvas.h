@@ -17,12 +17,12 @@ struct UIScreen {
 
 // Root of a UI tree. A canvas with no canvas above it is a root canvas: it covers the screen,
 // scaled by its CanvasScaler. A nested canvas belongs to its root unless overrideSorting is set,
-// in which case it is drawn (and hit) in its own place by sortingOrder.
+// in which case it is drawn (and hit) in its own place by drawOrder.
 class Canvas : public Component {
 public:
     enum class RenderMode { ScreenSpaceOverlay };
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
-    int sortingOrder = 0;         // higher draws over lower
+    int drawOrder = 0;         // higher draws over lower
     bool overrideSorting = false;  // nested canvases only
     float scaleFactor = 1;        // used when the object has no CanvasScaler
 
@@ -34,10 +34,10 @@ public:
     // Size of the root rectangle in canvas units: the screen divided by the scale.
     Vector2 canvasSize() const;
     // The sorting order this canvas draws with (a nested canvas without override: its root's).
-    int effectiveSortingOrder() const;
+    int effectiveDrawOrder() const;
 
     // Canvases that draw on their own (roots and override-sorting nested ones, active and
-    // enabled), in drawing order: sortingOrder ascending, scene order among equals.
+    // enabled), in drawing order: drawOrder ascending, scene order among equals.
     static std::vector<Canvas*> DrawingOrder(const Scene& scene);
     // Writes every UI rectangle's layout into its Transform (see UiRect::ApplyToTransform).
     static void ForceUpdateCanvases(const Scene& scene);
@@ -46,11 +46,11 @@ public:
 class CanvasScaler : public Component {
 public:
     enum class ScaleMode { ConstantPixelSize, ScaleToReference };
-    enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
+    enum class ScreenMatchMode { BlendWidthHeight, Expand, Shrink };
     ScaleMode uiScaleMode = ScaleMode::ScaleToReference;
-    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
-    Vector2 referenceResolution{1080, 1920};
-    float matchWidthOrHeight = 0;  // 0 = match width, 1 = match height, blended logarithmically
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::BlendWidthHeight;
+    Vector2 designSize{1080, 1920};
+    float widthHeightBlend = 0;  // 0 = match width, 1 = match height, blended logarithmically
     float scaleFactor = 1;         // ConstantPixelSize
 
     float ComputeScaleFactor(Vector2 screenSize) const;
@@ -58,7 +58,7 @@ public:
 
 // Fades and switches a subtree: alpha multiplies down the tree; interactable false disables the
 // buttons below; blocksRaycasts false lets pointers pass through the subtree's graphics.
-class CanvasGroup : public Component {
+class FadeGroup : public Component {
 public:
     float alpha = 1;
     bool interactable = true;

@@ -19,7 +19,7 @@ Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a
 Color ButtonTint(const Graphic& g) {
     for (const Entity* o = g.entity(); o; o = o->parent()) {
         std::vector<Button*> buttons;
-        o->GetComponents<Button>(buttons);
+        o->GetAll<Button>(buttons);
         for (auto* b : buttons)
             if (b->targetGraphic.get() == &g) return b->IsInteractable() ? b->normalColor : b->disabledColor;
     }
@@ -39,14 +39,14 @@ void SetBounds(UIDrawItem& item) {
 
 // Crops the quad for horizontal and vertical fills; false when nothing is left to draw.
 bool ApplyFill(UIDrawItem& item, const Image& img) {
-    item.fillMethod = img.fillMethod;
+    item.fillKind = img.fillKind;
     item.fillOrigin = img.fillOrigin;
-    item.fillAmount = std::clamp(img.fillAmount, 0.0f, 1.0f);
+    item.fillLevel = std::clamp(img.fillLevel, 0.0f, 1.0f);
     if (img.type != Image::Type::Filled) return true;
-    float a = item.fillAmount;
+    float a = item.fillLevel;
     if (a <= 0) return false;
     Vector3* c = item.corners;  // bl, tl, tr, br
-    if (img.fillMethod == Image::FillMethod::Horizontal) {
+    if (img.fillKind == Image::FillKind::Horizontal) {
         if (img.fillOrigin == 0) {
             c[2] = LerpV(c[1], c[2], a);
             c[3] = LerpV(c[0], c[3], a);
@@ -56,7 +56,7 @@ bool ApplyFill(UIDrawItem& item, const Image& img) {
             c[0] = LerpV(c[3], c[0], a);
             item.uv = {1 - a, 0, a, 1};
         }
-    } else if (img.fillMethod == Image::FillMethod::Vertical) {
+    } else if (img.fillKind == Image::FillKind::Vertical) {
         if (img.fillOrigin == 0) {
             c[1] = LerpV(c[0], c[1], a);
             c[2] = LerpV(c[3], c[2], a);
@@ -73,22 +73,22 @@ bool ApplyFill(UIDrawItem& item, const Image& img) {
 void Collect(const Canvas& canvas, std::vector<UIDrawItem>& out) {
     std::vector<Graphic*> graphics;
     ui_detail::CollectGraphics(canvas, graphics);
-    int order = canvas.effectiveSortingOrder();
+    int order = canvas.effectiveDrawOrder();
     for (Graphic* g : graphics) {
         auto* rt = g->uiRect();
         if (!rt) continue;
-        float alpha = CanvasGroup::EffectiveAlpha(g->entity());
+        float alpha = FadeGroup::EffectiveAlpha(g->entity());
         Color color = Mul(g->color, ButtonTint(*g));
         color.a *= alpha;
         if (color.a <= 0) continue;
 
         UIDrawItem item;
         item.color = color;
-        item.sortingOrder = order;
+        item.drawOrder = order;
         item.objectName = g->entity()->name();
         item.source = g;
         rt->GetWorldCorners(item.corners);
-        Matrix4x4 m = rt->localToWorldMatrix();
+        Mat4 m = rt->localToWorldMatrix();
         item.pixelScale = std::sqrt(m.at(0, 0) * m.at(0, 0) + m.at(1, 0) * m.at(1, 0));
         item.rotation = std::atan2(m.at(1, 0), m.at(0, 0)) * kRad2Deg;
         if (item.pixelScale <= 1e-6f) continue;

@@ -23,21 +23,21 @@ struct UIDrawItem {
     float rotation = 0;    // degrees about z, for renderers that rotate screenRect
     Color color;           // graphic colour × button tint × canvas-group alpha
     float pixelScale = 1;  // screen pixels per local unit (canvas scale × object scale)
-    int sortingOrder = 0;  // of the canvas it belongs to
+    int drawOrder = 0;  // of the canvas it belongs to
 
     // Quads
     std::string sprite;
     Image::Type imageType = Image::Type::Simple;
     Rect uv{0, 0, 1, 1};  // part of the sprite shown (horizontal and vertical fills crop it)
-    Image::FillMethod fillMethod = Image::FillMethod::Horizontal;
-    float fillAmount = 1;  // radial fills are left to the renderer
+    Image::FillKind fillKind = Image::FillKind::Horizontal;
+    float fillLevel = 1;  // radial fills are left to the renderer
     int fillOrigin = 0;
 
     // Text: runs carry their final colour; run sizes are in local units (× pixelScale for pixels).
     std::vector<TextRun> runs;
     std::string font;
     int fontSize = 0;
-    TextAnchor alignment = TextAnchor::UpperLeft;
+    TextAlign alignment = TextAlign::UpperLeft;
     float lineSpacing = 1;
 
     std::string objectName;

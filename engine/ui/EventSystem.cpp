@@ -27,7 +27,7 @@ H* FindHandler(Entity* go, Entity** owner = nullptr) {
 
 EventSystem* EventSystem::current() {
     auto* rt = Runtime::Current();
-    return rt ? rt->scene().FindObjectOfType<EventSystem>(true) : nullptr;
+    return rt ? rt->scene().FindFirst<EventSystem>(true) : nullptr;
 }
 
 UIEventSystem::UIEventSystem(Runtime& runtime) : m_Runtime(runtime) {
@@ -47,13 +47,13 @@ void UIEventSystem::ReadInput() {
     if (!readInput || m_Input->frame() == m_InputFrame) return;
     m_InputFrame = m_Input->frame();
     for (const Touch& t : m_Input->touches()) {
-        if (t.phase == TouchPhase::Began && m_InputFinger < 0) {
+        if (t.stage == TouchStage::Began && m_InputFinger < 0) {
             m_InputFinger = t.fingerId;
             PointerDown(t.position);
-        } else if (t.fingerId == m_InputFinger && t.phase == TouchPhase::Ended) {
+        } else if (t.fingerId == m_InputFinger && t.stage == TouchStage::Ended) {
             m_InputFinger = -1;
             PointerUp(t.position);
-        } else if (t.fingerId == m_InputFinger && t.phase == TouchPhase::Canceled) {
+        } else if (t.fingerId == m_InputFinger && t.stage == TouchStage::Canceled) {
             m_InputFinger = -1;
             m_Pressed = false;
             m_PressHandler.reset();
@@ -65,7 +65,7 @@ UIEventSystem& UIEventSystem::Get() { return Runtime::Get().Service<UIEventSyste
 
 bool UIEventSystem::IsProcessing() const {
     if (!enabled) return false;
-    auto* es = m_Runtime.scene().FindObjectOfType<EventSystem>(true);
+    auto* es = m_Runtime.scene().FindFirst<EventSystem>(true);
     return !es || es->isActiveAndEnabled();
 }
 
@@ -78,8 +78,8 @@ std::vector<UIRaycastHit> UIEventSystem::RaycastAll(Vector2 screenPoint) const {
         ui_detail::CollectGraphics(**it, graphics);
         for (auto g = graphics.rbegin(); g != graphics.rend(); ++g) {
             Graphic* gr = *g;
-            if (!gr->raycastTarget || !gr->isActiveAndEnabled()) continue;
-            if (!CanvasGroup::AllowsRaycasts(gr->entity())) continue;
+            if (!gr->hitTarget || !gr->isActiveAndEnabled()) continue;
+            if (!FadeGroup::AllowsRaycasts(gr->entity())) continue;
             if (gr->Raycast(screenPoint)) hits.push_back({gr, *it});
         }
     }
@@ -134,17 +134,17 @@ bool UIEventSystem::Click(Vector2 screenPoint) {
 }
 
 Button* UIEventSystem::FindButtonByName(const std::string& name) const {
-    for (auto* b : m_Runtime.scene().FindObjectsOfType<Button>(false))
+    for (auto* b : m_Runtime.scene().FindAll<Button>(false))
         if (b->entity()->name() == name) return b;
     return nullptr;
 }
 
 bool UIEventSystem::ClickButton(const Button& button) {
-    if (!button.entity()->activeInHierarchy()) return false;
-    auto* rt = button.entity()->GetComponent<UiRect>();
+    if (!button.entity()->activeInTree()) return false;
+    auto* rt = button.entity()->Get<UiRect>();
     if (!rt) return false;
     Rect r = rt->rect();
-    Vector3 centre = rt->localToWorldMatrix().MultiplyPoint({r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0});
+    Vector3 centre = rt->localToWorldMatrix().MulPoint({r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0});
     lastClicked.reset();
     return Click({centre.x, centre.y}) && lastClicked.get() == button.entity();
 }

@@ -53,7 +53,7 @@ public:
 
     // Every raycast target under the point, top-most first: higher canvases over lower, later
     // siblings over earlier, children over parents. Inactive objects, disabled graphics,
-    // raycastTarget off and canvas groups with blocksRaycasts off are skipped; alpha is not.
+    // hitTarget off and canvas groups with blocksRaycasts off are skipped; alpha is not.
     std::vector<UIRaycastHit> RaycastAll(Vector2 screenPoint) const;
     UIRaycastHit Raycast(Vector2 screenPoint) const;
     bool IsPointerOverUI(Vector2 screenPoint) const { return static_cast<bool>(Raycast(screenPoint)); }

@@ -5,10 +5,10 @@
 
 namespace engine {
 
-UiRect* Graphic::uiRect() const { return entity()->GetComponent<UiRect>(); }
+UiRect* Graphic::uiRect() const { return entity()->Get<UiRect>(); }
 
 void Graphic::Awake() {
-    if (!uiRect()) entity()->AddComponent<UiRect>();
+    if (!uiRect()) entity()->Add<UiRect>();
 }
 
 bool Graphic::Raycast(Vector2 screenPoint) const {

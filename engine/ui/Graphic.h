@@ -15,7 +15,7 @@ class UiRect;
 class Graphic : public Component {
 public:
     Color color = Color::White();
-    bool raycastTarget = true;
+    bool hitTarget = true;
 
     // The UiRect on the same object (added with the graphic when missing).
     UiRect* uiRect() const;
@@ -27,7 +27,7 @@ public:
 class Image : public Graphic {
 public:
     enum class Type { Simple, Sliced, Tiled, Filled };
-    enum class FillMethod { Horizontal, Vertical, Radial360 };
+    enum class FillKind { Horizontal, Vertical, Radial360 };
     // What the image shows, filled (or stroked) in `color` inside its rectangle:
     //   ""           a plain rectangle
     //   "rounded"    a rounded rectangle, corner radius 0.25 x the shorter side (buttons, panels)
@@ -45,16 +45,16 @@ public:
     // Horizontal and vertical fills cut the shape; a radial fill draws a pie, or an arc for "ring".
     std::string sprite;
     Type type = Type::Simple;
-    FillMethod fillMethod = FillMethod::Horizontal;
-    float fillAmount = 1;   // Filled only, 0..1
+    FillKind fillKind = FillKind::Horizontal;
+    float fillLevel = 1;   // Filled only, 0..1
     int fillOrigin = 0;     // Horizontal: 0 left, 1 right; Vertical: 0 bottom, 1 top
     bool preserveAspect = false;
 };
 
 // Alignment of text in its rectangle.
-enum class TextAnchor {
+enum class TextAlign {
     UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
+    MiddleLeft, Centre, MiddleRight,
     LowerLeft, LowerCenter, LowerRight
 };
 
@@ -66,7 +66,7 @@ public:
     std::string font;  // font name; empty = the default font
     int fontSize = 14;
     FontStyle fontStyle = FontStyle::Normal;
-    TextAnchor alignment = TextAnchor::UpperLeft;
+    TextAlign alignment = TextAlign::UpperLeft;
     bool richText = true;
     float lineSpacing = 1;
 

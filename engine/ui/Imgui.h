@@ -17,7 +17,7 @@ namespace engine {
 
 struct GUIStyle {
     int fontSize = 0;  // 0: the implementation's default
-    TextAnchor alignment = TextAnchor::MiddleCenter;
+    TextAlign alignment = TextAlign::Centre;
     Color textColor = Color::White();
     std::optional<Color> background;  // none: the control's usual look; Color::Clear() hides it
     bool wordWrap = false;

@@ -7,7 +7,7 @@ namespace engine {
 class Canvas;
 class Graphic;
 class Entity;
-struct Matrix4x4;
+struct Mat4;
 struct Vector2;
 
 namespace ui_detail {
@@ -19,7 +19,7 @@ void CollectGraphics(const Canvas& canvas, std::vector<Graphic*>& out);
 
 // Solves screen = origin + u·X + v·Y for the plane of a local-to-world matrix (projection along
 // z); false when the plane is collapsed.
-bool ScreenToLocal(const Matrix4x4& m, Vector2 screen, Vector2& local);
+bool ScreenToLocal(const Mat4& m, Vector2 screen, Vector2& local);
 
 }  // namespace ui_detail
 }  // namespace engine

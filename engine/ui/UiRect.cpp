@@ -15,7 +15,7 @@ Canvas* RootCanvasOn(const UiRect& rt) { return rt.rootCanvasHere(); }
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-Matrix4x4 ParentMatrix(const UiRect& rt) {
+Mat4 ParentMatrix(const UiRect& rt) {
     if (auto* p = rt.parentUiRect()) return p->localToWorldMatrix();
     if (auto* pg = rt.entity()->parent()) return pg->transform().localToWorldMatrix();
     return {};
@@ -25,7 +25,7 @@ Matrix4x4 ParentMatrix(const UiRect& rt) {
 
 namespace ui_detail {
 
-bool ScreenToLocal(const Matrix4x4& m, Vector2 screen, Vector2& local) {
+bool ScreenToLocal(const Mat4& m, Vector2 screen, Vector2& local) {
     float ax = m.at(0, 0), ay = m.at(1, 0);  // local x axis in world
     float bx = m.at(0, 1), by = m.at(1, 1);  // local y axis in world
     float det = ax * by - bx * ay;
@@ -40,8 +40,8 @@ bool ScreenToLocal(const Matrix4x4& m, Vector2 screen, Vector2& local) {
 const UiRect::Links& UiRect::links() const {
     if (m_Links.version != Scene::structureVersion()) {
         auto* p = entity()->parent();
-        m_Links.parent = p ? p->GetComponent<UiRect>() : nullptr;
-        auto* c = entity()->GetComponent<Canvas>();
+        m_Links.parent = p ? p->Get<UiRect>() : nullptr;
+        auto* c = entity()->Get<Canvas>();
         m_Links.rootCanvas = c && c->isRootCanvas() ? c : nullptr;
         m_Links.version = Scene::structureVersion();
     }
@@ -52,7 +52,7 @@ UiRect* UiRect::parentUiRect() const { return links().parent; }
 
 Canvas* UiRect::rootCanvasHere() const { return links().rootCanvas; }
 
-Canvas* UiRect::canvas() const { return entity()->GetComponentInParent<Canvas>(); }
+Canvas* UiRect::canvas() const { return entity()->FindUpward<Canvas>(); }
 
 Rect UiRect::parentRect() const {
     auto* p = parentUiRect();
@@ -62,7 +62,7 @@ Rect UiRect::parentRect() const {
 Vector2 UiRect::size() const {
     if (auto* c = RootCanvasOn(*this)) return c->canvasSize();
     Rect p = parentRect();
-    return {p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x, p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
+    return {p.width * (anchorHi.x - anchorLo.x) + sizeOffset.x, p.height * (anchorHi.y - anchorLo.y) + sizeOffset.y};
 }
 
 Rect UiRect::rect() const {
@@ -77,9 +77,9 @@ Vector2 UiRect::localPivotPosition() const {
         return screen * 0.5f;
     }
     Rect p = parentRect();
-    Vector2 ref{p.x + p.width * Lerp(anchorMin.x, anchorMax.x, pivot.x),
-                p.y + p.height * Lerp(anchorMin.y, anchorMax.y, pivot.y)};
-    return ref + anchoredPosition;
+    Vector2 ref{p.x + p.width * Lerp(anchorLo.x, anchorHi.x, pivot.x),
+                p.y + p.height * Lerp(anchorLo.y, anchorHi.y, pivot.y)};
+    return ref + anchorPos;
 }
 
 Rect UiRect::rectInParentSpace() const {
@@ -88,74 +88,74 @@ Rect UiRect::rectInParentSpace() const {
     return {pp.x + r.x, pp.y + r.y, r.width, r.height};
 }
 
-void UiRect::set_offsetMin(Vector2 v) {
-    Vector2 d = v - offsetMin();
-    sizeDelta -= d;
-    anchoredPosition += Vector2{d.x * (1 - pivot.x), d.y * (1 - pivot.y)};
+void UiRect::SetCornerLo(Vector2 v) {
+    Vector2 d = v - cornerLo();
+    sizeOffset -= d;
+    anchorPos += Vector2{d.x * (1 - pivot.x), d.y * (1 - pivot.y)};
 }
 
-void UiRect::set_offsetMax(Vector2 v) {
-    Vector2 d = v - offsetMax();
-    sizeDelta += d;
-    anchoredPosition += Vector2{d.x * pivot.x, d.y * pivot.y};
+void UiRect::SetCornerHi(Vector2 v) {
+    Vector2 d = v - cornerHi();
+    sizeOffset += d;
+    anchorPos += Vector2{d.x * pivot.x, d.y * pivot.y};
 }
 
-void UiRect::SetSizeWithCurrentAnchors(Axis axis, float s) {
+void UiRect::SetSizeAlong(Axis axis, float s) {
     Rect p = parentRect();
-    if (axis == Axis::Horizontal) sizeDelta.x = s - p.width * (anchorMax.x - anchorMin.x);
-    else sizeDelta.y = s - p.height * (anchorMax.y - anchorMin.y);
+    if (axis == Axis::Horizontal) sizeOffset.x = s - p.width * (anchorHi.x - anchorLo.x);
+    else sizeOffset.y = s - p.height * (anchorHi.y - anchorLo.y);
 }
 
-void UiRect::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float s) {
+void UiRect::PinToEdge(Edge edge, float inset, float s) {
     bool horizontal = edge == Edge::Left || edge == Edge::Right;
     bool fromMax = edge == Edge::Right || edge == Edge::Top;
     float anchor = fromMax ? 1.0f : 0.0f;
     if (horizontal) {
-        anchorMin.x = anchorMax.x = anchor;
-        sizeDelta.x = s;
-        anchoredPosition.x = fromMax ? -inset - s * (1 - pivot.x) : inset + s * pivot.x;
+        anchorLo.x = anchorHi.x = anchor;
+        sizeOffset.x = s;
+        anchorPos.x = fromMax ? -inset - s * (1 - pivot.x) : inset + s * pivot.x;
     } else {
-        anchorMin.y = anchorMax.y = anchor;
-        sizeDelta.y = s;
-        anchoredPosition.y = fromMax ? -inset - s * (1 - pivot.y) : inset + s * pivot.y;
+        anchorLo.y = anchorHi.y = anchor;
+        sizeOffset.y = s;
+        anchorPos.y = fromMax ? -inset - s * (1 - pivot.y) : inset + s * pivot.y;
     }
 }
 
 void UiRect::Stretch(float left, float bottom, float right, float top) {
-    anchorMin = {0, 0};
-    anchorMax = {1, 1};
-    sizeDelta = {-(left + right), -(bottom + top)};
-    anchoredPosition = {left - (left + right) * pivot.x, bottom - (bottom + top) * pivot.y};
+    anchorLo = {0, 0};
+    anchorHi = {1, 1};
+    sizeOffset = {-(left + right), -(bottom + top)};
+    anchorPos = {left - (left + right) * pivot.x, bottom - (bottom + top) * pivot.y};
 }
 
-Matrix4x4 UiRect::localToWorldMatrix() const {
+Mat4 UiRect::localToWorldMatrix() const {
     if (auto* c = RootCanvasOn(*this)) {
         float s = c->effectiveScaleFactor();
         Vector2 centre = UIScreen::size() * 0.5f;
-        return Matrix4x4::TRS({centre.x, centre.y, 0}, Quaternion::Identity(), {s, s, 1});
+        return Mat4::TRS({centre.x, centre.y, 0}, Quaternion::Identity(), {s, s, 1});
     }
     Vector2 pp = localPivotPosition();
     const Transform& t = transform();
-    return ParentMatrix(*this) * Matrix4x4::TRS({pp.x, pp.y, t.localPosition().z}, t.localRotation(), t.localScale());
+    return ParentMatrix(*this) * Mat4::TRS({pp.x, pp.y, t.pos().z}, t.rot(), t.scale());
 }
 
-Vector3 UiRect::position() const { return localToWorldMatrix().MultiplyPoint({0, 0, 0}); }
+Vector3 UiRect::position() const { return localToWorldMatrix().MulPoint({0, 0, 0}); }
 
 void UiRect::set_position(Vector3 world) {
     if (RootCanvasOn(*this)) return;  // a root canvas covers the screen
     Vector2 local;
     if (!ui_detail::ScreenToLocal(ParentMatrix(*this), {world.x, world.y}, local)) return;
-    Vector2 ref = localPivotPosition() - anchoredPosition;
-    anchoredPosition = local - ref;
+    Vector2 ref = localPivotPosition() - anchorPos;
+    anchorPos = local - ref;
 }
 
 void UiRect::GetWorldCorners(Vector3 out[4]) const {
-    Matrix4x4 m = localToWorldMatrix();
+    Mat4 m = localToWorldMatrix();
     Rect r = rect();
-    out[0] = m.MultiplyPoint({r.x, r.y, 0});
-    out[1] = m.MultiplyPoint({r.x, r.y + r.height, 0});
-    out[2] = m.MultiplyPoint({r.x + r.width, r.y + r.height, 0});
-    out[3] = m.MultiplyPoint({r.x + r.width, r.y, 0});
+    out[0] = m.MulPoint({r.x, r.y, 0});
+    out[1] = m.MulPoint({r.x, r.y + r.height, 0});
+    out[2] = m.MulPoint({r.x + r.width, r.y + r.height, 0});
+    out[3] = m.MulPoint({r.x + r.width, r.y, 0});
 }
 
 Rect UiRect::screenRect() const {
@@ -172,11 +172,11 @@ Rect UiRect::screenRect() const {
 void UiRect::ApplyToTransform() {
     Transform& t = transform();
     Vector2 pp = localPivotPosition();
-    t.set_localPosition({pp.x, pp.y, t.localPosition().z});
+    t.SetPos({pp.x, pp.y, t.pos().z});
     if (auto* c = RootCanvasOn(*this)) {
         float s = c->effectiveScaleFactor();
-        t.set_localScale({s, s, 1});
-        t.set_localRotation(Quaternion::Identity());
+        t.SetScale({s, s, 1});
+        t.SetRot(Quaternion::Identity());
     }
 }
 
@@ -188,9 +188,9 @@ bool UiRect::ScreenToLocal(const UiRect& rect, Vector2 screenPoint, Vector2& loc
 
 bool UiRect::ScreenToWorld(const UiRect& rect, Vector2 screenPoint, Vector3& worldPoint) {
     Vector2 local;
-    Matrix4x4 m = rect.localToWorldMatrix();
+    Mat4 m = rect.localToWorldMatrix();
     if (!ui_detail::ScreenToLocal(m, screenPoint, local)) return false;
-    worldPoint = m.MultiplyPoint({local.x, local.y, 0});
+    worldPoint = m.MulPoint({local.x, local.y, 0});
     return true;
 }
 
@@ -205,13 +205,13 @@ bool UiRect::ContainsScreenPoint(const UiRect& rect, Vector2 screenPoint) {
 Vector2 UiRect::WorldToScreen(const UiRect&, Vector3 world) { return {world.x, world.y}; }
 
 Vector2 UiRect::WorldToScreen(const Camera& camera, Vector3 world) {
-    Vector3 s = camera.WorldToScreenPoint(world);
+    Vector3 s = camera.ProjectToScreen(world);
     return {s.x, s.y};
 }
 
 void UiRect::PlaceAtScreenPoint(UiRect& rect, Vector2 screenPoint, Vector2 offset) {
     rect.set_position({screenPoint.x, screenPoint.y, 0});
-    rect.anchoredPosition += offset;
+    rect.anchorPos += offset;
 }
 
 Vector2 UiRect::ScreenToCanvasPoint(const Canvas& canvas, Vector2 screenPoint) {

@@ -2,7 +2,7 @@
 // Rectangles of the UI. A UiRect places its object's rectangle inside the parent's by
 // anchors (fractions of the parent rectangle), a pivot (fraction of its own rectangle), the pivot's
 // offset from the anchor point and the size beyond the anchors. The object's Transform supplies
-// rotation, scale and z; the position is derived here (write anchoredPosition, or set_position).
+// rotation, scale and z; the position is derived here (write anchorPos, or set_position).
 //
 // Coordinates: for a screen-space overlay canvas, world space is screen pixels with the origin at
 // the bottom left and y up, the same as the cameras' screen points. A rectangle's local space has
@@ -20,11 +20,11 @@ class Camera;
 
 class UiRect : public Component {
 public:
-    Vector2 anchorMin{0.5f, 0.5f};
-    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 anchorLo{0.5f, 0.5f};
+    Vector2 anchorHi{0.5f, 0.5f};
     Vector2 pivot{0.5f, 0.5f};
-    Vector2 anchoredPosition{0, 0};  // pivot relative to the anchor reference point
-    Vector2 sizeDelta{100, 100};     // size minus the size the anchors span
+    Vector2 anchorPos{0, 0};  // pivot relative to the anchor reference point
+    Vector2 sizeOffset{100, 100};     // size minus the size the anchors span
 
     enum class Axis { Horizontal = 0, Vertical = 1 };
     enum class Edge { Left, Right, Top, Bottom };
@@ -40,22 +40,22 @@ public:
     Rect rectInParentSpace() const;
 
     // Edges relative to the anchors (stretch layouts): lower-left and upper-right corner offsets.
-    Vector2 offsetMin() const { return anchoredPosition - Vector2{sizeDelta.x * pivot.x, sizeDelta.y * pivot.y}; }
-    Vector2 offsetMax() const {
-        return anchoredPosition + Vector2{sizeDelta.x * (1 - pivot.x), sizeDelta.y * (1 - pivot.y)};
+    Vector2 cornerLo() const { return anchorPos - Vector2{sizeOffset.x * pivot.x, sizeOffset.y * pivot.y}; }
+    Vector2 cornerHi() const {
+        return anchorPos + Vector2{sizeOffset.x * (1 - pivot.x), sizeOffset.y * (1 - pivot.y)};
     }
-    void set_offsetMin(Vector2 v);
-    void set_offsetMax(Vector2 v);
-    // Sets the size along one axis keeping the anchors (sizeDelta absorbs the difference).
-    void SetSizeWithCurrentAnchors(Axis axis, float size);
+    void SetCornerLo(Vector2 v);
+    void SetCornerHi(Vector2 v);
+    // Sets the size along one axis keeping the anchors (sizeOffset absorbs the difference).
+    void SetSizeAlong(Axis axis, float size);
     // Anchors both ends of an axis to one parent edge, inset from it, with the given size.
-    void SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
+    void PinToEdge(Edge edge, float inset, float size);
     // Shorthand for anchors and offsets filling the parent.
     void Stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);
 
     // Local-to-world matrix built from the parent rectangles (not from the Transform's position).
-    Matrix4x4 localToWorldMatrix() const;
-    // World position of the pivot, and moving the pivot to a world point (changes anchoredPosition).
+    Mat4 localToWorldMatrix() const;
+    // World position of the pivot, and moving the pivot to a world point (changes anchorPos).
     Vector3 position() const;
     void set_position(Vector3 world);
     // Corners in world space: bottom-left, top-left, top-right, bottom-right.

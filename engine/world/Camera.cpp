@@ -31,17 +31,17 @@ float Camera::aspect() const {
     return r.height > 0 ? r.width / r.height : 1.0f;
 }
 
-Matrix4x4 Camera::cameraToWorldMatrix() const {
+Mat4 Camera::cameraToWorldMatrix() const {
     // Unscaled camera pose with z flipped, so view space looks down −z.
-    Matrix4x4 m = Matrix4x4::TRS(transform().position(), transform().rotation(), Vector3::One());
+    Mat4 m = Mat4::TRS(transform().position(), transform().rotation(), Vector3::One());
     for (int r = 0; r < 3; ++r) m.at(r, 2) = -m.at(r, 2);
     return m;
 }
 
-Matrix4x4 Camera::worldToCameraMatrix() const { return cameraToWorldMatrix().Inverse(); }
+Mat4 Camera::worldToCameraMatrix() const { return cameraToWorldMatrix().Inverse(); }
 
-Matrix4x4 Camera::projectionMatrix() const {
-    Matrix4x4 p;
+Mat4 Camera::projectionMatrix() const {
+    Mat4 p;
     float n = nearClipPlane, f = farClipPlane, a = aspect();
     for (float& v : p.m) v = 0;
     if (orthographic) {
@@ -63,7 +63,7 @@ Matrix4x4 Camera::projectionMatrix() const {
 }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
-    Vector3 v = worldToCameraMatrix().MultiplyPoint(world);
+    Vector3 v = worldToCameraMatrix().MulPoint(world);
     float dist = -v.z;
     float hx, hy;  // half extents of the view at that distance
     if (orthographic) {
@@ -81,7 +81,7 @@ Vector3 Camera::ViewportToWorldPoint(Vector3 vp) const {
     float hy = orthographic ? orthographicSize : dist * std::tan(fieldOfView * kDeg2Rad * 0.5f);
     float hx = hy * aspect();
     Vector3 v{(vp.x * 2 - 1) * hx, (vp.y * 2 - 1) * hy, -dist};
-    return cameraToWorldMatrix().MultiplyPoint(v);
+    return cameraToWorldMatrix().MulPoint(v);
 }
 
 Vector3 Camera::ScreenToViewportPoint(Vector3 s) const {
@@ -94,7 +94,7 @@ Vector3 Camera::ViewportToScreenPoint(Vector3 v) const {
     return {r.x + v.x * r.width, r.y + v.y * r.height, v.z};
 }
 
-Vector3 Camera::WorldToScreenPoint(Vector3 world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
+Vector3 Camera::ProjectToScreen(Vector3 world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const { return ViewportToWorldPoint(ScreenToViewportPoint(screen)); }
 
 Ray Camera::ViewportPointToRay(Vector3 vp) const {
@@ -103,12 +103,12 @@ Ray Camera::ViewportPointToRay(Vector3 vp) const {
     return Ray(nearPoint, nearPoint - transform().position());
 }
 
-Ray Camera::ScreenPointToRay(Vector3 screen) const { return ViewportPointToRay(ScreenToViewportPoint(screen)); }
+Ray Camera::RayThroughScreen(Vector3 screen) const { return ViewportPointToRay(ScreenToViewportPoint(screen)); }
 
 Camera* Camera::main() {
     Runtime* rt = Runtime::Current();
     if (!rt) return nullptr;
-    for (Camera* c : rt->scene().FindObjectsOfType<Camera>())
+    for (Camera* c : rt->scene().FindAll<Camera>())
         if (c->enabled() && c->entity()->tag == "MainCamera") return c;
     return nullptr;
 }
@@ -117,7 +117,7 @@ std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> out;
     Runtime* rt = Runtime::Current();
     if (!rt) return out;
-    for (Camera* c : rt->scene().FindObjectsOfType<Camera>())
+    for (Camera* c : rt->scene().FindAll<Camera>())
         if (c->enabled()) out.push_back(c);
     std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     return out;

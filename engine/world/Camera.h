@@ -31,7 +31,7 @@ public:
     float depth = 0;        // drawing order: lower first
     CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
-    int cullingMask = LayerMask::kEverything;
+    int drawMask = LayerSet::kEverything;
 
     // Pixel rectangle on the screen and its width / height.
     Rect pixelRect() const;
@@ -43,18 +43,18 @@ public:
     void ResetAspect() { m_Aspect = 0; }
 
     // View space looks down −z (the usual graphics convention); clip space z is −1..1.
-    Matrix4x4 worldToCameraMatrix() const;
-    Matrix4x4 cameraToWorldMatrix() const;
-    Matrix4x4 projectionMatrix() const;
+    Mat4 worldToCameraMatrix() const;
+    Mat4 cameraToWorldMatrix() const;
+    Mat4 projectionMatrix() const;
 
-    Vector3 WorldToScreenPoint(Vector3 world) const;
+    Vector3 ProjectToScreen(Vector3 world) const;
     Vector3 ScreenToWorldPoint(Vector3 screen) const;  // screen.z = distance in front of the camera
     Vector3 WorldToViewportPoint(Vector3 world) const;
     Vector3 ViewportToWorldPoint(Vector3 viewport) const;
     Vector3 ScreenToViewportPoint(Vector3 screen) const;
     Vector3 ViewportToScreenPoint(Vector3 viewport) const;
     // Ray from the near plane through a screen point (the camera's forward for orthographic).
-    Ray ScreenPointToRay(Vector3 screen) const;
+    Ray RayThroughScreen(Vector3 screen) const;
     Ray ViewportPointToRay(Vector3 viewport) const;
 
     // The first enabled camera, in scene order, whose object has the tag "MainCamera"; or null.

@@ -74,10 +74,10 @@ void InputSystem::RemoveSource(const std::shared_ptr<InputSource>& source) { std
 void InputSystem::Update(float dt) {
     ++m_Frame;
     std::erase_if(m_Real, [](const Finger& f) {
-        return f.t.phase == TouchPhase::Ended || f.t.phase == TouchPhase::Canceled;
+        return f.t.stage == TouchStage::Ended || f.t.stage == TouchStage::Canceled;
     });
     for (auto& f : m_Real) {
-        f.t.phase = TouchPhase::Stationary;
+        f.t.stage = TouchStage::Stationary;
         f.t.deltaPosition = {};
         f.changed = false;
     }
@@ -96,7 +96,7 @@ bool InputSystem::Apply(const InputEvent& e) {
     using T = InputEvent::Type;
     auto finger = std::find_if(m_Real.begin(), m_Real.end(), [&](const Finger& f) { return f.t.fingerId == e.id; });
     bool found = finger != m_Real.end();
-    bool lifted = found && (finger->t.phase == TouchPhase::Ended || finger->t.phase == TouchPhase::Canceled);
+    bool lifted = found && (finger->t.stage == TouchStage::Ended || finger->t.stage == TouchStage::Canceled);
     auto move = [&](Finger& f) {
         f.t.deltaPosition += e.position - f.t.position;
         f.t.position = e.position;
@@ -106,13 +106,13 @@ bool InputSystem::Apply(const InputEvent& e) {
             if (found) {
                 if (finger->changed || lifted) return false;
                 move(*finger);  // already down: treat as a move
-                if (finger->t.phase != TouchPhase::Began) finger->t.phase = TouchPhase::Moved;
+                if (finger->t.stage != TouchStage::Began) finger->t.stage = TouchStage::Moved;
                 return true;
             }
             {
                 Finger f;
                 f.t.fingerId = e.id;
-                f.t.phase = TouchPhase::Began;
+                f.t.stage = TouchStage::Began;
                 f.t.position = f.t.pressPosition = e.position;
                 f.changed = true;
                 m_Real.push_back(f);
@@ -121,9 +121,9 @@ bool InputSystem::Apply(const InputEvent& e) {
         case T::TouchMove:
             if (found && !lifted) {
                 move(*finger);
-                if (finger->t.phase != TouchPhase::Began &&
+                if (finger->t.stage != TouchStage::Began &&
                     (finger->t.deltaPosition.x != 0 || finger->t.deltaPosition.y != 0))
-                    finger->t.phase = TouchPhase::Moved;
+                    finger->t.stage = TouchStage::Moved;
             }
             return true;
         case T::TouchUp:
@@ -131,7 +131,7 @@ bool InputSystem::Apply(const InputEvent& e) {
             if (!found) return true;
             if (finger->changed) return false;
             if (e.type == T::TouchUp) move(*finger);
-            finger->t.phase = e.type == T::TouchUp ? TouchPhase::Ended : TouchPhase::Canceled;
+            finger->t.stage = e.type == T::TouchUp ? TouchStage::Ended : TouchStage::Canceled;
             finger->changed = true;
             return true;
         case T::MouseDown:
@@ -183,15 +183,15 @@ void InputSystem::BuildTouches(float dt) {
     if (m_MouseDown[0]) {
         m_SimHeld = true;
         m_SimPress = m_SimLast = m_MousePos;
-        t.phase = TouchPhase::Began;
+        t.stage = TouchStage::Began;
     } else if (m_SimHeld) {
         t.deltaPosition = m_MousePos - m_SimLast;
         m_SimLast = m_MousePos;
         if (m_MouseUp[0]) {
-            t.phase = TouchPhase::Ended;
+            t.stage = TouchStage::Ended;
             m_SimHeld = false;
         } else {
-            t.phase = (t.deltaPosition.x != 0 || t.deltaPosition.y != 0) ? TouchPhase::Moved : TouchPhase::Stationary;
+            t.stage = (t.deltaPosition.x != 0 || t.deltaPosition.y != 0) ? TouchStage::Moved : TouchStage::Stationary;
         }
     } else {
         return;
@@ -214,23 +214,23 @@ bool InputSystem::GetMouseButton(int b) const {
     if (b < 0 || b > 2) return false;
     if (m_Mouse[b]) return true;
     if (b != 0 || !simulateMouseWithTouches || AnyHeld(m_Mouse) || m_Real.empty()) return false;
-    TouchPhase p = m_Real[0].t.phase;
-    return p != TouchPhase::Ended && p != TouchPhase::Canceled;
+    TouchStage p = m_Real[0].t.stage;
+    return p != TouchStage::Ended && p != TouchStage::Canceled;
 }
 
 bool InputSystem::GetMouseButtonDown(int b) const {
     if (b < 0 || b > 2) return false;
     if (m_MouseDown[b]) return true;
     if (b != 0 || !simulateMouseWithTouches || AnyHeld(m_Mouse) || m_Real.empty()) return false;
-    return m_Real[0].t.phase == TouchPhase::Began;
+    return m_Real[0].t.stage == TouchStage::Began;
 }
 
 bool InputSystem::GetMouseButtonUp(int b) const {
     if (b < 0 || b > 2) return false;
     if (m_MouseUp[b]) return true;
     if (b != 0 || !simulateMouseWithTouches || AnyHeld(m_Mouse) || m_Real.empty()) return false;
-    TouchPhase p = m_Real[0].t.phase;
-    return p == TouchPhase::Ended || p == TouchPhase::Canceled;
+    TouchStage p = m_Real[0].t.stage;
+    return p == TouchStage::Ended || p == TouchStage::Canceled;
 }
 
 Vector3 InputSystem::mousePosition() const {

@@ -34,11 +34,11 @@ enum class KeyCode : int {
 KeyCode KeyFromName(std::string_view name);
 std::string KeyName(KeyCode key);
 
-enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+enum class TouchStage { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
     int fingerId = 0;
-    TouchPhase phase = TouchPhase::Began;
+    TouchStage stage = TouchStage::Began;
     Vector2 position;
     Vector2 deltaPosition;  // since the previous frame
     Vector2 pressPosition;  // where it began

@@ -116,13 +116,13 @@ bool Gjk(const SA& sa, const SB& sb, Vector3 d) {
 }
 
 // Support of an oriented box given by its world matrix and local centre / half size.
-Vector3 BoxSupport(const Matrix4x4& m, Vector3 c, Vector3 h, Vector3 dir) {
+Vector3 BoxSupport(const Mat4& m, Vector3 c, Vector3 h, Vector3 dir) {
     Vector3 local;
     for (int i = 0; i < 3; ++i) {
         float v = m.at(0, i) * dir.x + m.at(1, i) * dir.y + m.at(2, i) * dir.z;
         local[i] = c[i] + (v >= 0 ? h[i] : -h[i]);
     }
-    return m.MultiplyPoint(local);
+    return m.MulPoint(local);
 }
 
 Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
@@ -266,7 +266,7 @@ bool DirectIntersects(const WorldShape& x, const WorldShape& y, bool& known) {
     return d <= r * r;
 }
 
-bool LayerIn(int layerMask, int layer) { return (layerMask & LayerMask::Of(layer)) != 0; }
+bool LayerIn(int layerSet, int layer) { return (layerSet & LayerSet::Of(layer)) != 0; }
 
 // Ray against an axis-aligned box [mn, mx]; entry distance (may be negative when inside).
 bool RayAabb(Vector3 o, Vector3 d, Vector3 mn, Vector3 mx, float& tEnter, float& tExit, int& axis) {
@@ -299,26 +299,26 @@ std::map<int, std::string>& LayerNames() {
 
 }  // namespace
 
-// ---- LayerMask ----
+// ---- LayerSet ----
 
-void LayerMask::SetLayerName(int layer, const std::string& name) {
+void LayerSet::SetLayerName(int layer, const std::string& name) {
     if (layer < 0 || layer > 31) return;
     if (name.empty()) LayerNames().erase(layer);
     else LayerNames()[layer] = name;
 }
 
-std::string LayerMask::LayerToName(int layer) {
+std::string LayerSet::LayerToName(int layer) {
     auto it = LayerNames().find(layer);
     return it == LayerNames().end() ? std::string() : it->second;
 }
 
-int LayerMask::NameToLayer(const std::string& name) {
+int LayerSet::NameToLayer(const std::string& name) {
     for (auto& [l, n] : LayerNames())
         if (n == name) return l;
     return -1;
 }
 
-int LayerMask::GetMask(std::initializer_list<const char*> names) {
+int LayerSet::GetMask(std::initializer_list<const char*> names) {
     int m = 0;
     for (const char* n : names) m |= Of(NameToLayer(n));
     return m;
@@ -328,7 +328,7 @@ int LayerMask::GetMask(std::initializer_list<const char*> names) {
 
 Entity* RaycastHit::entity() const { return collider ? collider->entity() : nullptr; }
 Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
-Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
+PhysicsBody* RaycastHit::physicsBody() const { return collider ? collider->attachedBody() : nullptr; }
 
 // ---- Collider ----
 
@@ -344,7 +344,7 @@ void Collider::OnDisable() {
     m_World = nullptr;
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return entity()->GetComponentInParent<Rigidbody>(); }
+PhysicsBody* Collider::attachedBody() const { return entity()->FindUpward<PhysicsBody>(); }
 
 bool Collider::Intersects(const Collider& a, const Collider& b) { return Intersects(a.Shape(), b.Shape()); }
 
@@ -389,13 +389,13 @@ Bounds WorldShape::bounds() const {
     return {centre, {}};
 }
 
-WorldShape BoxCollider::Shape() const {
+WorldShape BoxShape::Shape() const {
     WorldShape s;
     s.kind = WorldShape::Kind::Box;
     s.m = transform().localToWorldMatrix();
     s.c = center;
     s.h = Abs(size) * 0.5f;
-    s.centre = s.m.MultiplyPoint(center);
+    s.centre = s.m.MulPoint(center);
     // Square when the matrix's axes are perpendicular and none is flattened to nothing.
     Vector3 col[3];
     float len[3];
@@ -416,7 +416,7 @@ WorldShape BoxCollider::Shape() const {
     return s;
 }
 
-WorldShape SphereCollider::Shape() const {
+WorldShape SphereShape::Shape() const {
     WorldShape s;
     s.kind = WorldShape::Kind::Sphere;
     s.c = s.centre = worldCenter();
@@ -424,7 +424,7 @@ WorldShape SphereCollider::Shape() const {
     return s;
 }
 
-WorldShape CapsuleCollider::Shape() const {
+WorldShape CapsuleShape::Shape() const {
     WorldShape s;
     s.kind = WorldShape::Kind::Capsule;
     WorldSegment(s.a, s.b, s.r);
@@ -432,27 +432,27 @@ WorldShape CapsuleCollider::Shape() const {
     return s;
 }
 
-// ---- BoxCollider ----
+// ---- BoxShape ----
 
-Bounds BoxCollider::bounds() const {
-    Matrix4x4 m = transform().localToWorldMatrix();
+Bounds BoxShape::bounds() const {
+    Mat4 m = transform().localToWorldMatrix();
     Vector3 h = Abs(size) * 0.5f;
     Bounds b;
-    b.center = m.MultiplyPoint(center);
+    b.center = m.MulPoint(center);
     for (int i = 0; i < 3; ++i)
         b.extents[i] = std::fabs(m.at(i, 0)) * h.x + std::fabs(m.at(i, 1)) * h.y + std::fabs(m.at(i, 2)) * h.z;
     return b;
 }
 
-Vector3 BoxCollider::Support(Vector3 dir) const {
+Vector3 BoxShape::Support(Vector3 dir) const {
     return BoxSupport(transform().localToWorldMatrix(), center, Abs(size) * 0.5f, dir);
 }
 
-bool BoxCollider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
+bool BoxShape::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
     // In the box's local space the ray keeps its parameter, so t stays a world distance.
-    Matrix4x4 m = transform().localToWorldMatrix();
-    Matrix4x4 inv = m.Inverse();
-    Vector3 o = inv.MultiplyPoint(ray.origin), d = inv.MultiplyVector(ray.direction);
+    Mat4 m = transform().localToWorldMatrix();
+    Mat4 inv = m.Inverse();
+    Vector3 o = inv.MulPoint(ray.origin), d = inv.MulVector(ray.direction);
     Vector3 h = Abs(size) * 0.5f;
     float t0, t1;
     int axis;
@@ -467,40 +467,40 @@ bool BoxCollider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) co
     hit.distance = t0;
     hit.point = ray.GetPoint(t0);
     hit.normal = n.Normalized();
-    hit.collider = const_cast<BoxCollider*>(this);
+    hit.collider = const_cast<BoxShape*>(this);
     return true;
 }
 
-// ---- SphereCollider ----
+// ---- SphereShape ----
 
-float SphereCollider::worldRadius() const {
-    Vector3 s = Abs(transform().lossyScale());
+float SphereShape::worldRadius() const {
+    Vector3 s = Abs(transform().worldScale());
     return std::fabs(radius) * std::max({s.x, s.y, s.z});
 }
 
-Bounds SphereCollider::bounds() const {
+Bounds SphereShape::bounds() const {
     float r = worldRadius();
     return {worldCenter(), {r, r, r}};
 }
 
-Vector3 SphereCollider::Support(Vector3 dir) const { return worldCenter() + Unit(dir) * worldRadius(); }
+Vector3 SphereShape::Support(Vector3 dir) const { return worldCenter() + Unit(dir) * worldRadius(); }
 
-bool SphereCollider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
+bool SphereShape::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
     Vector3 c = worldCenter();
     float t;
     if (!RaySphere(ray, c, worldRadius(), t) || t > maxDistance) return false;
     hit.distance = t;
     hit.point = ray.GetPoint(t);
     hit.normal = (hit.point - c).Normalized();
-    hit.collider = const_cast<SphereCollider*>(this);
+    hit.collider = const_cast<SphereShape*>(this);
     return true;
 }
 
-// ---- CapsuleCollider ----
+// ---- CapsuleShape ----
 
-void CapsuleCollider::WorldSegment(Vector3& a, Vector3& b, float& r) const {
+void CapsuleShape::WorldSegment(Vector3& a, Vector3& b, float& r) const {
     int ax = std::clamp(direction, 0, 2);
-    Vector3 s = Abs(transform().lossyScale());
+    Vector3 s = Abs(transform().worldScale());
     float other = 0;
     for (int i = 0; i < 3; ++i)
         if (i != ax) other = std::max(other, s[i]);
@@ -514,7 +514,7 @@ void CapsuleCollider::WorldSegment(Vector3& a, Vector3& b, float& r) const {
     b = c + dir * half;
 }
 
-Bounds CapsuleCollider::bounds() const {
+Bounds CapsuleShape::bounds() const {
     Vector3 a, b;
     float r;
     WorldSegment(a, b, r);
@@ -523,11 +523,11 @@ Bounds CapsuleCollider::bounds() const {
     return {(mn + mx) * 0.5f, (mx - mn) * 0.5f + Vector3{r, r, r}};
 }
 
-bool CapsuleCollider::LooseBounds(Bounds& out) const {
+bool CapsuleShape::LooseBounds(Bounds& out) const {
     // Reaches no farther from its centre than half its height or its radius, each scaled by the
     // axes they go with; a hair more covers rounding.
     int ax = std::clamp(direction, 0, 2);
-    Vector3 s = Abs(transform().lossyScale());
+    Vector3 s = Abs(transform().worldScale());
     float other = 0;
     for (int i = 0; i < 3; ++i)
         if (i != ax) other = std::max(other, s[i]);
@@ -538,7 +538,7 @@ bool CapsuleCollider::LooseBounds(Bounds& out) const {
     return true;
 }
 
-Vector3 CapsuleCollider::Support(Vector3 dir) const {
+Vector3 CapsuleShape::Support(Vector3 dir) const {
     Vector3 a, b;
     float r;
     WorldSegment(a, b, r);
@@ -546,7 +546,7 @@ Vector3 CapsuleCollider::Support(Vector3 dir) const {
     return core + Unit(dir) * r;
 }
 
-bool CapsuleCollider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
+bool CapsuleShape::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
     Vector3 pa, pb;
     float r;
     WorldSegment(pa, pb, r);
@@ -572,27 +572,27 @@ bool CapsuleCollider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance
     hit.distance = best;
     hit.point = ray.GetPoint(best);
     hit.normal = (hit.point - ClosestOnSegment(pa, pb, hit.point)).Normalized();
-    hit.collider = const_cast<CapsuleCollider*>(this);
+    hit.collider = const_cast<CapsuleShape*>(this);
     return true;
 }
 
-// ---- FixedJoint ----
+// ---- WeldJoint ----
 
-void FixedJoint::set_connectedBody(Rigidbody* body) {
+void WeldJoint::SetWeldedTo(PhysicsBody* body) {
     m_Connected = body;
     if (!body) return;
-    Rigidbody* own = entity()->GetComponent<Rigidbody>();
-    if (!own) own = entity()->AddComponent<Rigidbody>();
+    PhysicsBody* own = entity()->Get<PhysicsBody>();
+    if (!own) own = entity()->Add<PhysicsBody>();
     Quaternion q = own->rotation();
     m_RelPosition = q.Inverse() * (body->position() - own->position());
     m_RelRotation = q.Inverse() * body->rotation();
 }
 
-void FixedJoint::Apply() {
-    Rigidbody* other = m_Connected.get();
-    Rigidbody* own = entity()->GetComponent<Rigidbody>();
+void WeldJoint::Apply() {
+    PhysicsBody* other = m_Connected.get();
+    PhysicsBody* own = entity()->Get<PhysicsBody>();
     if (!other || !own || !isActiveAndEnabled()) return;
-    bool connectedFollows = !(other->isKinematic && !own->isKinematic);
+    bool connectedFollows = !(other->movedByCode && !own->movedByCode);
     if (connectedFollows) {
         Quaternion q = own->rotation();
         other->MoveRotation(q * m_RelRotation);
@@ -604,14 +604,14 @@ void FixedJoint::Apply() {
     }
 }
 
-void FixedJoint::OnEnable() {
+void WeldJoint::OnEnable() {
     Runtime* rt = entity()->scene()->runtime();
     if (!rt) return;
     m_World = &rt->Service<PhysicsWorld>();
     m_World->m_Joints.push_back(this);
 }
 
-void FixedJoint::OnDisable() {
+void WeldJoint::OnDisable() {
     if (m_World) std::erase(m_World->m_Joints, this);
     m_World = nullptr;
 }
@@ -624,7 +624,7 @@ struct PhysicsWorld::Scratch {
         Entity* entity;
         WorldShape shape;  // taken once `exact`
         Vector3 mn, mx;    // the shape's bounds once `exact`, else a looser box around them
-        Rigidbody* body;
+        PhysicsBody* body;
         bool bodyKnown, exact, trigger, finite;
     };
     std::vector<Entry> entries;
@@ -640,7 +640,7 @@ PhysicsWorld::PhysicsWorld(Runtime& rt) : m_Runtime(rt) {
 PhysicsWorld::~PhysicsWorld() {
     m_Runtime.RemoveHook(m_Hook);
     for (Collider* c : m_Colliders) c->m_World = nullptr;
-    for (FixedJoint* j : m_Joints) j->m_World = nullptr;
+    for (WeldJoint* j : m_Joints) j->m_World = nullptr;
 }
 
 void PhysicsWorld::Add(Collider* c) {
@@ -661,7 +661,7 @@ void PhysicsWorld::Remove(Collider* c) {
 }
 
 uint64_t PhysicsWorld::Key(const Collider* a, const Collider* b) {
-    uint32_t ia = static_cast<uint32_t>(a->GetInstanceID()), ib = static_cast<uint32_t>(b->GetInstanceID());
+    uint32_t ia = static_cast<uint32_t>(a->ObjectId()), ib = static_cast<uint32_t>(b->ObjectId());
     if (ia > ib) std::swap(ia, ib);
     return (uint64_t(ia) << 32) | ib;
 }
@@ -683,20 +683,20 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
 }
 
 namespace {
-// Sends OnTriggerEnter / OnTriggerExit to every component of `receiver`'s object (and of its
+// Sends OnOverlapBegin / OnOverlapEnd to every component of `receiver`'s object (and of its
 // body's object when the body sits on a parent), telling it about `other`. Callbacks may destroy
 // or disable anything, so liveness is checked before each call.
 void Notify(const Ref<Collider>& receiver, const Ref<Collider>& other, bool enter) {
     if (!receiver || !other) return;
     std::vector<Ref<Component>> comps;
     for (auto& c : receiver->entity()->components()) comps.emplace_back(c.get());
-    if (Rigidbody* body = receiver->attachedRigidbody(); body && body->entity() != receiver->entity())
+    if (PhysicsBody* body = receiver->attachedBody(); body && body->entity() != receiver->entity())
         for (auto& c : body->entity()->components()) comps.emplace_back(c.get());
     for (auto& r : comps) {
         Component* c = r.get();
         if (!c || !other || !receiver) continue;
-        if (enter) c->OnTriggerEnter(*other);
-        else if (auto* h = dynamic_cast<ITriggerExitHandler*>(c)) h->OnTriggerExit(*other);
+        if (enter) c->OnOverlapBegin(*other);
+        else if (auto* h = dynamic_cast<ITriggerExitHandler*>(c)) h->OnOverlapEnd(*other);
     }
 }
 }  // namespace
@@ -839,7 +839,7 @@ void PhysicsWorld::Step() {
 
         auto body = [](Entry& e) {
             if (!e.bodyKnown) {
-                e.body = e.c->attachedRigidbody();
+                e.body = e.c->attachedBody();
                 e.bodyKnown = true;
             }
             return e.body;
@@ -857,7 +857,7 @@ void PhysicsWorld::Step() {
             }
             // A pair needs a body on either side and not the same one on both; the collider's
             // body can only be the trigger's when it sits at or under the trigger's body.
-            Rigidbody* bt = body(et);
+            PhysicsBody* bt = body(et);
             if (bt ? AncestorOrSelf(bt->entity(), ei.entity) && body(ei) == bt : !body(ei)) return;
             if (!Collider::Intersects(et.shape, ei.shape)) return;
             // The trigger (or, for two triggers, the earlier registered one) is told first.
@@ -911,13 +911,13 @@ std::vector<std::pair<Collider*, Collider*>> PhysicsWorld::overlappingPairs() co
     return out;
 }
 
-bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask,
+bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerSet,
                            QueryTriggerInteraction q) const {
     bool any = false;
     float best = maxDistance;
     bool triggers = HitsTriggers(q);
     for (Collider* c : m_Colliders) {
-        if (!LayerIn(layerMask, c->entity()->layer) || (c->isTrigger && !triggers)) continue;
+        if (!LayerIn(layerSet, c->entity()->layer) || (c->isTrigger && !triggers)) continue;
         Bounds b = c->bounds();
         float t0, t1;
         int axis;
@@ -934,12 +934,12 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, i
     return any;
 }
 
-std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, int layerMask,
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, int layerSet,
                                                  QueryTriggerInteraction q) const {
     std::vector<RaycastHit> out;
     bool triggers = HitsTriggers(q);
     for (Collider* c : m_Colliders) {
-        if (!LayerIn(layerMask, c->entity()->layer) || (c->isTrigger && !triggers)) continue;
+        if (!LayerIn(layerSet, c->entity()->layer) || (c->isTrigger && !triggers)) continue;
         RaycastHit h;
         if (c->Raycast(ray, h, maxDistance)) out.push_back(h);
     }
@@ -947,13 +947,13 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistan
     return out;
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask,
+std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerSet,
                                                    QueryTriggerInteraction q) const {
     std::vector<Collider*> out;
     bool triggers = HitsTriggers(q);
     auto sphere = [&](Vector3 d) { return center + Unit(d) * radius; };
     for (Collider* c : m_Colliders) {
-        if (!LayerIn(layerMask, c->entity()->layer) || (c->isTrigger && !triggers)) continue;
+        if (!LayerIn(layerSet, c->entity()->layer) || (c->isTrigger && !triggers)) continue;
         Bounds b = c->bounds();
         Vector3 mn = b.Min(), mx = b.Max();
         if (center.x + radius < mn.x || center.x - radius > mx.x || center.y + radius < mn.y ||
@@ -965,14 +965,14 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation,
-                                                int layerMask, QueryTriggerInteraction q) const {
+                                                int layerSet, QueryTriggerInteraction q) const {
     std::vector<Collider*> out;
     bool triggers = HitsTriggers(q);
-    Matrix4x4 m = Matrix4x4::TRS(center, orientation, Vector3::One());
+    Mat4 m = Mat4::TRS(center, orientation, Vector3::One());
     Vector3 h = Abs(halfExtents);
     auto box = [&](Vector3 d) { return BoxSupport(m, Vector3::Zero(), h, d); };
     for (Collider* c : m_Colliders) {
-        if (!LayerIn(layerMask, c->entity()->layer) || (c->isTrigger && !triggers)) continue;
+        if (!LayerIn(layerSet, c->entity()->layer) || (c->isTrigger && !triggers)) continue;
         if (Gjk([&](Vector3 d) { return c->Support(d); }, box, center - c->worldCenter())) out.push_back(c);
     }
     return out;

@@ -20,7 +20,7 @@ namespace engine {
 
 class Runtime;
 class PhysicsWorld;
-class Rigidbody;
+class PhysicsBody;
 
 inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
@@ -39,14 +39,14 @@ struct RaycastHit {
     Ref<Collider> collider;
     Entity* entity() const;
     Transform* transform() const;
-    Rigidbody* rigidbody() const;
+    PhysicsBody* physicsBody() const;
 };
 
 // Whether a query reports trigger colliders.
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
 
 // Layers are 0..31; a mask has bit (1 << layer) set for each layer it includes.
-struct LayerMask {
+struct LayerSet {
     static constexpr int kEverything = ~0;
     static constexpr int kNothing = 0;
     // Named layers; the built-in names are 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast",
@@ -62,7 +62,7 @@ struct LayerMask {
 // hierarchy on every support call.
 struct WorldShape {
     enum class Kind { Box, Sphere, Capsule } kind = Kind::Sphere;
-    Matrix4x4 m;         // box: the world matrix
+    Mat4 m;         // box: the world matrix
     Vector3 c, h;        // box: local centre and half size; sphere: world centre (c)
     Vector3 a, b;        // capsule: the world segment
     float r = 0;         // sphere, capsule: the world radius
@@ -90,15 +90,15 @@ public:
     // The point of the shape farthest along a direction, in world space (used by overlap tests).
     virtual Vector3 Support(Vector3 direction) const = 0;
     // A point inside the shape, in world space.
-    Vector3 worldCenter() const { return transform().TransformPoint(center); }
+    Vector3 worldCenter() const { return transform().ToWorld(center); }
     virtual WorldShape Shape() const = 0;
     // Direct tests for spheres, capsules and square boxes against each other; the general
     // support-function test (IntersectsBySupport) for the rest (two boxes, sheared boxes).
     static bool Intersects(const WorldShape& a, const WorldShape& b);
     static bool IntersectsBySupport(const WorldShape& a, const WorldShape& b);
 
-    // The body the collider moves with: the Rigidbody on this object or the nearest parent.
-    Rigidbody* attachedRigidbody() const;
+    // The body the collider moves with: the PhysicsBody on this object or the nearest parent.
+    PhysicsBody* attachedBody() const;
 
     // True when the two shapes overlap or touch.
     static bool Intersects(const Collider& a, const Collider& b);
@@ -115,7 +115,7 @@ private:
     PhysicsWorld* m_World = nullptr;
 };
 
-class BoxCollider : public Collider {
+class BoxShape : public Collider {
 public:
     Vector3 size = Vector3::One();
     Bounds bounds() const override;
@@ -124,7 +124,7 @@ public:
     WorldShape Shape() const override;
 };
 
-class SphereCollider : public Collider {
+class SphereShape : public Collider {
 public:
     float radius = 0.5f;
     // World centre and radius (radius × the largest absolute axis of the lossy scale).
@@ -136,7 +136,7 @@ public:
     WorldShape Shape() const override;
 };
 
-class CapsuleCollider : public Collider {
+class CapsuleShape : public Collider {
 public:
     enum Direction { XAxis = 0, YAxis = 1, ZAxis = 2 };
     float radius = 0.5f;
@@ -155,11 +155,11 @@ private:
 };
 
 // A body for trigger events. Kinematic or not, it is never simulated: position and rotation are
-// the transform's. Trigger events need a Rigidbody on at least one of the two objects.
-class Rigidbody : public Component {
+// the transform's. Trigger events need a PhysicsBody on at least one of the two objects.
+class PhysicsBody : public Component {
 public:
-    bool isKinematic = false;
-    bool useGravity = true;  // kept for data round trips; no gravity is simulated
+    bool movedByCode = false;
+    bool hasGravity = true;  // kept for data round trips; no gravity is simulated
     Vector3 position() const { return transform().position(); }
     Quaternion rotation() const { return transform().rotation(); }
     void MovePosition(Vector3 p) { transform().set_position(p); }
@@ -169,11 +169,11 @@ public:
 // Holds the connected body at the pose it had relative to this object's body when connected;
 // applied every fixed step. The connected body follows this one, except when the connected body
 // is kinematic and this one is not: then this one follows.
-class FixedJoint : public Component {
+class WeldJoint : public Component {
 public:
-    Rigidbody* connectedBody() const { return m_Connected.get(); }
-    // Records the relative pose now. Needs a Rigidbody on this object (one is added if missing).
-    void set_connectedBody(Rigidbody* body);
+    PhysicsBody* weldedTo() const { return m_Connected.get(); }
+    // Records the relative pose now. Needs a PhysicsBody on this object (one is added if missing).
+    void SetWeldedTo(PhysicsBody* body);
     // Moves the follower to the recorded pose; the physics world calls it every fixed step.
     void Apply();
 
@@ -184,22 +184,22 @@ protected:
 private:
     friend class PhysicsWorld;
     PhysicsWorld* m_World = nullptr;
-    Ref<Rigidbody> m_Connected;
+    Ref<PhysicsBody> m_Connected;
     Vector3 m_RelPosition;
     Quaternion m_RelRotation;
     bool m_ConnectedFollows = true;
 };
 
-// Trigger events: when a trigger and another collider (one of them with a Rigidbody, their layers
+// Trigger events: when a trigger and another collider (one of them with a PhysicsBody, their layers
 // not ignoring each other) start to overlap, every component of each collider's object (and of
-// its body's object, when the body sits on a parent) gets OnTriggerEnter(the other collider),
+// its body's object, when the body sits on a parent) gets OnOverlapBegin(the other collider),
 // the trigger's side first. A pair that stops overlapping, or whose collider is disabled or
 // destroyed, ends; re-entering starts it again. Pairs are checked once per fixed step.
 // Components that want to hear when an overlap ends also derive from this.
 class ITriggerExitHandler {
 public:
     virtual ~ITriggerExitHandler() = default;
-    virtual void OnTriggerExit(Collider& other) = 0;
+    virtual void OnOverlapEnd(Collider& other) = 0;
 };
 
 // The per-runtime collider registry: `rt.Service<PhysicsWorld>()`.
@@ -213,16 +213,16 @@ public:
     bool queriesHitTriggers = true;  // QueryTriggerInteraction::UseGlobal means this
 
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
-                 int layerMask = LayerMask::kEverything,
+                 int layerSet = LayerSet::kEverything,
                  QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal) const;
     // Every hit, nearest first.
     std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
-                                       int layerMask = LayerMask::kEverything,
+                                       int layerSet = LayerSet::kEverything,
                                        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal) const;
-    std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask = LayerMask::kEverything,
+    std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerSet = LayerSet::kEverything,
                                          QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal) const;
     std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation = {},
-                                      int layerMask = LayerMask::kEverything,
+                                      int layerSet = LayerSet::kEverything,
                                       QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal) const;
 
     // Layer collision matrix for trigger pairs; every pair collides by default.
@@ -240,7 +240,7 @@ public:
 
 private:
     friend class Collider;
-    friend class FixedJoint;
+    friend class WeldJoint;
     void Add(Collider* c);
     void Remove(Collider* c);
     bool HitsTriggers(QueryTriggerInteraction q) const {
@@ -255,7 +255,7 @@ private:
     Runtime& m_Runtime;
     int m_Hook = 0;
     std::vector<Collider*> m_Colliders;
-    std::vector<FixedJoint*> m_Joints;
+    std::vector<WeldJoint*> m_Joints;
     std::unordered_map<uint64_t, Pair> m_Pairs;
     std::vector<Pair> m_PendingExits;  // pairs ended by a disable, told at the next step
     std::array<uint32_t, 32> m_LayerMatrix;
@@ -269,22 +269,22 @@ struct Physics {
     static constexpr int kAllLayers = ~0;
     static PhysicsWorld& world();
     static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
-                        int layerMask = kDefaultRaycastLayers,
+                        int layerSet = kDefaultRaycastLayers,
                         QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal) {
-        return world().Raycast(ray, hit, maxDistance, layerMask, q);
+        return world().Raycast(ray, hit, maxDistance, layerSet, q);
     }
     static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
-                                              int layerMask = kDefaultRaycastLayers,
+                                              int layerSet = kDefaultRaycastLayers,
                                               QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal) {
-        return world().RaycastAll(ray, maxDistance, layerMask, q);
+        return world().RaycastAll(ray, maxDistance, layerSet, q);
     }
-    static std::vector<Collider*> OverlapSphere(Vector3 c, float r, int layerMask = kAllLayers,
+    static std::vector<Collider*> OverlapSphere(Vector3 c, float r, int layerSet = kAllLayers,
                                                 QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal) {
-        return world().OverlapSphere(c, r, layerMask, q);
+        return world().OverlapSphere(c, r, layerSet, q);
     }
-    static std::vector<Collider*> OverlapBox(Vector3 c, Vector3 halfExtents, Quaternion o = {}, int layerMask = kAllLayers,
+    static std::vector<Collider*> OverlapBox(Vector3 c, Vector3 halfExtents, Quaternion o = {}, int layerSet = kAllLayers,
                                              QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal) {
-        return world().OverlapBox(c, halfExtents, o, layerMask, q);
+        return world().OverlapBox(c, halfExtents, o, layerSet, q);
     }
     static void IgnoreLayerCollision(int a, int b, bool ignore = true) { world().IgnoreLayerCollision(a, b, ignore); }
 };

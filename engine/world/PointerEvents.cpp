@@ -20,7 +20,7 @@ void PointerEventSystem::Update() {
     InputSystem& in = m_Runtime.Service<InputSystem>();
     std::vector<std::pair<int, Vector2>> presses;
     for (const Touch& t : in.touches())
-        if (t.phase == TouchPhase::Began) presses.push_back({t.fingerId, t.position});
+        if (t.stage == TouchStage::Began) presses.push_back({t.fingerId, t.position});
     if (in.touches().empty() && in.GetMouseButtonDown(0)) {
         Vector3 m = in.mousePosition();
         presses.push_back({-1, {m.x, m.y}});
@@ -34,11 +34,11 @@ void PointerEventSystem::Update() {
 bool PointerEventSystem::PointerDown(int pointerId, Vector2 pos) {
     Camera* cam = camera ? camera.get() : Camera::main();
     if (!cam || !cam->isActiveAndEnabled()) return false;
-    Ray ray = cam->ScreenPointToRay({pos.x, pos.y, 0});
+    Ray ray = cam->RayThroughScreen({pos.x, pos.y, 0});
     float dist = std::min(maxDistance, cam->farClipPlane - cam->nearClipPlane);
     RaycastHit hit;
     PhysicsWorld& world = m_Runtime.Service<PhysicsWorld>();
-    if (!world.Raycast(ray, hit, dist, eventMask & cam->cullingMask, triggers)) return false;
+    if (!world.Raycast(ray, hit, dist, eventMask & cam->drawMask, triggers)) return false;
 
     PointerEventData data;
     data.pointerId = pointerId;

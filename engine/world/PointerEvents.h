@@ -29,7 +29,7 @@ public:
 
     bool enabled = true;
     Ref<Camera> camera;                   // none: Camera::main() at each press
-    int eventMask = LayerMask::kEverything;  // further limited by the camera's culling mask
+    int eventMask = LayerSet::kEverything;  // further limited by the camera's culling mask
     float maxDistance = kInfinity;        // further limited by the camera's far − near
     QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide;
 

@@ -52,11 +52,11 @@ void SwipeDetector::Update(float dt) {
     for (auto& t : m_Tracks) t.seen = false;
     for (const Touch& touch : touches) {
         auto it = std::find_if(m_Tracks.begin(), m_Tracks.end(), [&](const Track& t) { return t.finger == touch.fingerId; });
-        if (touch.phase == TouchPhase::Began || it == m_Tracks.end()) {
+        if (touch.stage == TouchStage::Began || it == m_Tracks.end()) {
             if (it != m_Tracks.end()) m_Tracks.erase(it);
             m_Tracks.push_back({touch.fingerId, touch.pressPosition, 0, false, true});
             it = m_Tracks.end() - 1;
-            if (touch.phase == TouchPhase::Began) continue;
+            if (touch.stage == TouchStage::Began) continue;
         }
         Track& tr = *it;
         tr.seen = true;
@@ -70,8 +70,8 @@ void SwipeDetector::Update(float dt) {
         g.swipeLength = g.swipeVector.Magnitude();
         g.swipe = Classify(g.swipeVector);
         g.actionTime = tr.time;
-        bool ended = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
-        g.canceled = touch.phase == TouchPhase::Canceled;
+        bool ended = touch.stage == TouchStage::Ended || touch.stage == TouchStage::Canceled;
+        g.canceled = touch.stage == TouchStage::Canceled;
         if (!enabled) {
             tr.swiping = false;
             continue;
@@ -94,7 +94,7 @@ void SwipeDetector::Update(float dt) {
         if (!t.seen) return true;
         for (const Touch& touch : touches)
             if (touch.fingerId == t.finger)
-                return touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
+                return touch.stage == TouchStage::Ended || touch.stage == TouchStage::Canceled;
         return true;
     });
 }

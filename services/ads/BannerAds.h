@@ -9,8 +9,8 @@ namespace Tarn {
 class BannerAds : public engine::Component {
 public:
     void SetBannerHeight(float height) {
-        if (!m_RectTrans) m_RectTrans = entity()->GetComponent<engine::UiRect>();
-        if (m_RectTrans) m_RectTrans->sizeDelta = {m_RectTrans->sizeDelta.x, height};
+        if (!m_RectTrans) m_RectTrans = entity()->Get<engine::UiRect>();
+        if (m_RectTrans) m_RectTrans->sizeOffset = {m_RectTrans->sizeOffset.x, height};
     }
 
 private:

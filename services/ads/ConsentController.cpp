@@ -74,7 +74,7 @@ void ConsentController::StartGetConsent(std::function<void()> onGetDone) {
         }
     }
     m_State = State::Checking;
-    m_CheckStart = engine::Time::realtimeSinceStartup();
+    m_CheckStart = engine::Time::realSeconds();
     engine::Ref<ConsentController> self(this);
     m_ConsentService->CheckConsent([self](bool accepted) {
         if (ConsentController* c = self.get()) c->OnState(accepted);
@@ -118,9 +118,9 @@ void ConsentController::Finish() {
 
 void ConsentController::Update() {
     if (m_State == State::Checking) {
-        if (loadingObj) loadingObj->transform().Rotate({0, 0, -150.0f * engine::Time::unscaledDeltaTime()});
+        if (loadingObj) loadingObj->transform().Rotate({0, 0, -150.0f * engine::Time::rawDeltaTime()});
         // An SDK that never reports back must not keep the game behind the spinner.
-        if (engine::Time::realtimeSinceStartup() - m_CheckStart >= checkTimeoutSeconds) {
+        if (engine::Time::realSeconds() - m_CheckStart >= checkTimeoutSeconds) {
             engine::Log::Warning("Consent check timed out: asking the player");
             OnState(false);
         }

@@ -41,12 +41,12 @@ TEST(Figure, MotionFollowsTheAnimatorParameters) {
 
 std::vector<DrawItem> Pose(FigureState s) {
     std::vector<DrawItem> out;
-    AddFigure(out, engine::Matrix4x4::TRS({}, {}, {1, 1, 1}), {0.2f, 0.8f, 0.3f, 1}, s);
+    AddFigure(out, engine::Mat4::TRS({}, {}, {1, 1, 1}), {0.2f, 0.8f, 0.3f, 1}, s);
     return out;
 }
 
 // Where the part drawn at index i sits (the origin of its model matrix).
-engine::Vector3 At(const std::vector<DrawItem>& items, size_t i) { return items[i].model.MultiplyPoint({0, 0, 0}); }
+engine::Vector3 At(const std::vector<DrawItem>& items, size_t i) { return items[i].model.MulPoint({0, 0, 0}); }
 
 // Largest distance any part moved between two poses.
 float Moved(const std::vector<DrawItem>& a, const std::vector<DrawItem>& b) {

@@ -27,19 +27,19 @@
 namespace {
 
 namespace fs = std::filesystem;
-using engine::Matrix4x4;
+using engine::Mat4;
 using engine::Vector3;
 
 // Reference units the UI keeps at the top (12% of 1920) and bottom (16%) of the screen.
 constexpr float kTopBand = 230, kBottomBand = 307;
 
 // World-space box around the level's walls ("Cube" records), from its data alone.
-void WallBounds(const Tarn::LevelObject& o, const Matrix4x4& parent, Vector3& lo, Vector3& hi) {
+void WallBounds(const Tarn::LevelObject& o, const Mat4& parent, Vector3& lo, Vector3& hi) {
     const auto& t = o.transData;
-    Matrix4x4 m = parent * Matrix4x4::TRS(t.position, engine::Quaternion::Euler(t.rotation), t.scale);
+    Mat4 m = parent * Mat4::TRS(t.position, engine::Quaternion::Euler(t.rotation), t.scale);
     if (o.mesh && *o.mesh == "Cube")
         for (int i = 0; i < 8; ++i) {
-            Vector3 p = m.MultiplyPoint({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+            Vector3 p = m.MulPoint({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
         }
@@ -88,7 +88,7 @@ TEST_F(LevelFramingTest, EveryLevelFitsBetweenTheBandsAtEveryShape) {
         for (int i = 0; i < 30; ++i) rt.Step(1.0 / 60);  // the camera move in
         ASSERT_TRUE(scene.gamePlay->levelCurrent);
         ASSERT_EQ(scene.gamePlay->levelCurrent->entity()->name(), asset->rootLevelObj.name);
-        ASSERT_NEAR(scene.mapCamera->transform().localPosition().z, -6.46f, 1e-3f);
+        ASSERT_NEAR(scene.mapCamera->transform().pos().z, -6.46f, 1e-3f);
         Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
         WallBounds(asset->rootLevelObj, scene.gamePlay->entity()->transform().localToWorldMatrix(), lo, hi);
         ASSERT_LT(lo.x, hi.x) << asset->rootLevelObj.name << " has no walls";
@@ -103,7 +103,7 @@ TEST_F(LevelFramingTest, EveryLevelFitsBetweenTheBandsAtEveryShape) {
             float top = s.h - kTopBand * scale, bottom = kBottomBand * scale;
             float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
             for (int i = 0; i < 8; ++i) {
-                Vector3 p = scene.mapCamera->WorldToScreenPoint({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
+                Vector3 p = scene.mapCamera->ProjectToScreen({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
                 x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
             }
             EXPECT_GE(x0, 0) << where;

@@ -33,16 +33,16 @@ struct SpritePicture {
     SpritePicture(const std::string& sprite, float x, float y, float w, float h) {
         engine::Screen::SetResolution(kW, kH);
         auto* canvasGo = rt.scene().CreateObject("Canvas");
-        canvasGo->AddComponent<engine::Canvas>()->scaleFactor = 1;
+        canvasGo->Add<engine::Canvas>()->scaleFactor = 1;
         auto* go = rt.scene().CreateObject("Sprite", canvasGo);
-        image = go->AddComponent<Image>();
+        image = go->Add<Image>();
         image->sprite = sprite;
         image->color = engine::Color::White();
-        auto* r = go->GetComponent<engine::UiRect>();
-        r->anchorMin = r->anchorMax = {0, 0};
+        auto* r = go->Get<engine::UiRect>();
+        r->anchorLo = r->anchorHi = {0, 0};
         r->pivot = {0, 0};
-        r->anchoredPosition = {x, y};
-        r->sizeDelta = {w, h};
+        r->anchorPos = {x, y};
+        r->sizeOffset = {w, h};
     }
 
     const engine::Bitmap& Draw() {
@@ -143,8 +143,8 @@ TEST(SpriteDraw, UnknownNamesAreReportedOnceAndUnknownIconsDrawNothing) {
 TEST(SpriteDraw, FillsCutTheShapeInsteadOfReshapingIt) {
     SpritePicture pic("pill", 20, 100, 200, 40);
     pic.image->type = Image::Type::Filled;
-    pic.image->fillMethod = Image::FillMethod::Horizontal;
-    pic.image->fillAmount = 0.5f;
+    pic.image->fillKind = Image::FillKind::Horizontal;
+    pic.image->fillLevel = 0.5f;
     pic.Draw();
     EXPECT_FALSE(pic.At(22, 102) > 128);   // the left end is still round
     EXPECT_TRUE(pic.At(40, 120) > 128);
@@ -154,8 +154,8 @@ TEST(SpriteDraw, FillsCutTheShapeInsteadOfReshapingIt) {
     // A quarter of a ring timer: the arc from twelve to three o'clock, nothing else.
     SpritePicture ring("ring", 70, 70, 100, 100);
     ring.image->type = Image::Type::Filled;
-    ring.image->fillMethod = Image::FillMethod::Radial360;
-    ring.image->fillAmount = 0.25f;
+    ring.image->fillKind = Image::FillKind::Radial360;
+    ring.image->fillLevel = 0.25f;
     ring.Draw();
     EXPECT_TRUE(ring.At(120 + 32, 120 + 32) > 128);   // on the arc, half way
     EXPECT_FALSE(ring.At(120 - 32, 120 + 32) > 128);  // past twelve the other way

@@ -18,28 +18,28 @@ namespace {
 // centred in a strip along the bottom edge (100 px high); everything else is left empty.
 void BuildUiFixture(engine::Scene& scene) {
     auto* canvasGo = scene.CreateObject("Canvas");
-    canvasGo->AddComponent<engine::Canvas>()->scaleFactor = 1;
+    canvasGo->Add<engine::Canvas>()->scaleFactor = 1;
 
     auto* panel = scene.CreateObject("Panel", canvasGo);
-    panel->AddComponent<engine::Image>()->color = engine::Color::Red();
-    auto* pr = panel->GetComponent<engine::UiRect>();
-    pr->anchorMin = {0, 0.5f};
-    pr->anchorMax = {0.5f, 1};
-    pr->sizeDelta = {0, 0};
-    pr->anchoredPosition = {0, 0};
+    panel->Add<engine::Image>()->color = engine::Color::Red();
+    auto* pr = panel->Get<engine::UiRect>();
+    pr->anchorLo = {0, 0.5f};
+    pr->anchorHi = {0.5f, 1};
+    pr->sizeOffset = {0, 0};
+    pr->anchorPos = {0, 0};
 
     auto* label = scene.CreateObject("Label", canvasGo);
-    auto* text = label->AddComponent<engine::Text>();
+    auto* text = label->Add<engine::Text>();
     text->text = "Level 1";
     text->fontSize = 40;
-    text->alignment = engine::TextAnchor::MiddleCenter;
+    text->alignment = engine::TextAlign::Centre;
     text->color = engine::Color::White();
-    auto* lr = label->GetComponent<engine::UiRect>();
-    lr->anchorMin = {0, 0};
-    lr->anchorMax = {1, 0};
+    auto* lr = label->Get<engine::UiRect>();
+    lr->anchorLo = {0, 0};
+    lr->anchorHi = {1, 0};
     lr->pivot = {0.5f, 0};
-    lr->anchoredPosition = {0, 0};
-    lr->sizeDelta = {0, 100};
+    lr->anchorPos = {0, 0};
+    lr->sizeOffset = {0, 100};
 }
 
 

@@ -26,7 +26,7 @@ TEST(WindowPacing, AnUnfocusedWindowDrawsAtMostTenFramesASecond) {
     double lostAt = -1, start = -1;
     long framesAtLoss = 0;
     rt.AddHook(engine::FramePhase::Update, [&](float) {
-        double now = rt.realtimeSinceStartup();
+        double now = rt.realSeconds();
         if (start < 0) start = now;
         // After a second in front the window is told it lost the focus, as another window
         // taking it would (Xvfb without a window manager does not move the focus reliably).
@@ -38,13 +38,13 @@ TEST(WindowPacing, AnUnfocusedWindowDrawsAtMostTenFramesASecond) {
             e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
             SDL_PushEvent(&e);
         }
-        if (sent && lostAt < 0 && rt.targetFrameRate == Tarn::Desktop::kUnfocusedFrameRate) {
+        if (sent && lostAt < 0 && rt.frameRateCap == Tarn::Desktop::kUnfocusedFrameRate) {
             lostAt = now;
             framesAtLoss = app.framesDrawn();
         }
     });
     double end = 0;
-    app.onQuit = [&] { end = rt.realtimeSinceStartup(); };
+    app.onQuit = [&] { end = rt.realSeconds(); };
     ASSERT_EQ(app.Run(), 0);
     ASSERT_GT(lostAt, 0) << "the window never lost the focus";
     // In front it drew at the full rate; behind, at most 10 a second (one frame of slack).

@@ -60,7 +60,7 @@ public:
         Tarn::Controllers::Add<Probe>(this);
         Put("Locate");
     }
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void OnEventRaise(const std::string& e, const Tarn::EventParam&) override {
         Put("event " + e);
         if (onEvent) onEvent(e);
@@ -101,12 +101,12 @@ struct Fixture : ::testing::Test {
     // An object named `name` under parent carrying a Probe named the same.
     Probe* AddProbe(engine::Entity* parent, const std::string& name, bool active = true) {
         engine::Entity* go = active ? scene().CreateObject(name, parent) : scene().CreateInactive(name, parent);
-        return go->AddComponent<Probe>(&journal, name);
+        return go->Add<Probe>(&journal, name);
     }
     // A dispatcher object built inactive; fill it, then call Activate.
     Tarn::EventController* MakeDispatcher(const std::string& name = "Events", engine::Entity* parent = nullptr) {
         engine::Entity* go = scene().CreateInactive(name, parent);
-        return go->AddComponent<Tarn::EventController>();
+        return go->Add<Tarn::EventController>();
     }
     static void Activate(Tarn::EventController* ec) { ec->entity()->SetActive(true); }
 

@@ -38,9 +38,9 @@ TEST_F(Dispatcher, StartsControllersInSceneOrderAndForwardsEveryFrame) {
     EXPECT_EQ(Calls("Locate"), (Strings{"A", "B", "B1", "C"}));
     EXPECT_EQ(Calls("Awake"), (Strings{"A", "B", "B1", "C"}));
     EXPECT_TRUE(Calls("Start").empty());
-    EXPECT_EQ(rt->targetFrameRate, 60);
+    EXPECT_EQ(rt->frameRateCap, 60);
 
-    rt->fixedDeltaTime = 1.0f / 60.0f;
+    rt->fixedStepSeconds = 1.0f / 60.0f;
     rt->Step(1.0 / 60.0);  // first frame: delta 0, no fixed step
     EXPECT_EQ(Calls("Start"), (Strings{"A", "B", "B1", "C"}));
     journal.clear();
@@ -158,12 +158,12 @@ TEST_F(Dispatcher, DelayedEventEndsWithItsDispatcher) {
 }
 
 TEST_F(Dispatcher, ConsentGateHoldsEveryCallUntilConsentIsSettled) {
-    auto* gate = scene().CreateObject("Consent")->AddComponent<FakeGate>();
+    auto* gate = scene().CreateObject("Consent")->Add<FakeGate>();
     auto* ec = MakeDispatcher();
     AddProbe(ec->entity(), "A");
     Activate(ec);
     EXPECT_EQ(gate->asked, 1);
-    EXPECT_FALSE(ec->entity()->activeSelf());
+    EXPECT_FALSE(ec->entity()->ownActive());
     EXPECT_EQ(Calls("Locate"), (Strings{"A"}));  // located before the gate
     for (int i = 0; i < 5; ++i) Frame();
     EventController::RaiseEvent("early");
@@ -173,7 +173,7 @@ TEST_F(Dispatcher, ConsentGateHoldsEveryCallUntilConsentIsSettled) {
     EXPECT_EQ(log.Count("EventController Start"), 0);
 
     gate->done();
-    EXPECT_TRUE(ec->entity()->activeSelf());
+    EXPECT_TRUE(ec->entity()->ownActive());
     EXPECT_EQ(Calls("Awake"), (Strings{"A"}));
     Frame();
     EXPECT_EQ(Calls("Start"), (Strings{"A"}));
@@ -215,7 +215,7 @@ TEST_F(Dispatcher, SceneReloadKeepsStaticContainerAndHandsOverToNewDispatcher) {
     // Scene 1: a kept dispatcher and a static container with one scene-independent controller.
     auto buildScene = [&](const std::string& tag, bool withStatic) {
         engine::Entity* containerGo = scene().CreateInactive("Static" + tag);
-        auto* container = containerGo->AddComponent<Tarn::StaticObjectsContainer>();
+        auto* container = containerGo->Add<Tarn::StaticObjectsContainer>();
         engine::Entity* parent = scene().CreateObject("StaticParent" + tag, containerGo);
         container->staticControllersParent = &parent->transform();
         if (withStatic) AddProbe(parent, "S" + tag);
@@ -256,8 +256,8 @@ TEST_F(Dispatcher, SceneReloadKeepsStaticContainerAndHandsOverToNewDispatcher) {
 
 TEST_F(Dispatcher, EmptyControllerTemplateLogsNone) {
     auto* ec = MakeDispatcher();
-    auto* empty = scene().CreateObject("Empty", ec->entity())->AddComponent<Tarn::_EmptyController>();
-    auto* group = scene().CreateObject("Group")->AddComponent<Tarn::_EmptyGroup>();
+    auto* empty = scene().CreateObject("Empty", ec->entity())->Add<Tarn::_EmptyController>();
+    auto* group = scene().CreateObject("Group")->Add<Tarn::_EmptyGroup>();
     Activate(ec);
     EXPECT_EQ(Tarn::Controllers::Get<Tarn::_EmptyController>(), empty);
     EXPECT_EQ(Tarn::Pool::Get<Tarn::_EmptyGroup>(), group);

@@ -88,7 +88,7 @@ TEST(RandomHelper, PointsStayInsideTheirBoxes) {
     engine::Runtime rt{std::make_unique<engine::ManualClock>()};
     engine::Entity* go = rt.scene().CreateObject("box", nullptr);
     go->transform().set_position({10, 0, 0});
-    go->transform().set_localScale({2, 2, 2});
+    go->transform().SetScale({2, 2, 2});
     struct FakeBox {
         engine::Entity* go;
         engine::Vector3 center{0, 1, 0}, size{1, 1, 1};
@@ -147,7 +147,7 @@ TEST(MathHelper, RoundingAndClamping) {
     EXPECT_EQ(MathHelper::ClampInt(-5, 0, 3), 0);
     EXPECT_EQ(MathHelper::ClampInt(1, 10, 3), 3);  // max wins when min > max
     EXPECT_EQ(MathHelper::DivideVector({4, 9, 1}, {2, 3, 4}), (engine::Vector3{2, 3, 0.25f}));
-    EXPECT_EQ(MathHelper::MultiplyVector({4, 9, 1}, {2, 3, 4}), (engine::Vector3{8, 27, 4}));
+    EXPECT_EQ(MathHelper::MulVector({4, 9, 1}, {2, 3, 4}), (engine::Vector3{8, 27, 4}));
 }
 
 TEST(RandomUtils, WeightedPick) {

@@ -54,7 +54,7 @@ TEST_F(Registry, PoolEntryOfAnotherTypeOrNullReadsAsNullWithoutMakingOne) {
 
 TEST_F(Registry, PoolHoldsSceneGroupsWithoutMakingThem) {
     EXPECT_EQ(Pool::Get<Group>(), nullptr);  // a component is never made outside the scene
-    auto* g = scene().CreateObject("G")->AddComponent<Group>();
+    auto* g = scene().CreateObject("G")->Add<Group>();
     Pool::Set<Group>(g);
     EXPECT_EQ(Pool::Get<Group>(), g);
     EXPECT_EQ(Pool::Get<engine::Component>(), nullptr);  // stored under Group only
@@ -95,14 +95,14 @@ TEST_F(Registry, ControllersStoreNullWithAnErrorAndForgetDestroyedOnes) {
 }
 
 TEST_F(Registry, LookupsRecordTheirFirstAnswerEvenNull) {
-    auto* holder = scene().CreateObject("Holder")->AddComponent<Lookup>();
+    auto* holder = scene().CreateObject("Holder")->Add<Lookup>();
     EXPECT_EQ(BaseBehaviour::SingleFind<Marker>(), nullptr);
     EXPECT_EQ(holder->SingleGet<Marker>(), nullptr);
     EXPECT_EQ(holder->SingleGetChild<Marker>(), nullptr);
 
-    auto* own = holder->entity()->AddComponent<Marker>();
+    auto* own = holder->entity()->Add<Marker>();
     engine::Entity* hidden = scene().CreateInactive("Hidden", holder->entity());
-    hidden->AddComponent<Marker>();
+    hidden->Add<Marker>();
     EXPECT_EQ(BaseBehaviour::SingleFind<Marker>(), nullptr);
     EXPECT_EQ(holder->SingleGet<Marker>(), nullptr);
     EXPECT_EQ(holder->SingleGetChild<Marker>(true), nullptr);
@@ -111,15 +111,15 @@ TEST_F(Registry, LookupsRecordTheirFirstAnswerEvenNull) {
     EXPECT_EQ(BaseBehaviour::SingleFind<Marker>(), own);
     EXPECT_EQ(holder->SingleGet<Marker>(), nullptr);
 
-    auto* fresh = scene().CreateObject("Fresh")->AddComponent<Lookup>();
-    auto* child = scene().CreateInactive("Child", fresh->entity())->AddComponent<Marker>();
+    auto* fresh = scene().CreateObject("Fresh")->Add<Lookup>();
+    auto* child = scene().CreateInactive("Child", fresh->entity())->Add<Marker>();
     EXPECT_EQ(fresh->SingleGetChild<Marker>(true), child);
     EXPECT_EQ(fresh->SingleGetChild<Marker>(false), child);  // recorded, whatever the flag
     holder->SingleClear<Marker>();
 }
 
 TEST_F(Registry, CreateIfNotExistMakesOncePerName) {
-    auto* holder = scene().CreateObject("Holder")->AddComponent<Lookup>();
+    auto* holder = scene().CreateObject("Holder")->Add<Lookup>();
     int made = 0;
     auto make = [&] {
         ++made;

@@ -118,8 +118,8 @@ struct DataScene : Fixture {
     }
     void Start(FakeConfig* config = nullptr) {
         auto* ec = MakeDispatcher();
-        services = scene().CreateObject("Services", ec->entity())->AddComponent<ServicesController>();
-        data = scene().CreateObject("Data", ec->entity())->AddComponent<DataController>();
+        services = scene().CreateObject("Services", ec->entity())->Add<ServicesController>();
+        data = scene().CreateObject("Data", ec->entity())->Add<DataController>();
         if (config) data->SetGameConfig(config);
         Activate(ec);
         Frame();
@@ -240,7 +240,7 @@ TEST_F(DataScene, SavePlayerDataBeforeTheRecordIsLoadedKeepsTheStoredOne) {
     // A data controller that has not loaded yet (its object still off): the pooled record is a
     // default one, and writing it would put level 1 over the stored 9.
     Pool::Get<PlayerSecret>()->level = 1;
-    auto* idle = scene().CreateInactive("Idle")->AddComponent<DataController>();
+    auto* idle = scene().CreateInactive("Idle")->Add<DataController>();
     idle->LocateController();
     DataController::SavePlayerData();
     EXPECT_EQ(StoredRecord()->level, 9);

@@ -25,19 +25,19 @@ struct FakeMesh : engine::Component {
 CaptureHooks Hooks() {
     CaptureHooks h;
     h.mesh = [](const engine::Entity& g) -> std::optional<std::string> {
-        if (auto* m = g.GetComponent<FakeMesh>()) return m->mesh;
+        if (auto* m = g.Get<FakeMesh>()) return m->mesh;
         return std::nullopt;
     };
     h.materials = [](const engine::Entity& g) -> std::optional<std::vector<std::string>> {
-        if (auto* m = g.GetComponent<FakeMesh>()) return m->materials;
+        if (auto* m = g.Get<FakeMesh>()) return m->materials;
         return std::nullopt;
     };
     h.plugDoor = [](const engine::Entity& g) -> std::optional<PlugDoorData> {
-        if (auto* p = g.GetComponent<FakePlug>()) return p->data;
+        if (auto* p = g.Get<FakePlug>()) return p->data;
         return std::nullopt;
     };
     h.crowd = [](const engine::Entity& g) -> std::optional<CaptureHooks::Crowd> {
-        if (auto* c = g.GetComponent<FakeCrowd>()) return CaptureHooks::Crowd{c->data, c->parentPositionHuman};
+        if (auto* c = g.Get<FakeCrowd>()) return CaptureHooks::Crowd{c->data, c->parentPositionHuman};
         return std::nullopt;
     };
     return h;
@@ -52,11 +52,11 @@ struct CaptureTest : ::testing::Test {
 
 TEST_F(CaptureTest, TransformDataReadsAndWritesLocalValues) {
     auto* parent = scene.CreateObject("p");
-    parent->transform().set_localPosition({5, 0, 0});
+    parent->transform().SetPos({5, 0, 0});
     auto* node = scene.CreateObject("n", parent);
     TransformData t{{1, 2, 3}, {0, 90, 0}, {2, 1, -1}};
     t.SetTo(node->transform());
-    EXPECT_EQ(node->transform().localPosition(), (Vector3{1, 2, 3}));
+    EXPECT_EQ(node->transform().pos(), (Vector3{1, 2, 3}));
     TransformData back = TransformData::Get(node->transform());
     EXPECT_EQ(back.position, t.position);
     EXPECT_NEAR(back.rotation.y, 90, 1e-3);
@@ -67,13 +67,13 @@ TEST_F(CaptureTest, SkipsInactiveAndLockChildrenAndRecordsComponents) {
     auto* root = scene.CreateObject("Level");
     auto* house = scene.CreateObject("House", root);
     auto* wall = scene.CreateObject("wall_1", house);
-    auto* m = wall->AddComponent<FakeMesh>();
+    auto* m = wall->Add<FakeMesh>();
     m->mesh = "Cube";
     m->materials = {"Wall"};
     scene.CreateObject("Hidden", house)->SetActive(false);
     auto* pins = scene.CreateObject("Pins", root);
     auto* plug = scene.CreateObject("PlugDoor", pins);
-    plug->AddComponent<FakePlug>()->data = {false, {1, 1, 1.89f}, {0, 0.5f, 0}, true};
+    plug->Add<FakePlug>()->data = {false, {1, 1, 1.89f}, {0, 0.5f, 0}, true};
     scene.CreateObject("Pin", plug);
     scene.CreateObject("LockPlug(Clone)", plug);
     scene.CreateObject("PointMax01", plug);
@@ -104,9 +104,9 @@ TEST_F(CaptureTest, SkipsInactiveAndLockChildrenAndRecordsComponents) {
 TEST_F(CaptureTest, CrowdRecordsSlotTransformsNotChildren) {
     auto* crowdObj = scene.CreateObject("Crowd");
     auto* slots = scene.CreateObject("Slots", crowdObj);
-    for (int i = 0; i < 3; ++i) scene.CreateObject("slot", slots)->transform().set_localPosition({float(i), 0, 0});
+    for (int i = 0; i < 3; ++i) scene.CreateObject("slot", slots)->transform().SetPos({float(i), 0, 0});
     scene.CreateObject("Human", crowdObj);
-    auto* c = crowdObj->AddComponent<FakeCrowd>();
+    auto* c = crowdObj->Add<FakeCrowd>();
     c->data.colorHumanGroup = ColorHuman::Green;
     c->data.numberHuman = 3;
     c->data.nodeID = 2;
@@ -123,7 +123,7 @@ TEST_F(CaptureTest, CrowdRecordsSlotTransformsNotChildren) {
 
     // With parentPositionHuman set, the slots come from there instead of the first child.
     auto* other = scene.CreateObject("Other", crowdObj);
-    scene.CreateObject("s", other)->transform().set_localPosition({9, 0, 9});
+    scene.CreateObject("s", other)->transform().SetPos({9, 0, 9});
     c->parentPositionHuman = &other->transform();
     data = LevelDataAsset::CreateDataObject(crowdObj, Hooks());
     ASSERT_EQ(data->crowdData.structure.size(), 1u);
@@ -138,15 +138,15 @@ TEST_F(CaptureTest, ApplyStructureSetsOnlyExistingSlots) {
     CrowdData d;
     for (int i = 0; i < 4; ++i) d.structure.push_back(TransformData{{float(i + 1), 0, 0}, {}, {1, 1, 1}});
     d.ApplyStructure(*crowdObj);
-    EXPECT_EQ(slots->transform().GetChild(0)->localPosition(), (Vector3{1, 0, 0}));
-    EXPECT_EQ(slots->transform().GetChild(1)->localPosition(), (Vector3{2, 0, 0}));
+    EXPECT_EQ(slots->transform().GetChild(0)->pos(), (Vector3{1, 0, 0}));
+    EXPECT_EQ(slots->transform().GetChild(1)->pos(), (Vector3{2, 0, 0}));
 
     // Fewer entries than slots: the rest stay where they are.
     CrowdData one;
     one.structure = {TransformData{{7, 0, 0}, {}, {1, 1, 1}}};
     one.ApplyStructure(*crowdObj);
-    EXPECT_EQ(slots->transform().GetChild(0)->localPosition(), (Vector3{7, 0, 0}));
-    EXPECT_EQ(slots->transform().GetChild(1)->localPosition(), (Vector3{2, 0, 0}));
+    EXPECT_EQ(slots->transform().GetChild(0)->pos(), (Vector3{7, 0, 0}));
+    EXPECT_EQ(slots->transform().GetChild(1)->pos(), (Vector3{2, 0, 0}));
 
     auto* empty = scene.CreateObject("NoSlots");
     d.ApplyStructure(*empty);  // nothing to write, nothing breaks

@@ -30,7 +30,7 @@ struct ModulesFixture : ::testing::Test {
         Tarn::Pool::ClearAll();
         engine::Application::SetEditor(false);
         rt = std::make_unique<engine::Runtime>(std::make_unique<engine::ManualClock>());
-        cheat = rt->scene().CreateObject("CheatCode")->AddComponent<_TarnModules::CheatCode>();
+        cheat = rt->scene().CreateObject("CheatCode")->Add<_TarnModules::CheatCode>();
         listener = engine::Log::AddListener(
             [this](const std::string& m, const std::string&, engine::LogType) { logs.push_back(m); });
     }

@@ -65,7 +65,7 @@ TEST_F(ModulesFixture, CornerGestureFollowsTheTapTable) {
         SCOPED_TRACE(c.name);
         rt.reset();
         rt = std::make_unique<engine::Runtime>(std::make_unique<engine::ManualClock>());
-        cheat = rt->scene().CreateObject("CheatCode")->AddComponent<_TarnModules::CheatCode>();
+        cheat = rt->scene().CreateObject("CheatCode")->Add<_TarnModules::CheatCode>();
         engine::Application::SetEditor(c.editor);
         if (c.codeEntered) {  // the code was typed once in this run, then the console was closed
             cheat->SetCheatCodeState(ShowCheatCodeState::ShowPasswordInput);
@@ -241,9 +241,9 @@ TEST_F(ModulesFixture, BuiltInsFlipTheirSwitches) {
     overlay->SetActive(false);
     cheat->fpsOverlay = overlay;
     Press("Show FPS");
-    EXPECT_TRUE(overlay->activeSelf());
+    EXPECT_TRUE(overlay->ownActive());
     Press("Hide FPS");
-    EXPECT_FALSE(overlay->activeSelf());
+    EXPECT_FALSE(overlay->ownActive());
     // The mediation debugger opens only once the SDK is up.
     int debugger = 0;
     bool up = false;
@@ -328,9 +328,9 @@ TEST_F(ModulesFixture, EntriesOfTheSharedListShowAndRunThroughIt) {
 }
 
 TEST_F(ModulesFixture, ReporterAndFrameRateOverlayDrawWhenAskedFor) {
-    auto* reporter = rt->scene().CreateObject("Log")->AddComponent<_TarnModules::LogReporter>();
+    auto* reporter = rt->scene().CreateObject("Log")->Add<_TarnModules::LogReporter>();
     engine::Entity* fps = rt->scene().CreateInactive("Fps");
-    fps->AddComponent<_TarnModules::FpsOverlay>();
+    fps->Add<_TarnModules::FpsOverlay>();
     cheat->fpsOverlay = fps;
     cheat->showReporter = [reporter] { reporter->Show(); };
     engine::Log::Warning("a line to read");

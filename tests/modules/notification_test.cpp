@@ -40,7 +40,7 @@ struct NotificationFixture : ModulesFixture {
     void SetUp() override {
         ModulesFixture::SetUp();
         ModuleController::cheatCode = cheat;
-        notes = rt->scene().CreateObject("Notes")->AddComponent<NotificationBehaviour>();
+        notes = rt->scene().CreateObject("Notes")->Add<NotificationBehaviour>();
         notes->SetBackend(backend);
         data->listMgs = {"come back", "the crowd waits"};
         data->listInfo = {{"", 8, NotificationTimeType::Hour}, {"fixed", 1, NotificationTimeType::Day}};

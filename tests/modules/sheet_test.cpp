@@ -203,7 +203,7 @@ TEST_F(SheetImportTest, OutsideEditorModeNothingIsFetchedOrWritten) {
 }
 
 TEST_F(SheetImportTest, InGameDownloadAnswersInALaterFrame) {
-    auto* sheet = rt->scene().CreateObject("SheetToCSV")->AddComponent<SheetToCSV>();
+    auto* sheet = rt->scene().CreateObject("SheetToCSV")->Add<SheetToCSV>();
     Rows got;
     std::string error;
     bool done = false;

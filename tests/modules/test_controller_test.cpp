@@ -13,17 +13,17 @@
 
 TEST_F(ModulesFixture, GreetingBobsForEverAndSpaceReloads) {
     engine::Entity* uiGo = rt->scene().CreateObject("UIGroup");
-    auto* group = uiGo->AddComponent<Tarn::UIGroup>();
+    auto* group = uiGo->Add<Tarn::UIGroup>();
     Tarn::Pool::Set<Tarn::UIGroup>(group);
-    group->textHello = rt->scene().CreateObject("textHello")->AddComponent<engine::Text>();
+    group->textHello = rt->scene().CreateObject("textHello")->Add<engine::Text>();
     engine::UiRect* rect = group->textHello->uiRect();
     ASSERT_NE(rect, nullptr);
-    rect->anchoredPosition.y = 300;
-    auto* controller = rt->scene().CreateObject("TestController")->AddComponent<Tarn::TestController>();
+    rect->anchorPos.y = 300;
+    auto* controller = rt->scene().CreateObject("TestController")->Add<Tarn::TestController>();
     controller->BehaviourStart();
     auto at = [&](double seconds) {
         while (rt->time < seconds - 1e-6) rt->Step(1.0 / 60);
-        return rect->anchoredPosition.y;
+        return rect->anchorPos.y;
     };
     EXPECT_NEAR(at(2), 100, 3);
     EXPECT_NEAR(at(4), 300, 3);
@@ -36,8 +36,8 @@ TEST_F(ModulesFixture, GreetingBobsForEverAndSpaceReloads) {
     controller->BehaviourUpdate(0);
     EXPECT_EQ(reloads, 1);
     EXPECT_TRUE(Logged("Reload Scene"));
-    const float stopped = rect->anchoredPosition.y;
+    const float stopped = rect->anchorPos.y;
     at(7);
-    EXPECT_FLOAT_EQ(rect->anchoredPosition.y, stopped);  // every motion was discarded
+    EXPECT_FLOAT_EQ(rect->anchorPos.y, stopped);  // every motion was discarded
     Tarn::TestController::loadFirstScene = nullptr;
 }

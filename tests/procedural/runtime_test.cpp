@@ -60,9 +60,9 @@ TEST(ListLevelRandomConfig, TemplatesOnObjectsAndTheSpawnGate) {
     LogRecorder rec;
     engine::Runtime rt{std::make_unique<engine::ManualClock>()};
     auto* go = rt.scene().CreateObject("Procedural_Level_3");
-    auto* t = go->AddComponent<ProceduralLevel>();
+    auto* t = go->Add<ProceduralLevel>();
     t->listProcedural = {"[2,0,-1]*3"};
-    auto* other = rt.scene().CreateObject("Procedural_Level_4")->AddComponent<ProceduralLevel>();
+    auto* other = rt.scene().CreateObject("Procedural_Level_4")->Add<ProceduralLevel>();
     other->listProcedural = {"not a list*1"};
     ListLevelRandomConfig config;
     config.dataLevels = {t, other};

@@ -162,7 +162,7 @@ protected:
         BuildPlayField();
         auto& pointer = rt->Service<engine::PointerEventSystem>();
         pointer.camera = mapCamera;
-        pointer.eventMask = engine::LayerMask::Of(PuzzleLayers::kPlug);
+        pointer.eventMask = engine::LayerSet::Of(PuzzleLayers::kPlug);
     }
 
     void TearDown() override {
@@ -181,33 +181,33 @@ protected:
     void BuildPlayField() {
         engine::Scene& scene = rt->scene();
         engine::Entity* root = scene.CreateObject("GamePlayGroup");
-        gamePlay = root->AddComponent<Tarn::GamePlayGroup>();
+        gamePlay = root->Add<Tarn::GamePlayGroup>();
 
         engine::Entity* rig = scene.CreateObject("CameraRig", root);
-        rig->transform().set_localEulerAngles({65, 0, 0});
-        rig->transform().set_localScale(engine::Vector3::One() * 3.8f);
+        rig->transform().SetAngles({65, 0, 0});
+        rig->transform().SetScale(engine::Vector3::One() * 3.8f);
         engine::Entity* camGo = scene.CreateObject("MapCamera", rig);
         camGo->tag = "MainCamera";
-        camGo->transform().set_localPosition({0, 0, -9.0f});
-        mapCamera = camGo->AddComponent<engine::Camera>();
+        camGo->transform().SetPos({0, 0, -9.0f});
+        mapCamera = camGo->Add<engine::Camera>();
         engine::Entity* uiCamGo = scene.CreateObject("UICamera", root);
-        uiCamera = uiCamGo->AddComponent<engine::Camera>();
+        uiCamera = uiCamGo->Add<engine::Camera>();
         uiCamera->orthographic = true;
         uiCamera->depth = 1;
         uiCamera->clearFlags = engine::CameraClearFlags::Depth;
-        uiCamera->cullingMask = engine::LayerMask::Of(5);
+        uiCamera->drawMask = engine::LayerSet::Of(5);
         engine::Entity* doorCamGo = scene.CreateObject("DoorCamera", root);
-        doorCamera = doorCamGo->AddComponent<engine::Camera>();
+        doorCamera = doorCamGo->Add<engine::Camera>();
         doorCamGo->SetActive(false);
 
         engine::Entity* navGo = scene.CreateObject("WalkSurface", root);
-        surface = navGo->AddComponent<engine::WalkSurface>();
+        surface = navGo->Add<engine::WalkSurface>();
         surface->size = {14, 18};
 
         engine::Entity* touchGo = scene.CreateObject("TouchPlugDoor", root);
-        touchPlug = touchGo->AddComponent<TouchPlugDoor>();
+        touchPlug = touchGo->Add<TouchPlugDoor>();
         touchPlug->cameraView = mapCamera;
-        touchPlug->layerPlug = engine::LayerMask::Of(PuzzleLayers::kPlug);
+        touchPlug->layerPlug = engine::LayerSet::Of(PuzzleLayers::kPlug);
 
         engine::Entity* effect = scene.CreateObject("EffectWin", root);
         effect->SetActive(false);
@@ -283,16 +283,16 @@ protected:
         ASSERT_NE(door, nullptr);
         engine::Entity* go = door->entity();
         engine::PointerEventData data;
-        auto* collider = go->GetComponent<engine::Collider>();
+        auto* collider = go->Get<engine::Collider>();
         data.hit.collider = collider;
         data.hit.point = collider ? collider->worldCenter() : door->transform().position();
         data.camera = mapCamera;
-        engine::Vector3 screen = mapCamera->WorldToScreenPoint(data.hit.point);
+        engine::Vector3 screen = mapCamera->ProjectToScreen(data.hit.point);
         data.position = data.pressPosition = {screen.x, screen.y};
         std::vector<engine::Component*> components;
-        go->GetComponents<engine::Component>(components);
+        go->GetAll<engine::Component>(components);
         for (engine::Component* c : components)
-            if (c->enabled() && go->activeInHierarchy()) c->OnPointerDown(data);
+            if (c->enabled() && go->activeInTree()) c->OnPointerDown(data);
     }
 
     void Step(int frames = 1) {

@@ -46,14 +46,14 @@ TEST_F(ActorsCrowd, SetUpPlacesEveryHumanOnItsSlotInTheCrowdColour) {
         EXPECT_LT(FlatDistance(h->transform().position(), green->listPositionHuman[i]->position()), 0.01f);
         EXPECT_EQ(h->colorHuman, ColorHuman::Green);
         ASSERT_NE(h->mesh, nullptr);
-        EXPECT_EQ(h->mesh->sharedMaterial(), AssetLibrary::Instance().FindMaterial("HumanGreen"));
-        EXPECT_FALSE(h->entity()->transform().Find("Material")->entity()->activeSelf());
+        EXPECT_EQ(h->mesh->material(), AssetLibrary::Instance().FindMaterial("HumanGreen"));
+        EXPECT_FALSE(h->entity()->transform().Find("Material")->entity()->ownActive());
         EXPECT_TRUE(h->agent()->isOnNavMesh());
     }
     Step(2);  // humans set up before their first frame; the agents must not pull them back
     EXPECT_LT(FlatDistance(green->listHuman[2]->transform().position(), green->listPositionHuman[2]->position()), 0.05f);
     EXPECT_EQ(green->listHuman[0]->mesh->entity()->layer, PuzzleLayers::kHumanMesh);
-    EXPECT_EQ(CrowdAt(level, 1)->listHuman[0]->mesh->sharedMaterial(), AssetLibrary::Instance().FindMaterial("HumanRed"));
+    EXPECT_EQ(CrowdAt(level, 1)->listHuman[0]->mesh->material(), AssetLibrary::Instance().FindMaterial("HumanRed"));
 }
 
 TEST_F(ActorsCrowd, MirroredLevelMirrorsCrowdAndSlotParentBackAndHumansStillStandOnTheirSlots) {
@@ -61,8 +61,8 @@ TEST_F(ActorsCrowd, MirroredLevelMirrorsCrowdAndSlotParentBackAndHumansStillStan
     LevelControl* level = SpawnSource(kTwoRooms);
     ASSERT_NE(level, nullptr);
     for (Crowd* c : level->crowds) {
-        EXPECT_EQ(c->transform().localScale().x, -1.0f);
-        EXPECT_EQ(c->SlotParent()->localScale().x, -1.0f);
+        EXPECT_EQ(c->transform().scale().x, -1.0f);
+        EXPECT_EQ(c->SlotParent()->scale().x, -1.0f);
         for (size_t i = 0; i < c->listHuman.size(); ++i)
             EXPECT_LT(FlatDistance(c->listHuman[i]->transform().position(), c->listPositionHuman[i]->position()), 0.01f);
     }
@@ -74,7 +74,7 @@ TEST_F(ActorsCrowd, MissingColourMaterialLogsNullAndClearsTheMaterial) {
     LevelControl* level = SpawnSource(kTwoRooms);
     ASSERT_NE(level, nullptr);
     EXPECT_TRUE(log.Has("Null"));
-    EXPECT_EQ(CrowdAt(level, 1)->listHuman[0]->mesh->sharedMaterial(), nullptr);
+    EXPECT_EQ(CrowdAt(level, 1)->listHuman[0]->mesh->material(), nullptr);
 }
 
 TEST_F(ActorsCrowd, KeyNearSlotZeroIsCarriedFartherAwayItLiesOnTheRoad) {
@@ -83,7 +83,7 @@ TEST_F(ActorsCrowd, KeyNearSlotZeroIsCarriedFartherAwayItLiesOnTheRoad) {
     Crowd* red = CrowdAt(level, 1);
     ASSERT_TRUE(red->isKey);
     ASSERT_NE(red->keyCrowd, nullptr);
-    Key* key = red->keyCrowd->GetComponent<Key>();
+    Key* key = red->keyCrowd->Get<Key>();
     EXPECT_EQ(key->parentKey, red);
 
     // The same crowd data with the key moved: within 0.4 of slot 0 (x, z) it is carried, else not.
@@ -95,12 +95,12 @@ TEST_F(ActorsCrowd, KeyNearSlotZeroIsCarriedFartherAwayItLiesOnTheRoad) {
     for (Case c : {Case{0.0f, TypeKey::InHuman, false}, Case{0.39f, TypeKey::InHuman, false},
                    Case{0.41f, TypeKey::InRoad, true}, Case{2.0f, TypeKey::InRoad, true}}) {
         Vector3 slot0 = red->listPositionHuman[0]->position();
-        red->positionKey = red->transform().InverseTransformPoint(slot0 + Vector3{c.offset, 0.3f, 0});
+        red->positionKey = red->transform().ToLocal(slot0 + Vector3{c.offset, 0.3f, 0});
         red->entity()->scene()->DestroyImmediate(red->keyCrowd);
         red->CreateKey();
-        Key* k = red->keyCrowd->GetComponent<Key>();
+        Key* k = red->keyCrowd->Get<Key>();
         EXPECT_EQ(k->typeKey, c.type) << c.offset;
-        EXPECT_EQ(k->entity()->GetComponent<BoxCollider>()->enabled(), c.collider) << c.offset;
+        EXPECT_EQ(k->entity()->Get<BoxShape>()->enabled(), c.collider) << c.offset;
     }
 }
 
@@ -131,13 +131,13 @@ crowd B: red 5
     Step(1);
     Crowd* red = CrowdAt(level, 1);
     ASSERT_TRUE(red->isKey);
-    Key* key = red->keyCrowd->GetComponent<Key>();
+    Key* key = red->keyCrowd->Get<Key>();
     ASSERT_EQ(key->typeKey, TypeKey::InRoad);
     PlugDoor* locked = Doors().at(1);
     ASSERT_TRUE(locked->isLock);
 
     Human* redHuman = red->listHuman[0];
-    key->OnTriggerEnter(*redHuman->entity()->GetComponent<Collider>());
+    key->OnOverlapBegin(*redHuman->entity()->Get<Collider>());
     EXPECT_TRUE(red->isKey);
     EXPECT_TRUE(locked->isLock);
 
@@ -150,8 +150,8 @@ crowd B: red 5
     Entity* lock = locked->lockPlug;
     ASSERT_NE(lock, nullptr);
     StepSeconds(0.55);
-    EXPECT_FALSE(lock->activeSelf());
-    EXPECT_FALSE(red->keyCrowd->activeSelf());
+    EXPECT_FALSE(lock->ownActive());
+    EXPECT_FALSE(red->keyCrowd->ownActive());
     EXPECT_LT(FlatDistance(red->keyCrowd->transform().position(), lock->transform().position()), 0.01f);
 }
 
@@ -162,14 +162,14 @@ TEST_F(ActorsCrowd, CollapseTightensAndPutsReachableSlotsFirst) {
     Transform* s0 = green->listPositionHuman[0];
     Transform* s1 = green->listPositionHuman[1];
     Transform* s2 = green->listPositionHuman[2];
-    Vector3 s1Local = s1->localPosition();
+    Vector3 s1Local = s1->pos();
     // Slot 0 moved so that, tightened to 0.4, it lands in the red room behind the closed bar.
-    Vector3 target = green->transform().InverseTransformPoint({2, 0, 0});
-    s0->set_localPosition(target / 0.4f);
+    Vector3 target = green->transform().ToLocal({2, 0, 0});
+    s0->SetPos(target / 0.4f);
     green->CollapsePosition(0.4f);
 
-    EXPECT_NEAR(s1->localPosition().x, s1Local.x * 0.4f, 1e-5f);
-    EXPECT_NEAR(s1->localPosition().z, s1Local.z * 0.4f, 1e-5f);
+    EXPECT_NEAR(s1->pos().x, s1Local.x * 0.4f, 1e-5f);
+    EXPECT_NEAR(s1->pos().z, s1Local.z * 0.4f, 1e-5f);
     ASSERT_EQ(green->listPositionHuman.size(), s0->parent()->childCount() * 1u);
     EXPECT_EQ(green->listPositionHuman[0], s1);
     EXPECT_EQ(green->listPositionHuman[1], s2);
@@ -183,16 +183,16 @@ TEST_F(ActorsCrowd, FlipMirrorsTheModelOnlyInY) {
     Human* h = CrowdAt(level, 0)->listHuman[0];
     Transform* model = h->humanTrans;
     ASSERT_NE(model, nullptr);
-    const Vector3 base = model->localScale();
+    const Vector3 base = model->scale();
     struct Case {
         bool flip;
         float sign;
     };
     for (Case c : {Case{true, -1}, Case{true, -1}, Case{false, 1}, Case{false, 1}, Case{true, -1}, Case{false, 1}}) {
         h->SetHumanFlip(c.flip);
-        EXPECT_FLOAT_EQ(model->localScale().y, c.sign * std::fabs(base.y));
-        EXPECT_FLOAT_EQ(model->localScale().x, base.x);
-        EXPECT_FLOAT_EQ(model->localScale().z, base.z);
+        EXPECT_FLOAT_EQ(model->scale().y, c.sign * std::fabs(base.y));
+        EXPECT_FLOAT_EQ(model->scale().x, base.x);
+        EXPECT_FLOAT_EQ(model->scale().z, base.z);
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(ActorsCrowd, AnimatorParametersAndDances) {
     ASSERT_NE(level, nullptr);
     Step(1);
     Human* h = CrowdAt(level, 0)->listHuman[0];
-    Animator* anim = h->entity()->GetComponent<Animator>();
+    Animator* anim = h->entity()->Get<Animator>();
     h->set_isRun(true);
     EXPECT_TRUE(anim->GetBool("isRunning"));
     GameData().isUseAltIdle = true;
@@ -230,19 +230,19 @@ TEST_F(ActorsCrowd, ColourChangeBurstRepaintsAfterTheDelayAndHidesAfterAMoment) 
     Step(1);
     Human* h = CrowdAt(level, 1)->listHuman[0];
     ASSERT_NE(h->fxAttacked, nullptr);
-    EXPECT_FALSE(h->fxAttacked->entity()->activeSelf());
+    EXPECT_FALSE(h->fxAttacked->entity()->ownActive());
     MaterialRef green = AssetLibrary::Instance().FindMaterial("HumanGreen");
     h->colorHuman = ColorHuman::Green;
     h->ShowEffectAttacked(green, 0.1f);
     StepSeconds(0.05);
-    EXPECT_EQ(h->mesh->sharedMaterial(), AssetLibrary::Instance().FindMaterial("HumanRed"));
+    EXPECT_EQ(h->mesh->material(), AssetLibrary::Instance().FindMaterial("HumanRed"));
     StepSeconds(0.1);
-    EXPECT_EQ(h->mesh->sharedMaterial(), green);
-    EXPECT_TRUE(h->fxAttacked->entity()->activeSelf());
-    EXPECT_EQ(h->particleSystemRenderer->sharedMaterial(), green);
+    EXPECT_EQ(h->mesh->material(), green);
+    EXPECT_TRUE(h->fxAttacked->entity()->ownActive());
+    EXPECT_EQ(h->particleSystemRenderer->material(), green);
     EXPECT_EQ(h->fxAttacked->startColor.g, green->color.g);
     StepSeconds(0.35);
-    EXPECT_FALSE(h->fxAttacked->entity()->activeSelf());
+    EXPECT_FALSE(h->fxAttacked->entity()->ownActive());
     EXPECT_EQ(rt->Service<TaskScheduler>().RunningCount(level), 0);
 }
 
@@ -261,7 +261,7 @@ TEST_F(ActorsCrowd, NewAndKilledHumansKeepTheListAndLeaveAnEffect) {
     green->KillHuman(victim);
     EXPECT_EQ(green->listHuman.size(), 3u);
     EXPECT_EQ(std::count(green->listHuman.begin(), green->listHuman.end(), victim), 0);
-    EXPECT_FALSE(victim->entity()->activeSelf());
+    EXPECT_FALSE(victim->entity()->ownActive());
     EXPECT_NE(green->entity()->transform().Find("FxKillEnemy"), nullptr);
 }
 
@@ -286,13 +286,13 @@ TEST_F(ActorsSensor, ArrivalByTriggerCompletesOnceAndFreesTheSensor) {
     int arrivals = 0;
     const int before = level->indexCheck;
     CheckHumanAttacked* sensor = Send(level, h, {-2.5f, 0, -0.5f}, &arrivals);
-    ASSERT_TRUE(sensor->entity()->activeSelf());
+    ASSERT_TRUE(sensor->entity()->ownActive());
     rt->RunUntil([&] { return arrivals > 0; }, 5.0);
     EXPECT_EQ(arrivals, 1);
-    EXPECT_FALSE(sensor->entity()->activeSelf());
+    EXPECT_FALSE(sensor->entity()->ownActive());
     EXPECT_EQ(sensor->humanAttack, nullptr);
-    EXPECT_TRUE(h->agent()->isStopped());
-    EXPECT_FALSE(h->entity()->GetComponent<Animator>()->GetBool("isRunning"));
+    EXPECT_TRUE(h->agent()->halted());
+    EXPECT_FALSE(h->entity()->Get<Animator>()->GetBool("isRunning"));
     EXPECT_LT(FlatDistance(h->transform().position(), {-2.5f, 0, -0.5f}), 0.25f);
     StepSeconds(12);
     EXPECT_EQ(arrivals, 1);
@@ -324,7 +324,7 @@ TEST_F(ActorsSensor, ArrivalIsGuaranteedWhenTheHumanCannotReachThePoint) {
         EXPECT_EQ(arrivals, 1) << int(trouble);
         EXPECT_LE(took, CheckHumanAttacked::kMaxWaitSeconds + 0.1) << int(trouble);
         EXPECT_FALSE(sensor->isWaiting());
-        EXPECT_FALSE(sensor->entity()->activeSelf());
+        EXPECT_FALSE(sensor->entity()->ownActive());
         if (trouble == Trouble::Jostled) {
             EXPECT_LT(FlatDistance(h->transform().position(), point), 0.05f);
         }
@@ -351,14 +351,14 @@ TEST_F(ActorsSensor, MoveEndPushesTheHitHumanOnAndWaitingDieVanishes) {
     first->transform().set_position(runner->transform().position());  // already there
     first->InitDataCheck(runner, hit, next, TypeCheckHuman::MoveEnd);
     StepSeconds(0.1);
-    EXPECT_FALSE(first->entity()->activeSelf());
-    EXPECT_FALSE(runner->entity()->activeSelf());
-    EXPECT_TRUE(next->entity()->activeSelf());
+    EXPECT_FALSE(first->entity()->ownActive());
+    EXPECT_FALSE(runner->entity()->ownActive());
+    EXPECT_TRUE(next->entity()->ownActive());
     EXPECT_EQ(next->humanAttack, hit);
     EXPECT_EQ(next->typeCheckHuman(), TypeCheckHuman::MoveEnd);
-    EXPECT_TRUE(hit->entity()->GetComponent<Animator>()->GetBool("isRunning"));
+    EXPECT_TRUE(hit->entity()->Get<Animator>()->GetBool("isRunning"));
     rt->RunUntil([&] { return !next->isWaiting(); }, 5.0);
-    EXPECT_FALSE(next->entity()->activeSelf());
+    EXPECT_FALSE(next->entity()->ownActive());
     EXPECT_LT(FlatDistance(hit->transform().position(), {-2.5f, 0, 0.5f}), 0.25f);
 }
 
@@ -374,7 +374,7 @@ TEST_F(ActorsSensor, DancingArrivalDancesAndLeavesTheEncounterCountAlone) {
     StepSeconds(0.1);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(level->indexCheck, before);
-    EXPECT_TRUE(h->entity()->GetComponent<Animator>()->IsTriggerSet("Victory"));
+    EXPECT_TRUE(h->entity()->Get<Animator>()->IsTriggerSet("Victory"));
     // A later plain init of the same sensor must not run the old callback again.
     sensor->transform().set_position(h->transform().position());
     sensor->InitDataCheck(h, nullptr, nullptr, TypeCheckHuman::MoveEnd);

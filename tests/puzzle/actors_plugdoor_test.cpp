@@ -36,7 +36,7 @@ class EventRecorder : public Tarn::_BaseBehaviour, public Tarn::IController, pub
 public:
     std::vector<std::string> events;
     void LocateController() override {}
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void OnEventRaise(const std::string& e, const Tarn::EventParam&) override { events.push_back(e); }
     int Count(const std::string& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
 };
@@ -50,7 +50,7 @@ protected:
         LevelControl* level = SpawnSource(kBar);
         if (!level) return nullptr;
         Step(1);
-        auto doors = rt->scene().FindObjectsOfType<PlugDoor>();
+        auto doors = rt->scene().FindAll<PlugDoor>();
         if (doors.size() != 1) return nullptr;
         if (locked) {
             doors[0]->isLock = true;
@@ -60,8 +60,8 @@ protected:
     }
     EventRecorder* AddRecorder() {
         Entity* go = rt->scene().CreateInactive("Events");
-        go->AddComponent<Tarn::EventController>();
-        auto* rec = rt->scene().CreateObject("Recorder", go)->AddComponent<EventRecorder>();
+        go->Add<Tarn::EventController>();
+        auto* rec = rt->scene().CreateObject("Recorder", go)->Add<EventRecorder>();
         go->SetActive(true);
         Step(1);
         return rec;
@@ -77,9 +77,9 @@ TEST_F(ActorsPlug, SetUpRegistersTheBarAndItBlocksItsPassageUntilOpened) {
     EXPECT_EQ(door->statePlug, StatePlug::Close);
     EXPECT_LT(Dist(door->m_PositionMax02, door->transform().position()), 1e-4f);
     EXPECT_LT(Dist(door->m_PositionMax01, door->m_PositionMax02 + Vector3{1, 0, 0}), 1e-4f);
-    EXPECT_FLOAT_EQ(door->transform().GetChild(0)->localPosition().y, 0.636f);
-    EXPECT_FLOAT_EQ(door->entity()->GetComponent<BoxCollider>()->size.z, 1.89f);
-    EXPECT_EQ(door->meshPin.at(0)->sharedMaterial(), AssetLibrary::Instance().FindMaterial("PinYellow"));
+    EXPECT_FLOAT_EQ(door->transform().GetChild(0)->pos().y, 0.636f);
+    EXPECT_FLOAT_EQ(door->entity()->Get<BoxShape>()->size.z, 1.89f);
+    EXPECT_EQ(door->meshPin.at(0)->material(), AssetLibrary::Instance().FindMaterial("PinYellow"));
 
     Vector3 red = Runner(1)->transform().position();
     EXPECT_FALSE(Runner(0)->CheckPath(red));
@@ -111,7 +111,7 @@ TEST_F(ActorsPlug, LargerPullWidensTheTouchBox) {
     GameData().isLargerPull = true;
     PlugDoor* door = SpawnBar();
     ASSERT_NE(door, nullptr);
-    EXPECT_FLOAT_EQ(door->entity()->GetComponent<BoxCollider>()->size.z, 2.5f);
+    EXPECT_FLOAT_EQ(door->entity()->Get<BoxShape>()->size.z, 2.5f);
 }
 
 TEST_F(ActorsPlug, LockedBarGetsAFollowingLockAndGreyMaterials) {
@@ -121,10 +121,10 @@ TEST_F(ActorsPlug, LockedBarGetsAFollowingLockAndGreyMaterials) {
     Transform& lock = door->lockPlug->transform();
     EXPECT_EQ(lock.parent(), door->transform().parent());
     EXPECT_LT(Dist(lock.position(), door->transform().position() + Vector3{0, 1, -0.3f}), 1e-4f);
-    EXPECT_LT(Dist(lock.lossyScale(), Vector3::One()), 1e-4f);
-    EXPECT_TRUE(door->entity()->GetComponent<Rigidbody>()->isKinematic);
-    EXPECT_EQ(door->meshPin.at(0)->sharedMaterial(), AssetLibrary::Instance().FindMaterial("PinGray"));
-    EXPECT_EQ(door->meshWall.at(0)->sharedMaterial(), AssetLibrary::Instance().FindMaterial("WallGray"));
+    EXPECT_LT(Dist(lock.worldScale(), Vector3::One()), 1e-4f);
+    EXPECT_TRUE(door->entity()->Get<PhysicsBody>()->movedByCode);
+    EXPECT_EQ(door->meshPin.at(0)->material(), AssetLibrary::Instance().FindMaterial("PinGray"));
+    EXPECT_EQ(door->meshWall.at(0)->material(), AssetLibrary::Instance().FindMaterial("WallGray"));
 
     door->transform().set_position(door->m_PositionMax01);
     Step(2);  // the joint carries the lock along
@@ -132,8 +132,8 @@ TEST_F(ActorsPlug, LockedBarGetsAFollowingLockAndGreyMaterials) {
     door->transform().set_position(door->m_PositionMax02);
 
     door->SetMaterialLock(false);
-    EXPECT_EQ(door->meshPin.at(0)->sharedMaterial(), AssetLibrary::Instance().FindMaterial("PinYellow"));
-    EXPECT_EQ(door->meshWall.at(0)->sharedMaterial(), AssetLibrary::Instance().FindMaterial("Wall"));
+    EXPECT_EQ(door->meshPin.at(0)->material(), AssetLibrary::Instance().FindMaterial("PinYellow"));
+    EXPECT_EQ(door->meshWall.at(0)->material(), AssetLibrary::Instance().FindMaterial("Wall"));
 }
 
 TEST_F(ActorsPlug, TapOnALockedBarShakesItAndChangesNothingElse) {
@@ -264,7 +264,7 @@ TEST_F(ActorsPlug, SwipeDriftsTheBarWithinItsBoundsAndSnapsOnRelease) {
     EXPECT_FLOAT_EQ(door->Left, door->m_PositionMax02.x);
     EXPECT_FLOAT_EQ(door->Right, door->m_PositionMax01.x);
 
-    Vector3 onBar = mapCamera->WorldToScreenPoint(door->entity()->GetComponent<Collider>()->worldCenter());
+    Vector3 onBar = mapCamera->ProjectToScreen(door->entity()->Get<Collider>()->worldCenter());
     Gesture g;
     g.startPosition = g.position = {onBar.x, onBar.y};
     g.swipe = SwipeDirection::Right;
@@ -308,7 +308,7 @@ TEST_F(ActorsPlug, SwipeGesturesFromTheInputDriveTheBar) {
     ASSERT_NE(door, nullptr);
     auto script = std::make_shared<ScriptedInput>();
     rt->Service<InputSystem>().AddSource(script);
-    Vector3 onBar = mapCamera->WorldToScreenPoint(door->entity()->GetComponent<Collider>()->worldCenter());
+    Vector3 onBar = mapCamera->ProjectToScreen(door->entity()->Get<Collider>()->worldCenter());
     const Vector2 from{onBar.x, onBar.y};
     const Vector2 to{onBar.x + 150, onBar.y};
 
@@ -329,7 +329,7 @@ TEST_F(ActorsPlug, DragHandlerDriftsAThirtiethOfTheOffsetEachFrame) {
     touchPlug->isDragEnabled = true;
     auto script = std::make_shared<ScriptedInput>();
     rt->Service<InputSystem>().AddSource(script);
-    Vector3 onBar = mapCamera->WorldToScreenPoint(door->entity()->GetComponent<Collider>()->worldCenter());
+    Vector3 onBar = mapCamera->ProjectToScreen(door->entity()->Get<Collider>()->worldCenter());
     const float unitPx = Screen::height() / (2 * uiCamera->orthographicSize);
     const Vector2 down{onBar.x, onBar.y};
     const Vector2 held{onBar.x + 0.5f * unitPx, onBar.y};  // 0.5 units right of the start
@@ -364,7 +364,7 @@ TEST_F(ActorsPlug, TwoFingersNeitherStartNorEndADrag) {
     touchPlug->isDragEnabled = true;
     auto script = std::make_shared<ScriptedInput>();
     rt->Service<InputSystem>().AddSource(script);
-    Vector3 onBar = mapCamera->WorldToScreenPoint(door->entity()->GetComponent<Collider>()->worldCenter());
+    Vector3 onBar = mapCamera->ProjectToScreen(door->entity()->Get<Collider>()->worldCenter());
     script->AtFrame(rt->frameCount + 1).TouchDown({onBar.x, onBar.y}, 0).TouchDown({onBar.x, onBar.y}, 1);
     Step(3);
     EXPECT_EQ(touchPlug->plugDoorCurent, nullptr);
@@ -379,26 +379,26 @@ TEST_F(ActorsPlug, ArrowsShowTheNextMoveAndTurnAfterEachTap) {
     ASSERT_EQ(door->listArrow.size(), 2u);
     EXPECT_EQ(door->gameObjecArrow->parent(), &door->transform());
     for (Transform* t : door->listArrow) {
-        EXPECT_EQ(t->localScale().x, 1.0f);
-        EXPECT_EQ(t->entity()->GetComponent<SpriteRenderer>()->sprite, door->spriteDirection[0]);
+        EXPECT_EQ(t->scale().x, 1.0f);
+        EXPECT_EQ(t->entity()->Get<SpriteRenderer>()->sprite, door->spriteDirection[0]);
     }
     EXPECT_NEAR(door->path[0].x, -0.5f - 0.7f, 1e-4f);
     EXPECT_NEAR(door->path[1].x, 0.5f, 1e-4f);
     EXPECT_TRUE(door->tweener.IsActive());
     StepSeconds(1.0);  // 0.1 units a second along the bar
-    EXPECT_NEAR(door->gameObjecArrow->localPosition().x, -1.1f, 0.02f);
+    EXPECT_NEAR(door->gameObjecArrow->pos().x, -1.1f, 0.02f);
 
     Tap(door);
     StepSeconds(0.22);
     for (Transform* t : door->listArrow) {
-        EXPECT_EQ(t->localScale().x, -1.0f);
-        EXPECT_EQ(t->entity()->GetComponent<SpriteRenderer>()->sprite, door->spriteDirection[1]);
+        EXPECT_EQ(t->scale().x, -1.0f);
+        EXPECT_EQ(t->entity()->Get<SpriteRenderer>()->sprite, door->spriteDirection[1]);
     }
     EXPECT_NEAR(door->path[0].x, 0.5f, 1e-4f);
     EXPECT_NEAR(door->path[1].x, -1.2f, 1e-4f);
     EXPECT_TRUE(door->tweener.IsActive());
     StepSeconds(1.0);
-    EXPECT_LT(door->gameObjecArrow->localPosition().x, 0.5f);
+    EXPECT_LT(door->gameObjecArrow->pos().x, 0.5f);
 }
 
 }  // namespace

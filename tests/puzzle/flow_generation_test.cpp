@@ -96,7 +96,7 @@ protected:
     std::string CurrentName() const {
         return gamePlay->levelCurrent ? gamePlay->levelCurrent->entity()->name() : std::string("none");
     }
-    float CameraZ() const { return mapCamera->transform().localPosition().z; }
+    float CameraZ() const { return mapCamera->transform().pos().z; }
 };
 
 TEST_F(FlowGenerate, ClosesInputUntilTheCameraMoveEndsThenOpensIt) {
@@ -117,7 +117,7 @@ TEST_F(FlowGenerate, ClosesInputUntilTheCameraMoveEndsThenOpensIt) {
     EXPECT_TRUE(gamePlay->isOneCollapse);
     EXPECT_FLOAT_EQ(rt->timeScale, 1.0f);
     EXPECT_EQ(ui->screenInGame->txtLevel->text, "Level 7");
-    EXPECT_FALSE(ui->numberBegin->entity()->activeSelf());
+    EXPECT_FALSE(ui->numberBegin->entity()->ownActive());
     EXPECT_TRUE(gamePlay->tween.IsActive());
 
     StepSeconds(0.2);
@@ -152,7 +152,7 @@ TEST_F(FlowGenerate, SwipeHolderIsActiveExactlyWithSlidingPlugs) {
     for (bool sliding : {true, false}) {
         GameData().isSlidingPlug = sliding;
         gamePlay->GenerateLevel();
-        EXPECT_EQ(gamePlay->swipeInput->activeSelf(), sliding);
+        EXPECT_EQ(gamePlay->swipeInput->ownActive(), sliding);
         StepSeconds(0.4);
     }
 }
@@ -169,20 +169,20 @@ TEST_F(FlowGenerate, MirroringNegatesOnlyTheRootsXOfScaleAndPosition) {
     gamePlay->GenerateLevel();
     ASSERT_TRUE(GameData().isFlipLevel);
     engine::Transform& root = gamePlay->levelCurrent->transform();
-    EXPECT_EQ(root.localPosition(), (engine::Vector3{-1.5f, 0.25f, -2}));
-    EXPECT_EQ(root.localScale(), (engine::Vector3{-2, 1, 3}));
+    EXPECT_EQ(root.pos(), (engine::Vector3{-1.5f, 0.25f, -2}));
+    EXPECT_EQ(root.scale(), (engine::Vector3{-2, 1, 3}));
     // Children keep their authored transforms.
     const auto& childs = *data->rootLevelObj.childs;
     ASSERT_GE(root.childCount(), static_cast<int>(childs.size()));
     for (int i = 0; i < static_cast<int>(childs.size()); ++i) {
-        EXPECT_EQ(root.GetChild(i)->localPosition(), childs[static_cast<std::size_t>(i)].transData.position);
-        EXPECT_EQ(root.GetChild(i)->localScale(), childs[static_cast<std::size_t>(i)].transData.scale);
+        EXPECT_EQ(root.GetChild(i)->pos(), childs[static_cast<std::size_t>(i)].transData.position);
+        EXPECT_EQ(root.GetChild(i)->scale(), childs[static_cast<std::size_t>(i)].transData.scale);
     }
 
     Player().level = 17;
     gamePlay->GenerateLevel();
     EXPECT_FALSE(GameData().isFlipLevel);
-    EXPECT_EQ(gamePlay->levelCurrent->transform().localScale(), (engine::Vector3{2, 1, 3}));
+    EXPECT_EQ(gamePlay->levelCurrent->transform().scale(), (engine::Vector3{2, 1, 3}));
 }
 
 TEST_F(FlowGenerate, ShortListReplaysFromItsFirstLevel) {
@@ -260,14 +260,14 @@ TEST_F(FlowGenerate, CrowdRecordWithMoreSlotEntriesThanTheTemplateHas) {
     ASSERT_NE(slots, nullptr);
     ASSERT_LT(slots->childCount(), 200);
     for (int i = 0; i < slots->childCount(); ++i)
-        EXPECT_EQ(slots->GetChild(i)->localPosition(), crowd.structure[static_cast<std::size_t>(i)].position);
+        EXPECT_EQ(slots->GetChild(i)->pos(), crowd.structure[static_cast<std::size_t>(i)].position);
     EXPECT_EQ(c->listHuman.size(), 5u);
 }
 
 TEST_F(FlowGenerate, ProceduralNumbersRecolourCrowdsFromLevelEleven) {
     GameData().isUseLevelProcedural = true;
     engine::Entity* procGo = rt->scene().CreateObject("Procedural_FlowSmall");
-    auto* proc = procGo->AddComponent<Tarn::ProceduralLevel>();
+    auto* proc = procGo->Add<Tarn::ProceduralLevel>();
     proc->listProcedural = {"[-4,0]*3"};
     Tarn::Pool::Get<Tarn::ListLevelRandomConfig>()->dataLevels = {proc};
 
@@ -301,26 +301,26 @@ TEST_F(FlowGenerate, NumberLabelsGrowOverHalfASecondThenHideAndCallBack) {
     InfoCrowd end{3, &level->crowds[1]->transform(), InfoCrowd::LabelColor(ColorHuman::Red)};
     gamePlay->ShowNumberHuman(begin, end, [&] { ++calls; });
     engine::Text* b = ui->numberBegin;
-    EXPECT_TRUE(b->entity()->activeSelf());
+    EXPECT_TRUE(b->entity()->ownActive());
     EXPECT_EQ(b->text, "5");
     EXPECT_EQ(ui->numberEnd->text, "3");
-    EXPECT_FLOAT_EQ(b->transform().localScale().x, 0.5f);
+    EXPECT_FLOAT_EQ(b->transform().scale().x, 0.5f);
     // The begin crowd stands north of the end crowd: its label sits higher on the screen.
-    EXPECT_GT(b->uiRect()->anchoredPosition.y, ui->numberEnd->uiRect()->anchoredPosition.y);
+    EXPECT_GT(b->uiRect()->anchorPos.y, ui->numberEnd->uiRect()->anchorPos.y);
     StepSeconds(0.25);
-    EXPECT_NEAR(b->transform().localScale().x, 0.75f, 0.03f);  // linear
+    EXPECT_NEAR(b->transform().scale().x, 0.75f, 0.03f);  // linear
     // A second display finishes the first at once (its callback runs).
     gamePlay->ShowNumberHuman(end, begin, [&] { calls += 10; });
     EXPECT_EQ(calls, 1);
     StepSeconds(0.55);
     EXPECT_EQ(calls, 11);
-    EXPECT_FALSE(b->entity()->activeSelf());
-    EXPECT_FALSE(ui->numberEnd->entity()->activeSelf());
+    EXPECT_FALSE(b->entity()->ownActive());
+    EXPECT_FALSE(ui->numberEnd->entity()->ownActive());
 
     GameData().isHidenNumberHuman = true;
     gamePlay->ShowNumberHuman(begin, end, [&] { calls += 100; });
     EXPECT_EQ(calls, 111);
-    EXPECT_FALSE(b->entity()->activeSelf());
+    EXPECT_FALSE(b->entity()->ownActive());
 }
 
 TEST_F(FlowGenerate, MoveSpeedAndCollapseHelpers) {
@@ -329,24 +329,24 @@ TEST_F(FlowGenerate, MoveSpeedAndCollapseHelpers) {
     EXPECT_FLOAT_EQ(rt->timeScale, 1.2f);
     gamePlay->SetMoveNormal();
     EXPECT_FLOAT_EQ(rt->timeScale, 1.0f);
-    engine::Vector3 slot = level->crowds[0]->listPositionHuman.back()->localPosition();
+    engine::Vector3 slot = level->crowds[0]->listPositionHuman.back()->pos();
     gamePlay->OneCollapsePositionCrowd();
     EXPECT_FALSE(gamePlay->isOneCollapse);
     StepSeconds(1.0);
-    engine::Vector3 collapsed = level->crowds[0]->listPositionHuman.back()->localPosition();
+    engine::Vector3 collapsed = level->crowds[0]->listPositionHuman.back()->pos();
     EXPECT_LT(collapsed.Magnitude(), slot.Magnitude());
     gamePlay->OneCollapsePositionCrowd();  // only once per level
     StepSeconds(1.0);
-    EXPECT_EQ(level->crowds[0]->listPositionHuman.back()->localPosition(), collapsed);
+    EXPECT_EQ(level->crowds[0]->listPositionHuman.back()->pos(), collapsed);
 }
 
 TEST_F(FlowGenerate, DoorCameraTakesTheUiCamerasDepth) {
     uiCamera->depth = 7;
     gamePlay->SetActiveCameraDoor(true);
-    EXPECT_TRUE(doorCamera->entity()->activeSelf());
+    EXPECT_TRUE(doorCamera->entity()->ownActive());
     EXPECT_FLOAT_EQ(doorCamera->depth, 7);
     gamePlay->SetActiveCameraDoor(false);
-    EXPECT_FALSE(doorCamera->entity()->activeSelf());
+    EXPECT_FALSE(doorCamera->entity()->ownActive());
 }
 
 TEST_F(FlowGenerate, MapCameraFramesEveryShippedLevelAfterTheMove) {
@@ -359,8 +359,8 @@ TEST_F(FlowGenerate, MapCameraFramesEveryShippedLevelAfterTheMove) {
         config->listDataLevels = list;
         gamePlay->GenerateLevel();
         StepSeconds(0.4);
-        std::vector<engine::MeshRenderer*> meshes;
-        gamePlay->levelCurrent->entity()->GetComponentsInChildren<engine::MeshRenderer>(meshes);
+        std::vector<engine::MeshDraw*> meshes;
+        gamePlay->levelCurrent->entity()->FindAllInTree<engine::MeshDraw>(meshes);
         int walls = 0;
         for (auto* m : meshes) {
             if (m->entity()->name().rfind("wall", 0) != 0) continue;
@@ -393,8 +393,8 @@ TEST_F(FlowGenerate, RecordsSyncOntoTemplateChildrenAndGetTheirMeshes) {
     ASSERT_EQ(Doors().size(), 1u);
     PlugDoor* door = Doors()[0];
     EXPECT_EQ(door->transform().parent()->entity()->name(), "Pins");
-    EXPECT_EQ(door->transform().localPosition(), record.transData.position);
-    auto* box = door->entity()->GetComponent<engine::BoxCollider>();
+    EXPECT_EQ(door->transform().pos(), record.transData.position);
+    auto* box = door->entity()->Get<engine::BoxShape>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->center, record.plugDoorData.boxCenter);
     EXPECT_EQ(box->size, record.plugDoorData.boxSize);
@@ -403,7 +403,7 @@ TEST_F(FlowGenerate, RecordsSyncOntoTemplateChildrenAndGetTheirMeshes) {
         const auto& child = (*record.childs)[static_cast<std::size_t>(i)];
         engine::Transform* node = door->transform().GetChild(i);
         EXPECT_EQ(node->entity()->name(), child.name);
-        EXPECT_EQ(node->localPosition(), child.transData.position) << child.name;
+        EXPECT_EQ(node->pos(), child.transData.position) << child.name;
     }
     EXPECT_EQ(door->pointMax01, door->transform().GetChild(1));
 
@@ -415,12 +415,12 @@ TEST_F(FlowGenerate, RecordsSyncOntoTemplateChildrenAndGetTheirMeshes) {
         engine::Entity* go = house->GetChild(i)->entity();
         if (go->name().rfind("wall", 0) != 0) continue;
         ++walls;
-        auto* filter = go->GetComponent<engine::MeshFilter>();
-        auto* renderer = go->GetComponent<engine::MeshRenderer>();
+        auto* filter = go->Get<engine::MeshSource>();
+        auto* renderer = go->Get<engine::MeshDraw>();
         ASSERT_TRUE(filter && renderer);
-        EXPECT_EQ(filter->sharedMesh, engine::AssetLibrary::Instance().FindMesh("Cube"));
-        ASSERT_FALSE(renderer->sharedMaterials.empty());
-        EXPECT_NE(renderer->sharedMaterials[0], nullptr);
+        EXPECT_EQ(filter->mesh, engine::AssetLibrary::Instance().FindMesh("Cube"));
+        ASSERT_FALSE(renderer->materials.empty());
+        EXPECT_NE(renderer->materials[0], nullptr);
     }
     EXPECT_GT(walls, 0);
 }

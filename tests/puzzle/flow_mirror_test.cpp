@@ -71,7 +71,7 @@ std::string Text(Vector3 v) {
 }
 // The sign of the handedness of an object's world transform: negative when it is drawn mirrored.
 float Handedness(const Transform& t) {
-    Matrix4x4 m = t.localToWorldMatrix();
+    Mat4 m = t.localToWorldMatrix();
     Vector3 x{m.at(0, 0), m.at(1, 0), m.at(2, 0)}, y{m.at(0, 1), m.at(1, 1), m.at(2, 1)},
         z{m.at(0, 2), m.at(1, 2), m.at(2, 2)};
     return Vector3::Dot(Vector3::Cross(x, y), z);
@@ -134,8 +134,8 @@ protected:
             p.humans.push_back(hs);
             p.slots.push_back(slots);
             if (c->keyCrowd) {
-                Key* k = c->keyCrowd->GetComponent<Key>();
-                auto* box = c->keyCrowd->GetComponent<BoxCollider>();
+                Key* k = c->keyCrowd->Get<Key>();
+                auto* box = c->keyCrowd->Get<BoxShape>();
                 p.keys.push_back({c->keyCrowd->transform().position(), k->typeKey, box && box->enabled(),
                                   Handedness(c->keyCrowd->transform())});
             }
@@ -155,7 +155,7 @@ protected:
                 b.arrow = d->gameObjecArrow->position();
                 // The way the first arrow sprite points: its own +x, with its scale, in the world.
                 const Transform* a = d->listArrow[0];
-                b.arrowPoints = (a->TransformPoint({1, 0, 0}) - a->position()).Normalized();
+                b.arrowPoints = (a->ToWorld({1, 0, 0}) - a->position()).Normalized();
             }
             p.bars.push_back(b);
         }
@@ -268,10 +268,10 @@ TEST_F(FlowMirror, AMirroredPassPlaysLikeThePlainPassWithTheSameBarNumbers) {
         // The number labels stand over the two crowds that meet, upright.
         Tap(level->plugDoors[0]);
         StepSeconds(0.3);
-        EXPECT_TRUE(ui->numberBegin->entity()->activeSelf());
-        r.labelBegin = ui->numberBegin->uiRect()->anchoredPosition;
-        r.labelEnd = ui->numberEnd->uiRect()->anchoredPosition;
-        r.labelScale = ui->numberBegin->transform().localScale().x;
+        EXPECT_TRUE(ui->numberBegin->entity()->ownActive());
+        r.labelBegin = ui->numberBegin->uiRect()->anchorPos;
+        r.labelEnd = ui->numberEnd->uiRect()->anchorPos;
+        r.labelScale = ui->numberBegin->transform().scale().x;
         EXPECT_TRUE(RunUntilIdle());
         StepSeconds(0.6);
         r.after1 = Take();
@@ -334,7 +334,7 @@ TEST_F(FlowMirror, BarsSlideTheMirroredWayUnderEveryInput) {
 
             auto script = std::make_shared<ScriptedInput>();
             rt->Service<InputSystem>().AddSource(script);
-            Vector3 onBar = mapCamera->WorldToScreenPoint(door->entity()->GetComponent<Collider>()->worldCenter());
+            Vector3 onBar = mapCamera->ProjectToScreen(door->entity()->Get<Collider>()->worldCenter());
             const Vector2 from{onBar.x, onBar.y};
             if (input == Input::Tap) {
                 Tap(door);

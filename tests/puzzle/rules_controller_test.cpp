@@ -38,34 +38,34 @@ protected:
         Tarn::Pool::Set(game);
         Tarn::TemplateLibrary::Instance().Register(kSensorTemplate, [](Scene& scene, Entity* parent) {
             Entity* go = scene.CreateObject("Sensor", parent);
-            go->AddComponent<CheckHumanAttacked>();
+            go->Add<CheckHumanAttacked>();
             return go;
         });
         root = rt.scene().CreateObject("Level");
         house = rt.scene().CreateObject("House", root);
         crowdHolder = rt.scene().CreateInactive("Crowds", root);
         pins = rt.scene().CreateInactive("Pins", root);
-        level = root->AddComponent<LevelControl>();
+        level = root->Add<LevelControl>();
         level->checkHumanTemplate = kSensorTemplate;
     }
     void TearDown() override { Tarn::Pool::ClearAll(); }
 
     Crowd* AddCrowd(ColorHuman color, int count, int nodeID = 0, Entity* parent = nullptr) {
         Entity* go = rt.scene().CreateObject("Crowd", parent ? parent : crowdHolder);
-        auto* c = go->AddComponent<Crowd>();
+        auto* c = go->Add<Crowd>();
         c->colorHumanGroup = color;
         c->nodeID = nodeID;
         for (int i = 0; i < count; ++i) AddHuman(c, color);
         return c;
     }
     Human* AddHuman(Crowd* c, ColorHuman color) {
-        auto* h = rt.scene().CreateObject("Human", c->entity())->AddComponent<Human>();
+        auto* h = rt.scene().CreateObject("Human", c->entity())->Add<Human>();
         h->colorHuman = h->oldColorHuman = color;
         c->listHuman.push_back(h);
         return h;
     }
     PlugDoor* AddDoor(const char* name, bool locked) {
-        auto* d = rt.scene().CreateObject(name, pins)->AddComponent<PlugDoor>();
+        auto* d = rt.scene().CreateObject(name, pins)->Add<PlugDoor>();
         d->isLock = locked;
         return d;
     }
@@ -97,7 +97,7 @@ TEST_F(RulesLevel, CollectsCrowdsFromChildZeroWhenChildOneStartsWithoutCrowd) {
     rt.scene().CreateObject("wall_0", other);
     Crowd* a = AddCrowd(ColorHuman::Green, 2, 0, holder);
     Crowd* b = AddCrowd(ColorHuman::Red, 1, 0, holder);
-    auto* lc = root2->AddComponent<LevelControl>();
+    auto* lc = root2->Add<LevelControl>();
     lc->GetAllCrow();
     EXPECT_EQ(lc->crowds, (std::vector<Crowd*>{a, b}));
 }
@@ -113,7 +113,7 @@ TEST_F(RulesLevel, LevelStartCountsHumansAndMakesOneInactiveSensorEach) {
     for (int i = 0; i < 12; ++i) {
         Entity* go = level->checkHumanAttackeds[i]->entity();
         EXPECT_EQ(go->name(), "CheckHuman " + std::to_string(i));
-        EXPECT_FALSE(go->activeSelf());
+        EXPECT_FALSE(go->ownActive());
         EXPECT_EQ(go->transform().parent(), &root->transform());
     }
     EXPECT_TRUE(level->lvlUndoData.listData.empty());
@@ -124,8 +124,8 @@ TEST_F(RulesLevel, WallsOfTheFirstHouseGetCarvingObstaclesSizedByTheirMesh) {
     MeshRef cube = std::make_shared<Mesh>(Mesh{"Cube", {{0, 0, 0}, {0.5f, 0.5f, 0.5f}}});
     auto wall = [&](const char* name, Entity* parent, Vector3 scale) {
         Entity* go = rt.scene().CreateObject(name, parent);
-        go->AddComponent<MeshFilter>()->sharedMesh = cube;
-        go->transform().set_localScale(scale);
+        go->Add<MeshSource>()->mesh = cube;
+        go->transform().SetScale(scale);
         return go;
     };
     Entity* w0 = wall("wall_0", house, {4, 1, 1});
@@ -133,7 +133,7 @@ TEST_F(RulesLevel, WallsOfTheFirstHouseGetCarvingObstaclesSizedByTheirMesh) {
     hidden->SetActive(false);
     Entity* floor = wall("Floor", house, {10, 1, 10});
     Entity* had = wall("wall_2", house, {1, 1, 1});
-    auto* existing = had->AddComponent<CarveObstacle>();
+    auto* existing = had->Add<CarveObstacle>();
     existing->size = {7, 7, 7};
     Entity* house2 = rt.scene().CreateObject("House", root);
     Entity* later = wall("wall_9", house2, {1, 1, 1});
@@ -143,20 +143,20 @@ TEST_F(RulesLevel, WallsOfTheFirstHouseGetCarvingObstaclesSizedByTheirMesh) {
 
     // A 4-unit wall goes in as one carving box that covers it (the navigation splits long boxes).
     std::vector<CarveObstacle*> pieces;
-    w0->GetComponents(pieces);
+    w0->GetAll(pieces);
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_TRUE(pieces[0]->carving);
     NavBox box = pieces[0]->WorldBox();
     EXPECT_NEAR(box.center.x - box.halfExtents.x, -2.0f, 1e-4f);
     EXPECT_NEAR(box.center.x + box.halfExtents.x, 2.0f, 1e-4f);
     EXPECT_NEAR(box.halfExtents.z, 0.5f, 1e-4f);
-    EXPECT_EQ(hidden->GetComponent<CarveObstacle>(), nullptr);
-    EXPECT_EQ(floor->GetComponent<CarveObstacle>(), nullptr);
+    EXPECT_EQ(hidden->Get<CarveObstacle>(), nullptr);
+    EXPECT_EQ(floor->Get<CarveObstacle>(), nullptr);
     std::vector<CarveObstacle*> obstacles;
-    had->GetComponents(obstacles);
+    had->GetAll(obstacles);
     ASSERT_EQ(obstacles.size(), 1u);
     EXPECT_EQ(obstacles[0]->size.x, 7.0f);
-    EXPECT_EQ(later->GetComponent<CarveObstacle>(), nullptr);
+    EXPECT_EQ(later->Get<CarveObstacle>(), nullptr);
 }
 
 TEST_F(RulesLevel, NoDecorKeepsOnlyFloorMeshesOfTheFurniture) {
@@ -166,13 +166,13 @@ TEST_F(RulesLevel, NoDecorKeepsOnlyFloorMeshesOfTheFurniture) {
     game->isLevelNoDecor = true;
     Entity* furniture = rt.scene().CreateObject("Furniture", house);
     Entity* floor = rt.scene().CreateObject("Floor", furniture);
-    floor->AddComponent<MeshFilter>()->sharedMesh = std::make_shared<Mesh>(Mesh{"Floor", {}});
+    floor->Add<MeshSource>()->mesh = std::make_shared<Mesh>(Mesh{"Floor", {}});
     Entity* chair = rt.scene().CreateObject("Chair", floor);
-    chair->AddComponent<MeshFilter>()->sharedMesh = std::make_shared<Mesh>(Mesh{"Chair", {}});
+    chair->Add<MeshSource>()->mesh = std::make_shared<Mesh>(Mesh{"Chair", {}});
     level->GetAllCrow();
     level->InitLLevel();
-    EXPECT_TRUE(floor->activeSelf());
-    EXPECT_FALSE(chair->activeSelf());
+    EXPECT_TRUE(floor->ownActive());
+    EXPECT_FALSE(chair->ownActive());
 }
 
 TEST_F(RulesLevel, OutcomeTests) {

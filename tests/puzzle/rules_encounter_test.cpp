@@ -85,7 +85,7 @@ TEST_F(RulesEncounter, GreenConvertsRedWithARippleAndWinsWithEveryoneInOneCrowd)
     EXPECT_LT(turned[reds[1]], turned[reds[0]]);
     EXPECT_NEAR(turned[reds[0]] - turned[reds[2]], 0.10, 0.035);
 
-    EXPECT_NEAR(mapCamera->transform().localPosition().z, -6.96f, 1e-3f);
+    EXPECT_NEAR(mapCamera->transform().pos().z, -6.96f, 1e-3f);
     EXPECT_FALSE(events->Has(rulestest::kLose));
     EXPECT_FALSE(touchPlug->isCanTouch);
     EXPECT_TRUE(gamePlay->isBlockUi);
@@ -324,7 +324,7 @@ TEST_F(RulesEncounter, KillingTheLastEnemyWinsOnlyWithExactlyOneGreenCrowd) {
         ASSERT_NE(lc, nullptr);
         Human* victim = lc->crowds[1]->listHuman[0];
         lc->KillRandomEnemy(1);
-        EXPECT_FALSE(victim->entity()->activeSelf());
+        EXPECT_FALSE(victim->entity()->ownActive());
         EXPECT_EQ(lc->numberHuman, 2);
         EXPECT_EQ(lc->stateLevel, StateLevel::Win);
         EXPECT_EQ(lc->indexCrowdEnd, 0);

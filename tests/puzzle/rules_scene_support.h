@@ -42,7 +42,7 @@ class EventLog : public Tarn::_BaseBehaviour, public Tarn::IController, public T
 public:
     std::vector<std::string> events;
     void LocateController() override { Tarn::Controllers::Add<EventLog>(this); }
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void OnEventRaise(const std::string& e, const Tarn::EventParam&) override { events.push_back(e); }
     bool Has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
 };
@@ -61,8 +61,8 @@ protected:
         PuzzleFixture::SetUp();
         if (HasFatalFailure()) return;
         engine::Entity* go = rt->scene().CreateInactive("Events");
-        go->AddComponent<Tarn::EventController>();
-        events = rt->scene().CreateObject("EventLog", go)->AddComponent<rulestest::EventLog>();
+        go->Add<Tarn::EventController>();
+        events = rt->scene().CreateObject("EventLog", go)->Add<rulestest::EventLog>();
         go->SetActive(true);
         GameData().isHaveUndo = true;
     }
@@ -106,12 +106,12 @@ protected:
 
     std::vector<Human*> AllHumans() const {
         std::vector<Human*> out;
-        level()->entity()->GetComponentsInChildren<Human>(out, true);
+        level()->entity()->FindAllInTree<Human>(out, true);
         return out;
     }
     int ActiveHumans() const {
         int n = 0;
-        for (Human* h : AllHumans()) n += h->entity()->activeSelf() ? 1 : 0;
+        for (Human* h : AllHumans()) n += h->entity()->ownActive() ? 1 : 0;
         return n;
     }
     // Every settled level: each active human in exactly one crowd, none listed twice, and
@@ -123,13 +123,13 @@ protected:
             for (Human* h : c->listHuman) {
                 ++total;
                 EXPECT_TRUE(listed.insert(h).second) << where << ": listed twice";
-                EXPECT_TRUE(h->entity()->activeSelf()) << where << ": an inactive human is listed";
+                EXPECT_TRUE(h->entity()->ownActive()) << where << ": an inactive human is listed";
             }
         EXPECT_EQ(total, level()->numberHuman) << where;
         EXPECT_EQ(ActiveHumans(), total) << where << ": active humans outside every crowd";
     }
     std::string ShownMaterial(Human* h) const {
-        if (h->listMesh.empty() || !h->listMesh[0] || !h->listMesh[0]->sharedMaterial()) return "";
-        return h->listMesh[0]->sharedMaterial()->name;
+        if (h->listMesh.empty() || !h->listMesh[0] || !h->listMesh[0]->material()) return "";
+        return h->listMesh[0]->material()->name;
     }
 };

@@ -23,7 +23,7 @@ protected:
         LevelControl* lc = SpawnData(*data);
         ASSERT_NE(lc, nullptr);
         std::vector<engine::CarveObstacle*> obstacles;
-        lc->entity()->GetComponentsInChildren<engine::CarveObstacle>(obstacles, true);
+        lc->entity()->FindAllInTree<engine::CarveObstacle>(obstacles, true);
         EXPECT_LT(obstacles.size(), 200u) << "walls and bars must fit the navigation's obstacle budget";
         for (int bar : src.solution) {
             ASSERT_FALSE(Ended()) << "ended before bar " << bar << (events->Has(rulestest::kWin) ? " (won)" : " (lost)");

@@ -49,12 +49,12 @@ protected:
                 EXPECT_LT(Flat(h->transform().position(), c->listPositionHuman[i]->position()), 1.0f)
                     << where << ": member " << i << " of " << c->entity()->name();
                 if (h->humanTrans) {
-                    EXPECT_GT(h->humanTrans->localScale().y, 0) << where;
+                    EXPECT_GT(h->humanTrans->scale().y, 0) << where;
                 }
-                EXPECT_TRUE(h->entity()->activeSelf()) << where;
+                EXPECT_TRUE(h->entity()->ownActive()) << where;
             }
     }
-    bool Flipped(Human* h) const { return h->humanTrans && h->humanTrans->localScale().y < 0; }
+    bool Flipped(Human* h) const { return h->humanTrans && h->humanTrans->scale().y < 0; }
 };
 
 TEST_F(RulesUndo, UndoOfAConversionRestoresColoursAtOnceAndWalksEveryoneBack) {

@@ -47,7 +47,7 @@ struct ServicesTest : ::testing::Test {
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("tarn-svc-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(dir);
-        engine::Application::SetPersistentDataPath(dir);
+        engine::Application::SetDataFolder(dir);
         engine::Prefs::Use(std::make_shared<engine::PrefsStore>(dir / "prefs.sqlite"));
         engine::Log::SetSink([](engine::LogType, const std::string&) {});
         listener = engine::Log::AddListener([this](const std::string& m, const std::string&, engine::LogType t) {
@@ -64,7 +64,7 @@ struct ServicesTest : ::testing::Test {
         Tarn::ServicesSettings::UseCurrent(std::nullopt);
         engine::Log::RemoveListener(listener);
         engine::Application::SetEditor(false);
-        engine::Application::SetPersistentDataPath({});
+        engine::Application::SetDataFolder({});
         engine::Prefs::Use(nullptr);
         engine::Log::SetSink(nullptr);
         std::error_code ec;
@@ -80,8 +80,8 @@ struct ServicesTest : ::testing::Test {
     // A facade under a dispatcher, created and started as in the game.
     Tarn::ServicesController* MakeServices() {
         engine::Entity* root = rt->scene().CreateInactive("Events");
-        auto* s = rt->scene().CreateObject("Services", root)->AddComponent<Tarn::ServicesController>();
-        root->AddComponent<Tarn::EventController>();
+        auto* s = rt->scene().CreateObject("Services", root)->Add<Tarn::ServicesController>();
+        root->Add<Tarn::EventController>();
         root->SetActive(true);
         return s;
     }

@@ -110,10 +110,10 @@ TEST_F(ABTest, FacadeReportsTheDrawAndTheConsoleSwitchesTheVariant) {
     config.bundleVersion = 30;
     config.abTestConfigs = {MakeTest("ab_first", {1}), MakeTest("ab_last", {0, 1})};
     engine::Entity* root = rt->scene().CreateInactive("Events");
-    auto* s = rt->scene().CreateObject("Services", root)->AddComponent<Tarn::ServicesController>();
+    auto* s = rt->scene().CreateObject("Services", root)->Add<Tarn::ServicesController>();
     s->config = &config;
-    auto* ab = rt->scene().CreateObject("AB", root)->AddComponent<Tarn::ABTestController>();
-    root->AddComponent<Tarn::EventController>();
+    auto* ab = rt->scene().CreateObject("AB", root)->Add<Tarn::ABTestController>();
+    root->Add<Tarn::EventController>();
     std::vector<bool> vibrationButton;
     ab->showVibrationButton = [&](bool v) { vibrationButton.push_back(v); };
     root->SetActive(true);
@@ -143,7 +143,7 @@ TEST_F(ABTest, FacadeReportsTheDrawAndTheConsoleSwitchesTheVariant) {
 }
 
 TEST_F(ABTest, VariantOperationsSetTheirSwitches) {
-    auto* c = rt->scene().CreateObject("AB")->AddComponent<Tarn::ABTestController>();
+    auto* c = rt->scene().CreateObject("AB")->Add<Tarn::ABTestController>();
     Tarn::Game* g = Tarn::Pool::Get<Tarn::Game>();
     c->UpdateAbValue20210118(3);
     EXPECT_EQ(g->levelVer, 4);

@@ -72,7 +72,7 @@ struct AdsFixture : ::testing::Test {
     }
     engine::SimulatedAdNetwork& Network(engine::AdScript script) {
         engine::Runtime* r = rt.get();
-        net = std::make_shared<engine::SimulatedAdNetwork>(std::move(script), [r] { return r->realtimeSinceStartup(); });
+        net = std::make_shared<engine::SimulatedAdNetwork>(std::move(script), [r] { return r->realSeconds(); });
         rt->Service<engine::AdNetworkService>().Set(net);
         return *net;
     }
@@ -275,10 +275,10 @@ struct Facade : AdsFixture {
         Pool::Set<Tarn::Game>(std::make_shared<Tarn::Game>());
         Pool::Get<Tarn::Game>()->timeDelayFullAds = 30;
         engine::Entity* root = rt->scene().CreateInactive("Events");
-        s = rt->scene().CreateObject("Services", root)->AddComponent<ServicesController>();
-        ads = rt->scene().CreateObject("Ads", root)->AddComponent<AdsController>();
-        probe = rt->scene().CreateObject("Probe", root)->AddComponent<NewGameProbe>();
-        root->AddComponent<EventController>();
+        s = rt->scene().CreateObject("Services", root)->Add<ServicesController>();
+        ads = rt->scene().CreateObject("Ads", root)->Add<AdsController>();
+        probe = rt->scene().CreateObject("Probe", root)->Add<NewGameProbe>();
+        root->Add<EventController>();
         root->SetActive(true);
         s->SetAds(fake);
         rt->Step(0.1);
@@ -408,14 +408,14 @@ TEST_F(Facade, WhiteStripTakesTheDeviceFacts) {
     device.facts.screenHeight = 2400;
     device.facts.dpi = 480;  // banner 150 px
     device.facts.safeArea.bottom = 0;
-    auto* strip = rt->scene().CreateObject("bottomAds")->AddComponent<engine::UiRect>();
-    strip->sizeDelta = {0, 150};
+    auto* strip = rt->scene().CreateObject("bottomAds")->Add<engine::UiRect>();
+    strip->sizeOffset = {0, 150};
     ads->bottomAds = strip;
     ads->UpdateWhiteBannerSize();
-    EXPECT_FLOAT_EQ(strip->sizeDelta.y, 120);
+    EXPECT_FLOAT_EQ(strip->sizeOffset.y, 120);
     s->adsData.isNoAds = true;  // no banner, no strip
     ads->UpdateWhiteBannerSize();
-    EXPECT_FALSE(strip->entity()->activeSelf());
+    EXPECT_FALSE(strip->entity()->ownActive());
 }
 
 // ---- The eCPM waterfall ----
@@ -501,14 +501,14 @@ struct Consent : AdsFixture {
     void Make(engine::AdScript script) {
         Network(std::move(script));
         engine::Scene& scene = rt->scene();
-        controller = scene.CreateObject("Consent")->AddComponent<ConsentController>();
+        controller = scene.CreateObject("Consent")->Add<ConsentController>();
         controller->canvasConsent = scene.CreateInactive("canvasConsent");
         controller->loadingObj = scene.CreateObject("loadingObj", controller->canvasConsent);
         controller->panelConsent = scene.CreateObject("panelConsent", controller->canvasConsent);
-        accept = scene.CreateObject("btnAccept", controller->panelConsent)->AddComponent<engine::Button>();
+        accept = scene.CreateObject("btnAccept", controller->panelConsent)->Add<engine::Button>();
         controller->btnAccept = accept;
         controller->btnConsentURL =
-            scene.CreateObject("btnConsentURL", controller->panelConsent)->AddComponent<engine::Button>();
+            scene.CreateObject("btnConsentURL", controller->panelConsent)->Add<engine::Button>();
         controller->mediationConfig = Ids();
         controller->StartGetConsent([this] { ++done; });
     }
@@ -520,7 +520,7 @@ TEST_F(Consent, ReturningPlayerNeverSeesThePanel) {
     s.consentDialog = engine::ConsentDialogState::Applies;
     Make(s);
     EXPECT_EQ(done, 1);
-    EXPECT_FALSE(controller->canvasConsent->activeSelf());
+    EXPECT_FALSE(controller->canvasConsent->ownActive());
     EXPECT_EQ(net->initializeCalls, 0);
 }
 
@@ -538,18 +538,18 @@ TEST_F(Consent, TheNetworksDialogStateDecidesWhetherThePlayerIsAsked) {
         s.consentDialog = c.state;
         Make(s);
         EXPECT_TRUE(controller->IsChecking());
-        EXPECT_FALSE(controller->panelConsent->activeSelf());
+        EXPECT_FALSE(controller->panelConsent->ownActive());
         Run(0.5);
         EXPECT_EQ(controller->IsAsking(), c.asked);
         EXPECT_EQ(done, c.asked ? 0 : 1);
         EXPECT_EQ(HasStoredConsent(), !c.asked);  // stored at once when not required
         if (c.asked) {
-            EXPECT_TRUE(controller->panelConsent->activeSelf());
-            EXPECT_FALSE(controller->loadingObj->activeSelf());
+            EXPECT_TRUE(controller->panelConsent->ownActive());
+            EXPECT_FALSE(controller->loadingObj->ownActive());
             accept->onClick.Invoke();
             EXPECT_EQ(done, 1);
             EXPECT_TRUE(engine::Prefs::HasKey("IS_ACCEPT_CONSENT"));
-            EXPECT_FALSE(controller->canvasConsent->activeSelf());
+            EXPECT_FALSE(controller->canvasConsent->ownActive());
             accept->onClick.Invoke();  // once only
             EXPECT_EQ(done, 1);
         }
@@ -564,7 +564,7 @@ TEST_F(Consent, NetworkThatNeverInitialisesEndsInThePanelAfterTheTimeout) {
     EXPECT_TRUE(controller->IsChecking());
     Run(1);
     EXPECT_TRUE(controller->IsAsking());
-    EXPECT_TRUE(controller->panelConsent->activeSelf());
+    EXPECT_TRUE(controller->panelConsent->ownActive());
     accept->onClick.Invoke();
     EXPECT_EQ(done, 1);
 }
@@ -572,7 +572,7 @@ TEST_F(Consent, NetworkThatNeverInitialisesEndsInThePanelAfterTheTimeout) {
 TEST_F(Consent, EmptyKeyAsksThePlayerAtOnce) {
     Network(Filling());
     engine::Scene& scene = rt->scene();
-    controller = scene.CreateObject("Consent")->AddComponent<ConsentController>();
+    controller = scene.CreateObject("Consent")->Add<ConsentController>();
     controller->mediationConfig = Ids("  ");
     controller->StartGetConsent([this] { ++done; });
     EXPECT_TRUE(controller->IsAsking());
@@ -624,8 +624,8 @@ TEST_F(Facade, SeparateBannerCanvasHeightAllowsForTallScreens) {
     };
     for (Case c : {Case{"Pixel 7", 1.2f * (30 + 150 / 2.0f)}, Case{"iPhone10,3", 30 + 150 / 2.0f}}) {
         device.facts.model = c.model;
-        auto* scaler = rt->scene().CreateObject("CanvasBanner")->AddComponent<engine::CanvasScaler>();
-        scaler->entity()->transform().set_localScale({2, 2, 2});
+        auto* scaler = rt->scene().CreateObject("CanvasBanner")->Add<engine::CanvasScaler>();
+        scaler->entity()->transform().SetScale({2, 2, 2});
         EXPECT_FLOAT_EQ(s->GetBannerHeight(scaler), c.expect) << c.model;
     }
     device.facts.screenHeight = 1920;  // 16:9

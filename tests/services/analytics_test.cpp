@@ -50,7 +50,7 @@ TEST_F(ServicesTest, RetentionCountsCalendarDaysAndInstallAge) {
 }
 
 TEST_F(ServicesTest, EveryEventCarriesCountDxDyAndCustomParameters) {
-    ServicesController* s = rt->scene().CreateObject("S")->AddComponent<ServicesController>();
+    ServicesController* s = rt->scene().CreateObject("S")->Add<ServicesController>();
     s->BehaviourAwake();
     s->GetServiceData().SetDictEventParam("play_level", [] { return engine::Json{{"mode", "hard"}, {"count", 99}}; });
     s->PushEvent("play_level", 1, nullptr);
@@ -178,7 +178,7 @@ public:
         const char* data = std::getenv("TARN_QUEUE_CHILD_DIR");
         if (!data) return;
         engine::Log::SetSink([](engine::LogType, const std::string&) {});
-        engine::Application::SetPersistentDataPath(data);
+        engine::Application::SetDataFolder(data);
         engine::Prefs::Use(std::make_shared<engine::PrefsStore>(std::filesystem::path(data) / "prefs.sqlite"));
         auto settings = Tarn::ServicesSettings::Defaults();
         settings.Set("platformSdkReadiness", "never");
@@ -188,7 +188,7 @@ public:
         ServicesController::UseDeviceBinding(true);
         auto* rt = new engine::Runtime(std::make_unique<engine::ManualClock>());
         rt->Service<engine::TaskScheduler>();
-        auto* s = rt->scene().CreateObject("S")->AddComponent<ServicesController>();
+        auto* s = rt->scene().CreateObject("S")->Add<ServicesController>();
         s->BehaviourAwake();
         for (int i = 0; i < kKillEvents; ++i) s->PushEvent("queued_" + std::to_string(i), 1, nullptr);
         const std::string marker = std::string(data) + "/pushed";

@@ -40,7 +40,7 @@ struct ServicesBinding : ::testing::Test {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    ServicesController* Make() { return rt->scene().CreateObject("Services")->AddComponent<ServicesController>(); }
+    ServicesController* Make() { return rt->scene().CreateObject("Services")->Add<ServicesController>(); }
 };
 
 TEST_F(ServicesBinding, FirstAccessorBindsOnceAndRemoteIsThePlainStore) {
@@ -68,8 +68,8 @@ TEST_F(ServicesBinding, EditorBindsTheEditorSecureStore) {
 
 TEST_F(ServicesBinding, RegistersUnderTheDispatcherAndBindsAtCreation) {
     engine::Entity* root = rt->scene().CreateInactive("Events");
-    root->AddComponent<Tarn::EventController>();
-    auto* s = rt->scene().CreateObject("Services", root)->AddComponent<ServicesController>();
+    root->Add<Tarn::EventController>();
+    auto* s = rt->scene().CreateObject("Services", root)->Add<ServicesController>();
     root->SetActive(true);
     EXPECT_EQ(Tarn::Controllers::Get<ServicesController>(), s);
     EXPECT_EQ(Tarn::_BaseBehaviour::Services(), s);

@@ -20,7 +20,7 @@ public:
     std::string name;
     std::function<void()> onAwake;
     void LocateController() override {}
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void BehaviourAwake() override {
         journal->push_back(name + " awake");
         if (onAwake) onAwake();
@@ -41,13 +41,13 @@ struct Startup : ServicesTest {
 
     void Build() {
         engine::Entity* root = rt->scene().CreateInactive("Events");
-        before = rt->scene().CreateObject("Before", root)->AddComponent<Recorder>();
-        services = rt->scene().CreateObject("Services", root)->AddComponent<ServicesController>();
-        after = rt->scene().CreateObject("After", root)->AddComponent<Recorder>();
+        before = rt->scene().CreateObject("Before", root)->Add<Recorder>();
+        services = rt->scene().CreateObject("Services", root)->Add<ServicesController>();
+        after = rt->scene().CreateObject("After", root)->Add<Recorder>();
         before->journal = after->journal = &journal;
         before->name = "before";
         after->name = "after";
-        root->AddComponent<Tarn::EventController>();
+        root->Add<Tarn::EventController>();
         // A controller ahead of the facade queues two start-up events from its creation call.
         before->onAwake = [this] {
             services->RaiseInitEvent("Test.ONE");

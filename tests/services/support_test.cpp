@@ -150,7 +150,7 @@ TEST_F(ServicesTest, ConfigNoAdsLogsTheSwitchesButNoSecret) {
     config.SecretKey = "very-secret-key";
     config.DtaAppId = "app-id-secret";
     config.IsNoAds = true;
-    auto* s = rt->scene().CreateObject("S")->AddComponent<Tarn::ServicesController>();
+    auto* s = rt->scene().CreateObject("S")->Add<Tarn::ServicesController>();
     s->config = &config;
     EXPECT_TRUE(s->IsConfigNoAds());
     EXPECT_TRUE(log.Has("config: IsNoAds=true"));

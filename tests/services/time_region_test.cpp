@@ -90,7 +90,7 @@ TEST_F(TimeServer, AStalledServerIsCutOffByTheTimeoutAndTheNextRequestGoesOut) {
 
 TEST_F(TimeServer, TheFacadeAsksTheStoredAddressAndUpdatesTheDayCounters) {
     server.SetUnixTime(1'800'000'000);
-    auto* s = rt->scene().CreateObject("Services")->AddComponent<Tarn::ServicesController>();
+    auto* s = rt->scene().CreateObject("Services")->Add<Tarn::ServicesController>();
     s->DataSecure()->SetString(Tarn::ServicesController::SERVER_URL_KEY, server.Url("time"));
     s->GetServiceData().timeCheckType = TimeCheckType::AllOnline;
     s->BehaviourAwake();

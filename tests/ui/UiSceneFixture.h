@@ -120,7 +120,7 @@ crowd H: green 2
 class EventProbe : public Tarn::_BaseBehaviour, public Tarn::IEventListener {
 public:
     std::vector<std::string> events;
-    bool IsActive() override { return IsActiveSelf(); }
+    bool IsActive() override { return IsOwnActive(); }
     void OnEventRaise(const std::string& gameEvent, const Tarn::EventParam&) override { events.push_back(gameEvent); }
     int Count(const std::string& name) const { return static_cast<int>(std::count(events.begin(), events.end(), name)); }
 };
@@ -205,7 +205,7 @@ protected:
         options.activate = false;
         scene = Tarn::BuildGameScene(*rt, options);
         engine::Entity* root = scene.dispatcher->entity();
-        probe = rt->scene().CreateObject("EventProbe", root)->AddComponent<uiscene::EventProbe>();
+        probe = rt->scene().CreateObject("EventProbe", root)->Add<uiscene::EventProbe>();
         root->SetActive(true);  // creation calls: the player record is loaded here
         Player().level = playerLevel;
         if (beforeStart) beforeStart();
@@ -242,8 +242,8 @@ protected:
     // Presses the button of that name through hit testing (covered, hidden or switched-off
     // buttons are not reached); true when its click ran.
     bool Press(const std::string& name) { return engine::UIEventSystem::Get().ClickButtonByName(name); }
-    static bool Shown(const engine::Component* c) { return c && c->entity()->activeInHierarchy(); }
-    static bool Shown(const engine::Entity* e) { return e && e->activeInHierarchy(); }
+    static bool Shown(const engine::Component* c) { return c && c->entity()->activeInTree(); }
+    static bool Shown(const engine::Entity* e) { return e && e->activeInTree(); }
 
     // A tap on bar n (1-based), delivered as the pointer system delivers a press that hits it.
     void Tap(int n) {
@@ -252,14 +252,14 @@ protected:
         PlugDoor* door = Level()->plugDoors[static_cast<size_t>(n - 1)];
         engine::Entity* go = door->entity();
         engine::PointerEventData data;
-        auto* collider = go->GetComponent<engine::Collider>();
+        auto* collider = go->Get<engine::Collider>();
         data.hit.collider = collider;
         data.hit.point = collider ? collider->worldCenter() : door->transform().position();
         data.camera = scene.mapCamera;
         std::vector<engine::Component*> components;
-        go->GetComponents<engine::Component>(components);
+        go->GetAll<engine::Component>(components);
         for (engine::Component* c : components)
-            if (c->enabled() && go->activeInHierarchy()) c->OnPointerDown(data);
+            if (c->enabled() && go->activeInTree()) c->OnPointerDown(data);
     }
 
     Tarn::AnalyticEventMock& Analytics() {

@@ -241,19 +241,19 @@ TEST_F(Buttons, LockedAndBusyTapsAnswerWithSoundAndHaptics) {
     PlugDoor* door = Level()->plugDoors[static_cast<size_t>(locked - 1)];
     ASSERT_NE(door->lockPlug, nullptr);
     const engine::Vector3 doorAt = door->transform().position();
-    const float lockScale = door->lockPlug->transform().localScale().x;
+    const float lockScale = door->lockPlug->transform().scale().x;
     for (bool vibration : {true, false}) {
         Player().vibration = vibration;
         sound.played.clear();
         device.haptics.clear();
         Tap(locked);
         Step(3);
-        EXPECT_GT(door->lockPlug->transform().localScale().x, lockScale * 1.1f) << "the lock jumps";
+        EXPECT_GT(door->lockPlug->transform().scale().x, lockScale * 1.1f) << "the lock jumps";
         ASSERT_FALSE(sound.played.empty());
         EXPECT_EQ(sound.played.back(), SoundEffect::Locked);
         EXPECT_EQ(device.haptics, vibration ? std::vector<HapticPattern>{HapticPattern::Warning} : std::vector<HapticPattern>{});
         StepSeconds(0.5);
-        EXPECT_NEAR(door->lockPlug->transform().localScale().x, lockScale, 1e-4f);
+        EXPECT_NEAR(door->lockPlug->transform().scale().x, lockScale, 1e-4f);
         EXPECT_LT(engine::Vector3::Distance(door->transform().position(), doorAt), 1e-3f) << "a locked bar stays put";
     }
     Player().vibration = true;
@@ -282,7 +282,7 @@ TEST_F(Buttons, EveryButtonIsNamedAfterItsFieldAndLargeEnoughToHit) {
     for (auto [name, button] : fields) {
         ASSERT_NE(button, nullptr) << name;
         EXPECT_EQ(button->entity()->name(), name);
-        engine::Vector2 size = button->entity()->GetComponent<engine::UiRect>()->size();
+        engine::Vector2 size = button->entity()->Get<engine::UiRect>()->size();
         EXPECT_GE(std::min(size.x, size.y), 120) << name;
     }
     EXPECT_TRUE(Shown(InGame().btnLevelWin));

@@ -37,7 +37,7 @@ protected:
         Tarn::Game& game = GameData();
         group()->entity()->SetActive(game.isHaveStartEffect);
         if (game.isMessageBubble) group()->CreateMesageBubble();
-        if (group()->entity()->activeSelf()) group()->DoStartEffect(std::move(onCompleted));
+        if (group()->entity()->ownActive()) group()->DoStartEffect(std::move(onCompleted));
     }
 
     std::vector<MessageBubble*> Bubbles() const {
@@ -45,7 +45,7 @@ protected:
         for (auto& b : group()->listMessageBubble) out.push_back(b.get());
         return out;
     }
-    bool Shown(const engine::Component* c) const { return c && c->entity()->activeInHierarchy(); }
+    bool Shown(const engine::Component* c) const { return c && c->entity()->activeInTree(); }
     engine::Graphic* TopGraphicAtCentre() const {
         return engine::UIEventSystem::Get().Raycast({540, 960}).graphic;
     }
@@ -73,24 +73,24 @@ TEST_F(CrowdNumbers, StartEffectLabelsEveryCrowdThenEndsAfterTwoSecondsOfGameTim
         EXPECT_EQ(label->color, colours[i]) << i;
         EXPECT_TRUE(Shown(label)) << i;
     }
-    EXPECT_FALSE(group()->txtSample->entity()->activeSelf());
+    EXPECT_FALSE(group()->txtSample->entity()->ownActive());
     // Each label stands over its own crowd: grey (west) left of green, green left of red.
-    EXPECT_LT(group()->listTxtNum[1]->uiRect()->anchoredPosition.x, group()->listTxtNum[0]->uiRect()->anchoredPosition.x);
-    EXPECT_LT(group()->listTxtNum[0]->uiRect()->anchoredPosition.x, group()->listTxtNum[2]->uiRect()->anchoredPosition.x);
+    EXPECT_LT(group()->listTxtNum[1]->uiRect()->anchorPos.x, group()->listTxtNum[0]->uiRect()->anchorPos.x);
+    EXPECT_LT(group()->listTxtNum[0]->uiRect()->anchorPos.x, group()->listTxtNum[2]->uiRect()->anchorPos.x);
     EXPECT_EQ(TopGraphicAtCentre(), group()->background) << "the backdrop holds touches during the effect";
 
     StepSeconds(0.5);
     EXPECT_NEAR(group()->background->color.a, CrowdNumberGroup::kBackdropAlpha, 0.05f);
     StepSeconds(1.4);
     EXPECT_EQ(completions, 0) << "completed " << completedAt - started << " s in";
-    EXPECT_TRUE(group()->entity()->activeSelf());
+    EXPECT_TRUE(group()->entity()->ownActive());
     StepSeconds(0.2);
     ASSERT_EQ(completions, 1);
     EXPECT_GE(completedAt - started, 2.0 - 1e-6);
     EXPECT_LE(completedAt - started, 2.0 + 2 * kFrame);
-    EXPECT_FALSE(group()->entity()->activeSelf());
+    EXPECT_FALSE(group()->entity()->ownActive());
     // The group comes back on for the bubbles; the effect's labels must not come with it.
-    for (const auto& label : group()->listTxtNum) EXPECT_FALSE(label->entity()->activeSelf());
+    for (const auto& label : group()->listTxtNum) EXPECT_FALSE(label->entity()->ownActive());
     EXPECT_NEAR(group()->background->color.a, 0.0f, 1e-4f);
     EXPECT_EQ(TopGraphicAtCentre(), nullptr);
     StepSeconds(1.0);
@@ -103,7 +103,7 @@ TEST_F(CrowdNumbers, MeetingCrowdsShowBothCountsInBubblesAndCallBackOnceWhenTheS
     ASSERT_NE(level, nullptr);
     StartLevelNumbers();
     ASSERT_EQ(Bubbles().size(), 2u);
-    EXPECT_FALSE(group()->entity()->activeSelf()) << "no start effect: the group rests off";
+    EXPECT_FALSE(group()->entity()->ownActive()) << "no start effect: the group rests off";
 
     int calls = 0;
     InfoCrowd begin{5, &level->crowds[0]->transform(), kGreen};
@@ -117,24 +117,24 @@ TEST_F(CrowdNumbers, MeetingCrowdsShowBothCountsInBubblesAndCallBackOnceWhenTheS
     EXPECT_EQ(first->txtMes->color, kGreen);
     EXPECT_EQ(second->txtMes->text, "3");
     EXPECT_EQ(second->txtMes->color, kRed);
-    EXPECT_FLOAT_EQ(second->transform().localScale().x, 0.0f);
-    EXPECT_LT(first->entity()->GetComponent<engine::UiRect>()->anchoredPosition.x,
-              second->entity()->GetComponent<engine::UiRect>()->anchoredPosition.x);
+    EXPECT_FLOAT_EQ(second->transform().scale().x, 0.0f);
+    EXPECT_LT(first->entity()->Get<engine::UiRect>()->anchorPos.x,
+              second->entity()->Get<engine::UiRect>()->anchorPos.x);
     EXPECT_EQ(TopGraphicAtCentre(), group()->background);
 
     StepSeconds(0.4);
     EXPECT_EQ(calls, 0);
     StepSeconds(0.15);
     EXPECT_EQ(calls, 1);
-    EXPECT_FLOAT_EQ(second->transform().localScale().x, 1.0f);
-    EXPECT_FALSE(group()->background->raycastTarget);
+    EXPECT_FLOAT_EQ(second->transform().scale().x, 1.0f);
+    EXPECT_FALSE(group()->background->hitTarget);
     EXPECT_EQ(TopGraphicAtCentre(), nullptr);
     EXPECT_TRUE(Shown(second)) << "the bubbles linger a moment";
     StepSeconds(0.35);
     EXPECT_FALSE(Shown(first));
     EXPECT_FALSE(Shown(second));
-    EXPECT_FALSE(ui->numberBegin->entity()->activeSelf());
-    EXPECT_FALSE(ui->numberEnd->entity()->activeSelf());
+    EXPECT_FALSE(ui->numberBegin->entity()->ownActive());
+    EXPECT_FALSE(ui->numberEnd->entity()->ownActive());
     StepSeconds(1.0);
     EXPECT_EQ(calls, 1);
 }
@@ -146,7 +146,7 @@ TEST_F(CrowdNumbers, WithoutBubblesTheMeetingFallsBackToTheNumberLabels) {
     int calls = 0;
     gamePlay->ShowNumberHuman({5, &level->crowds[0]->transform(), kGreen}, {3, &level->crowds[2]->transform(), kRed},
                               [&] { ++calls; });
-    EXPECT_TRUE(ui->numberBegin->entity()->activeSelf());
+    EXPECT_TRUE(ui->numberBegin->entity()->ownActive());
     EXPECT_EQ(ui->numberBegin->text, "5");
     StepSeconds(0.6);
     EXPECT_EQ(calls, 1);
@@ -165,9 +165,9 @@ TEST_F(CrowdNumbers, HidenCountsRealTimeWhateverTheGameSpeed) {
         double gameStart = rt->time;
         bubble->Hiden();
         StepSeconds(0.25);
-        EXPECT_TRUE(bubble->entity()->activeSelf());
+        EXPECT_TRUE(bubble->entity()->ownActive());
         StepSeconds(0.07);
-        EXPECT_FALSE(bubble->entity()->activeSelf());
+        EXPECT_FALSE(bubble->entity()->ownActive());
         EXPECT_NEAR(rt->time - gameStart, 0.32 * scale, 0.05);
     }
     // A bubble shown again before its hide is due stays up.
@@ -177,7 +177,7 @@ TEST_F(CrowdNumbers, HidenCountsRealTimeWhateverTheGameSpeed) {
     StepSeconds(0.1);
     bubble->ShowMessage("6", kGreen, &gamePlay->levelCurrent->crowds[0]->transform(), {});
     StepSeconds(0.5);
-    EXPECT_TRUE(bubble->entity()->activeSelf());
+    EXPECT_TRUE(bubble->entity()->ownActive());
     EXPECT_EQ(bubble->txtMes->text, "6");
 }
 
@@ -193,8 +193,8 @@ TEST_F(CrowdNumbers, BubbleLevelPlaysToAWinWithTwoBubblesAndTheNextLevelGetsNewO
     const std::vector<MessageBubble*> made = Bubbles();
     ASSERT_EQ(made.size(), 2u);
     StepSeconds(2.1);
-    ASSERT_FALSE(group()->entity()->activeSelf());
-    for (MessageBubble* b : made) EXPECT_FALSE(b->entity()->activeSelf());
+    ASSERT_FALSE(group()->entity()->ownActive());
+    for (MessageBubble* b : made) EXPECT_FALSE(b->entity()->ownActive());
 
     int shows = gamePlay->numberShowCount;
     for (int bar : {2, 1}) {
@@ -204,8 +204,8 @@ TEST_F(CrowdNumbers, BubbleLevelPlaysToAWinWithTwoBubblesAndTheNextLevelGetsNewO
         double start = rt->time;
         while (!Settled() && rt->time - start < 30) {
             Step();
-            EXPECT_FALSE(ui->numberBegin->entity()->activeSelf());
-            EXPECT_FALSE(ui->numberEnd->entity()->activeSelf());
+            EXPECT_FALSE(ui->numberBegin->entity()->ownActive());
+            EXPECT_FALSE(ui->numberEnd->entity()->ownActive());
             bubblesSeen = bubblesSeen || (Shown(made[0]) && Shown(made[1]));
         }
         ASSERT_TRUE(Settled()) << "stuck after bar " << bar;
@@ -230,7 +230,7 @@ TEST_F(CrowdNumbers, BubbleLevelPlaysToAWinWithTwoBubblesAndTheNextLevelGetsNewO
     for (MessageBubble* b : Bubbles()) {
         ASSERT_NE(b, nullptr);
         EXPECT_NE(b->txtMes, nullptr);
-        EXPECT_FALSE(b->entity()->activeSelf());
+        EXPECT_FALSE(b->entity()->ownActive());
     }
     EXPECT_EQ(group()->listTxtNum.size(), next->crowds.size());
 }

@@ -38,24 +38,24 @@ protected:
     // An object fading both ways over 0.3 s.
     engine::Entity* Faded(const char* name, bool active = true) {
         engine::Entity* go = active ? rt.scene().CreateObject(name) : rt.scene().CreateInactive(name);
-        go->AddComponent<engine::UiRect>();
-        go->AddComponent<engine::CanvasGroup>();
+        go->Add<engine::UiRect>();
+        go->Add<engine::FadeGroup>();
         for (auto action : {EffectUI::ActionType::SHOW, EffectUI::ActionType::HIDE}) {
-            auto* e = go->AddComponent<EffectUI>();
+            auto* e = go->Add<EffectUI>();
             e->action = action;
             e->effect = EffectUI::EffectType::GROUP_CANVAS_FADE;
         }
         return go;
     }
-    static float Alpha(engine::Entity* go) { return go->GetComponent<engine::CanvasGroup>()->alpha; }
+    static float Alpha(engine::Entity* go) { return go->Get<engine::FadeGroup>()->alpha; }
 };
 
 TEST_F(Effects, TheEffectIsNamedByDirectionAndObject) {
     engine::Entity* go = Faded("Screen");
     std::vector<EffectUI*> effects;
-    go->GetComponents<EffectUI>(effects);
-    EXPECT_EQ(effects[0]->EffectID(), "EffectUI_SHOW" + std::to_string(go->GetInstanceID()));
-    EXPECT_EQ(effects[1]->EffectID(), "EffectUI_HIDE" + std::to_string(go->GetInstanceID()));
+    go->GetAll<EffectUI>(effects);
+    EXPECT_EQ(effects[0]->EffectID(), "EffectUI_SHOW" + std::to_string(go->ObjectId()));
+    EXPECT_EQ(effects[1]->EffectID(), "EffectUI_HIDE" + std::to_string(go->ObjectId()));
 }
 
 TEST_F(Effects, ASecondHideStopsTheFirstWithoutCompletingIt) {
@@ -66,9 +66,9 @@ TEST_F(Effects, ASecondHideStopsTheFirstWithoutCompletingIt) {
     EffectUI::DoShowHide(go, false);
     EXPECT_FLOAT_EQ(Alpha(go), 1.0f);  // the fade starts over
     StepSeconds(0.15);                 // past the end of the first fade
-    EXPECT_TRUE(go->activeSelf());     // its completion (switching off) never ran
+    EXPECT_TRUE(go->ownActive());     // its completion (switching off) never ran
     StepSeconds(0.25);
-    EXPECT_FALSE(go->activeSelf());
+    EXPECT_FALSE(go->ownActive());
     EXPECT_FLOAT_EQ(Alpha(go), 1.0f);  // ready to be switched on at once later
 }
 
@@ -79,16 +79,16 @@ TEST_F(Effects, AShowDuringAHideKeepsTheObjectOn) {
     EffectUI::DoShowHide(go, true);
     EXPECT_FLOAT_EQ(Alpha(go), 0.0f);
     StepSeconds(0.5);
-    EXPECT_TRUE(go->activeSelf());
+    EXPECT_TRUE(go->ownActive());
     EXPECT_FLOAT_EQ(Alpha(go), 1.0f);
-    EXPECT_TRUE(go->GetComponent<engine::CanvasGroup>()->blocksRaycasts);
+    EXPECT_TRUE(go->Get<engine::FadeGroup>()->blocksRaycasts);
 }
 
 TEST_F(Effects, HidingWhatIsAlreadyOffDoesNotFlashIt) {
     engine::Entity* go = Faded("Screen", false);
     EffectUI::DoShowHide(go, false);
     for (int i = 0; i < 30; ++i) {
-        EXPECT_FALSE(go->activeSelf());
+        EXPECT_FALSE(go->ownActive());
         rt.Step(kFrame);
     }
 }
@@ -96,22 +96,22 @@ TEST_F(Effects, HidingWhatIsAlreadyOffDoesNotFlashIt) {
 TEST_F(Effects, WithoutAnEffectOrWithAnInstantOneTheObjectSwitchesAtOnce) {
     engine::Entity* plain = rt.scene().CreateObject("Plain");
     engine::Entity* instant = rt.scene().CreateObject("Instant");
-    instant->AddComponent<EffectUI>()->action = EffectUI::ActionType::HIDE;  // INSTANTLY by default
+    instant->Add<EffectUI>()->action = EffectUI::ActionType::HIDE;  // INSTANTLY by default
     for (engine::Entity* go : {plain, instant}) {
         EffectUI::DoShowHide(go, false);
-        EXPECT_FALSE(go->activeSelf()) << go->name();
+        EXPECT_FALSE(go->ownActive()) << go->name();
         EffectUI::DoShowHide(go, true);
-        EXPECT_TRUE(go->activeSelf()) << go->name();
+        EXPECT_TRUE(go->ownActive()) << go->name();
     }
 }
 
 TEST_F(Effects, ShowingAScreenAppliesItsLists) {
     engine::Entity* root = rt.scene().CreateObject("UI");
-    auto* group = root->AddComponent<Tarn::UIGroup>();
+    auto* group = root->Add<Tarn::UIGroup>();
     auto screen = [&](const char* name) {
         engine::Entity* go = Faded(name);
         go->transform().SetParent(&root->transform(), false);
-        return go->AddComponent<Tarn::ScreenUI>();
+        return go->Add<Tarn::ScreenUI>();
     };
     Tarn::ScreenUI* a = screen("A");
     Tarn::ScreenUI* faded = screen("Faded");
@@ -122,17 +122,17 @@ TEST_F(Effects, ShowingAScreenAppliesItsLists) {
     a->entity()->SetActive(false);
 
     group->ShowScreen(a);
-    EXPECT_TRUE(a->entity()->activeSelf());
-    EXPECT_FALSE(cut->entity()->activeSelf());
-    EXPECT_TRUE(faded->entity()->activeSelf());  // fading out
-    EXPECT_TRUE(other->entity()->activeSelf());  // in neither list
+    EXPECT_TRUE(a->entity()->ownActive());
+    EXPECT_FALSE(cut->entity()->ownActive());
+    EXPECT_TRUE(faded->entity()->ownActive());  // fading out
+    EXPECT_TRUE(other->entity()->ownActive());  // in neither list
     StepSeconds(0.4);
-    EXPECT_FALSE(faded->entity()->activeSelf());
+    EXPECT_FALSE(faded->entity()->ownActive());
 
     a->isHideAllOtherScreen = true;
     group->ShowScreen(a);
-    EXPECT_FALSE(other->entity()->activeSelf());
-    EXPECT_TRUE(a->entity()->activeSelf());
+    EXPECT_FALSE(other->entity()->ownActive());
+    EXPECT_TRUE(a->entity()->ownActive());
 }
 
 }  // namespace

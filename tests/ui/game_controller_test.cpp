@@ -96,17 +96,17 @@ protected:
     void Build(int playerLevel = 1, int levelFirstTime = 0) {
         engine::Scene& scene = rt->scene();
         engine::Entity* root = scene.CreateInactive("EventController");
-        scene.CreateObject("DataController", root)->AddComponent<Tarn::DataController>()->SetGameConfig(config.get());
-        services = scene.CreateObject("ServicesController", root)->AddComponent<Tarn::ServicesController>();
+        scene.CreateObject("DataController", root)->Add<Tarn::DataController>()->SetGameConfig(config.get());
+        services = scene.CreateObject("ServicesController", root)->Add<Tarn::ServicesController>();
         engine::Entity* playGo = scene.CreateObject("GamePlayGroup", root);
-        gamePlay = playGo->AddComponent<Tarn::GamePlayGroup>();
-        surface = scene.CreateObject("WalkSurface", playGo)->AddComponent<engine::WalkSurface>();
+        gamePlay = playGo->Add<Tarn::GamePlayGroup>();
+        surface = scene.CreateObject("WalkSurface", playGo)->Add<engine::WalkSurface>();
         gamePlay->surfaces = surface;
-        gamePlay->touchPlug = scene.CreateObject("TouchPlugDoor", playGo)->AddComponent<TouchPlugDoor>();
+        gamePlay->touchPlug = scene.CreateObject("TouchPlugDoor", playGo)->Add<TouchPlugDoor>();
         gamePlay->effectWin = scene.CreateObject("EffectWin", playGo);
         gamePlay->effectWin->SetActive(false);
-        scene.CreateObject("GameController", root)->AddComponent<GameController>();
-        root->AddComponent<Tarn::EventController>();
+        scene.CreateObject("GameController", root)->Add<GameController>();
+        root->Add<Tarn::EventController>();
         root->SetActive(true);
         Player().level = playerLevel;
         Player().levelFirstTime = levelFirstTime;
@@ -157,7 +157,7 @@ TEST_F(GameFlow, ReplayAfterALossReportsOnlyThePlay) {
     EXPECT_EQ(over->params["level"], 12);
     EXPECT_EQ(over->params["isWin"], false);
     EXPECT_TRUE(over->params.contains("time"));
-    EXPECT_FALSE(gamePlay->effectWin->activeSelf());
+    EXPECT_FALSE(gamePlay->effectWin->ownActive());
 
     Mock().events.clear();
     Mock().userProperties.clear();
@@ -173,7 +173,7 @@ TEST_F(GameFlow, WinAdvancesTheLevelButReportsThePlayedOne) {
     Raise(Ev::LEVEL_WIN);
     EXPECT_EQ(GameData().gameState, GameState::Win);
     EXPECT_EQ(Player().level, 6);
-    EXPECT_TRUE(gamePlay->effectWin->activeSelf());
+    EXPECT_TRUE(gamePlay->effectWin->ownActive());
     const auto* over = Find("game_over");
     ASSERT_NE(over, nullptr);
     EXPECT_EQ(over->params["level"], 5);

@@ -8,7 +8,7 @@ namespace {
 
 using Screens = UiScene;
 
-float Alpha(const engine::Component* c) { return c->entity()->GetComponent<engine::CanvasGroup>()->alpha; }
+float Alpha(const engine::Component* c) { return c->entity()->Get<engine::FadeGroup>()->alpha; }
 
 TEST_F(Screens, WinThenNextPlaysTheNextLevel) {
     Build(1);
@@ -18,7 +18,7 @@ TEST_F(Screens, WinThenNextPlaysTheNextLevel) {
     EXPECT_TRUE(Shown(&win));
     EXPECT_EQ(win.txtLevel->text, "Level 1");  // the level just won; the player is on 2 already
     EXPECT_EQ(Player().level, 2);
-    EXPECT_TRUE(scene.gamePlay->effectWin->activeSelf());
+    EXPECT_TRUE(scene.gamePlay->effectWin->ownActive());
     // The in-game screen fades out, then is switched off.
     StepSeconds(0.15);
     EXPECT_TRUE(Shown(&InGame()));
@@ -28,7 +28,7 @@ TEST_F(Screens, WinThenNextPlaysTheNextLevel) {
     EXPECT_FALSE(Shown(&InGame()));
     // The celebration has thrown its pieces out.
     const Tarn::ConfettiBurst::Piece& piece = win.celebration->pieces.at(0);
-    EXPECT_GT((piece.rect->anchoredPosition - win.celebration->origin).Magnitude(), 100.0f);
+    EXPECT_GT((piece.rect->anchorPos - win.celebration->origin).Magnitude(), 100.0f);
 
     ASSERT_TRUE(Press("btnNext"));
     EXPECT_EQ(probe->Count(Ev::END_LEVEL_ADS), 1);
@@ -38,7 +38,7 @@ TEST_F(Screens, WinThenNextPlaysTheNextLevel) {
     EXPECT_FALSE(Shown(&win));  // at once, so Next cannot be pressed twice
     EXPECT_TRUE(Shown(&InGame()));
     EXPECT_EQ(InGame().txtLevel->text, "Level 2");
-    EXPECT_FALSE(scene.gamePlay->effectWin->activeSelf());
+    EXPECT_FALSE(scene.gamePlay->effectWin->ownActive());
     EXPECT_EQ(Pushed("click_btn_next_level"), 1);
     EXPECT_EQ(Ui().textHello->text, "Hello Tarn 2");
     StepSeconds(0.4);
@@ -110,8 +110,8 @@ TEST_F(Screens, RatePressedOpensTheReviewOrTheStorePage) {
         Tarn::PopupRating& popup = *Ui().popupRating;
         ASSERT_TRUE(Shown(&popup));
         // Drawn over everything, its backdrop fading in.
-        EXPECT_EQ(popup.transform().GetSiblingIndex(), popup.transform().parent()->childCount() - 1);
-        engine::Image* blur = popup.BlurImage()->GetComponent<engine::Image>();
+        EXPECT_EQ(popup.transform().IndexInParent(), popup.transform().parent()->childCount() - 1);
+        engine::Image* blur = popup.BlurImage()->Get<engine::Image>();
         EXPECT_FLOAT_EQ(blur->color.a, 0.0f);
         StepSeconds(0.4);
         EXPECT_FLOAT_EQ(blur->color.a, popup.valueBlur);
@@ -143,12 +143,12 @@ TEST_F(Screens, TheTutorialHandShowsOnLevelOneOnlyAndGoesAtTheFirstMove) {
         if (!c.shown) continue;
         // Over the first bar, 20 canvas units up (canvas units are pixels at 1080 x 1920).
         PlugDoor* door = Level()->plugDoors.at(0);
-        engine::Vector3 bar = scene.mapCamera->WorldToScreenPoint(door->transform().position());
+        engine::Vector3 bar = scene.mapCamera->ProjectToScreen(door->transform().position());
         engine::Vector3 hand = tutorial.handTrans->position();
         EXPECT_NEAR(hand.x, bar.x, 1.0f);
         EXPECT_NEAR(hand.y, bar.y + 20, 1.0f);
         // It pulses.
-        engine::Vector3 small = tutorial.roundSmall->transform().localScale();
+        engine::Vector3 small = tutorial.roundSmall->transform().scale();
         EXPECT_LT(small.x, 1.0f);
 
         Tap(1);

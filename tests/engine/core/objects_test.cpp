@@ -33,19 +33,19 @@ struct CoreTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(CoreTest, ActiveSelfAndHierarchyAreDifferent) {
+TEST_F(CoreTest, OwnAndTreeActiveFlagsDiffer) {
     auto* parent = scene.CreateObject("parent");
     auto* child = scene.CreateObject("child", parent);
     parent->SetActive(false);
-    EXPECT_TRUE(child->activeSelf());
-    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(child->ownActive());
+    EXPECT_FALSE(child->activeInTree());
     parent->SetActive(true);
-    EXPECT_TRUE(child->activeInHierarchy());
+    EXPECT_TRUE(child->activeInTree());
 }
 
 TEST_F(CoreTest, LifecycleOrderAcrossFramesAndActivation) {
     auto* go = scene.CreateObject("a");
-    go->AddComponent<Probe>("a");
+    go->Add<Probe>("a");
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
     rt.Step(0.016);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
@@ -59,7 +59,7 @@ TEST_F(CoreTest, LifecycleOrderAcrossFramesAndActivation) {
 TEST_F(CoreTest, InactiveObjectAwakesOnFirstActivation) {
     auto* parent = scene.CreateInactive("p");
     auto* child = scene.CreateObject("c", parent);
-    child->AddComponent<Probe>("c");
+    child->Add<Probe>("c");
     EXPECT_TRUE(g_Calls.empty());
     parent->SetActive(true);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
@@ -68,7 +68,7 @@ TEST_F(CoreTest, InactiveObjectAwakesOnFirstActivation) {
 TEST_F(CoreTest, DestroyTakesEffectAtEndOfFrameAndRefsTurnFalse) {
     auto* parent = scene.CreateObject("p");
     auto* child = scene.CreateObject("c", parent);
-    auto* probe = child->AddComponent<Probe>("c");
+    auto* probe = child->Add<Probe>("c");
     Ref<Entity> refParent(parent);
     Ref<Probe> refProbe(probe);
     scene.Destroy(parent);
@@ -95,17 +95,17 @@ TEST_F(CoreTest, SceneLoadKeepsObjectsMarkedToSurvive) {
 
 TEST_F(CoreTest, WorldAndLocalConversions) {
     auto* parent = scene.CreateObject("p");
-    parent->transform().set_localPosition({1, 2, 3});
-    parent->transform().set_localEulerAngles({0, 90, 0});
-    parent->transform().set_localScale({2, 2, 2});
+    parent->transform().SetPos({1, 2, 3});
+    parent->transform().SetAngles({0, 90, 0});
+    parent->transform().SetScale({2, 2, 2});
     auto* child = scene.CreateObject("c", parent);
-    child->transform().set_localPosition({1, 0, 0});
+    child->transform().SetPos({1, 0, 0});
     Vector3 w = child->transform().position();
     // 90 degrees about y turns +x into -z; scale 2 doubles the offset.
     EXPECT_NEAR(w.x, 1, 1e-4);
     EXPECT_NEAR(w.y, 2, 1e-4);
     EXPECT_NEAR(w.z, 1, 1e-4);
-    Vector3 back = parent->transform().InverseTransformPoint(w);
+    Vector3 back = parent->transform().ToLocal(w);
     EXPECT_NEAR(back.x, 1, 1e-4);
     EXPECT_NEAR(back.z, 0, 1e-4);
 
@@ -114,14 +114,14 @@ TEST_F(CoreTest, WorldAndLocalConversions) {
     Vector3 w2 = child->transform().position();
     EXPECT_NEAR(w2.x, w.x, 1e-4);
     EXPECT_NEAR(w2.z, w.z, 1e-4);
-    EXPECT_NEAR(child->transform().localScale().x, 2, 1e-4);
+    EXPECT_NEAR(child->transform().scale().x, 2, 1e-4);
 }
 
-TEST(MathTest, EulerAnglesRoundTrip) {
+TEST(MathTest, AnglesRoundTrip) {
     const Vector3 cases[] = {{0, 0, 0}, {30, 45, 60}, {10, 200, 350}, {0, 90, 0}, {45, 0, 90}};
     for (Vector3 e : cases) {
         Quaternion q = Quaternion::Euler(e);
-        Quaternion r = Quaternion::Euler(q.EulerAngles());
+        Quaternion r = Quaternion::Euler(q.Angles());
         EXPECT_LT(Quaternion::Angle(q, r), 0.05f) << e.x << "," << e.y << "," << e.z;
     }
 }
@@ -129,7 +129,7 @@ TEST(MathTest, EulerAnglesRoundTrip) {
 TEST_F(CoreTest, FixedStepsFollowScaledTime) {
     int fixed = 0;
     rt.AddHook(FramePhase::FixedStep, [&](float) { ++fixed; });
-    rt.fixedDeltaTime = 0.02f;
+    rt.fixedStepSeconds = 0.02f;
     rt.Step(0.0);  // first frame has no delta
     for (int i = 0; i < 10; ++i) rt.Step(0.05);
     EXPECT_EQ(fixed, 25);
@@ -144,12 +144,12 @@ TEST_F(CoreTest, FixedStepsFollowScaledTime) {
 TEST_F(CoreTest, LongFramesAreClamped) {
     rt.Step(0.0);
     rt.Step(5.0);
-    EXPECT_NEAR(rt.unscaledDeltaTime, rt.maximumDeltaTime, 1e-6);
-    EXPECT_NEAR(rt.realtimeSinceStartup(), 5.0, 1e-9);
+    EXPECT_NEAR(rt.rawDeltaTime, rt.maximumDeltaTime, 1e-6);
+    EXPECT_NEAR(rt.realSeconds(), 5.0, 1e-9);
 }
 
 TEST_F(CoreTest, WorkPostedFromAnotherThreadRunsInTheNextFramesQueuePhase) {
-    scene.CreateObject("a")->AddComponent<Probe>("a");
+    scene.CreateObject("a")->Add<Probe>("a");
     const char* names[] = {"Input", "FixedStep", "Update", "Tasks", "Tweens", "LateUpdate", "EndOfFrame", "Render"};
     for (int p = 0; p < static_cast<int>(FramePhase::Count); ++p)
         rt.AddHook(static_cast<FramePhase>(p), [&, p](float) { g_Calls.push_back(std::string("hook.") + names[p]); });
@@ -164,7 +164,7 @@ TEST_F(CoreTest, WorkPostedFromAnotherThreadRunsInTheNextFramesQueuePhase) {
         });
     }).join();
     EXPECT_TRUE(g_Calls.empty());  // nothing runs between frames
-    rt.Step(rt.fixedDeltaTime);
+    rt.Step(rt.fixedStepSeconds);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"hook.Input", "hook.FixedStep", "a.Update", "hook.Update", "queued",
                                                  "hook.Tasks", "hook.Tweens", "a.LateUpdate", "hook.LateUpdate",
                                                  "hook.EndOfFrame", "hook.Render"}));

@@ -230,7 +230,7 @@ TEST_F(NavLevelTest, ThirtyAgentsSettleOnTheirSlots) {
         }
     for (size_t i = 0; i < ids.size(); ++i) {
         ASSERT_TRUE(world.isOnNavMesh(ids[i]));
-        ASSERT_TRUE(world.SetDestination(ids[i], slots[i]));
+        ASSERT_TRUE(world.GoTo(ids[i], slots[i]));
     }
     auto worst = [&] {
         float w = 0;
@@ -246,7 +246,7 @@ TEST_F(NavLevelTest, ThirtyAgentsSettleOnTheirSlots) {
 
 TEST_F(NavLevelTest, AgentRunsToDestinationAndStopKeepsItInPlace) {
     NavAgentId id = world.AddAgent(Room(0, 0));
-    ASSERT_TRUE(world.SetDestination(id, Room(1, 0)));
+    ASSERT_TRUE(world.GoTo(id, Room(1, 0)));
     for (int i = 0; i < 30; ++i) world.Update(1.0f / 60);
     EXPECT_GT(world.velocity(id).Magnitude(), 1.0f);
     world.Stop(id);
@@ -262,10 +262,10 @@ TEST_F(NavLevelTest, AgentRunsToDestinationAndStopKeepsItInPlace) {
 
 TEST_F(NavLevelTest, AgentBehindAClosedBarWaitsAtItAndGoesOnWhenItOpens) {
     NavAgentId id = world.AddAgent(Room(0, 0));
-    ASSERT_TRUE(world.SetDestination(id, Room(0, 1)));
+    ASSERT_TRUE(world.GoTo(id, Room(0, 1)));
     for (int i = 0; i < 60 * 5; ++i) world.Update(1.0f / 60);
     EXPECT_LT(world.position(id).x, 5.0f);
-    OpenBar(0);  // no new SetDestination: the opening is picked up by itself
+    OpenBar(0);  // no new GoTo: the opening is picked up by itself
     for (int i = 0; i < 60 * 5; ++i) world.Update(1.0f / 60);
     EXPECT_LT(world.distanceToDestination(id), 0.05f);
 }
@@ -278,7 +278,7 @@ TEST_F(NavLevelTest, AgentUnderAClosingBarEndsBackOnTheMesh) {
     EXPECT_TRUE(world.isOnNavMesh(id));
     Vector3 p = world.position(id);
     EXPECT_GT(std::fabs(p.x - 5.0f), 0.1f + 0.17f - 0.03f);
-    EXPECT_TRUE(world.SetDestination(id, p.x < 5 ? Room(0, 0) : Room(0, 1)));
+    EXPECT_TRUE(world.GoTo(id, p.x < 5 ? Room(0, 0) : Room(0, 1)));
 }
 
 TEST_F(NavLevelTest, AgentsInABarsSweepAreMovedOutBeforeItCloses) {
@@ -301,7 +301,7 @@ TEST_F(NavLevelTest, AgentsInABarsSweepAreMovedOutBeforeItCloses) {
 TEST_F(NavLevelTest, DisabledSurfaceFreezesAgentsAndFailsQueriesUntilEnabled) {
     OpenBar(0);
     NavAgentId id = world.AddAgent(Room(0, 0));
-    world.SetDestination(id, Room(0, 1));
+    world.GoTo(id, Room(0, 1));
     for (int i = 0; i < 10; ++i) world.Update(1.0f / 60);
 
     world.Disable();
@@ -333,7 +333,7 @@ TEST_F(NavLevelTest, RemovedAgentHandleGoesStale) {
     EXPECT_FALSE(world.HasAgent(id));
     NavAgentId again = world.AddAgent(Room(0, 0));
     EXPECT_NE(again, id);
-    EXPECT_FALSE(world.SetDestination(id, Room(1, 0)));
+    EXPECT_FALSE(world.GoTo(id, Room(1, 0)));
     EXPECT_EQ(world.agentCount(), 1);
 }
 

@@ -15,24 +15,24 @@ struct NavSceneTest : ::testing::Test {
 
     void SetUp() override {
         auto* ground = rt.scene().CreateObject("Ground");
-        surface = ground->AddComponent<WalkSurface>();
+        surface = ground->Add<WalkSurface>();
         surface->size = {10, 10};
         ASSERT_TRUE(surface->BuildNavMesh());
         for (float x : {-3.0f, 3.0f}) {
             auto* wall = rt.scene().CreateObject("wall");
             wall->transform().set_position({x, 0.5f, 0});
-            auto* o = wall->AddComponent<CarveObstacle>();
+            auto* o = wall->Add<CarveObstacle>();
             o->size = {5, 1, 0.4f};
         }
         bar = rt.scene().CreateObject("bar");
         bar->transform().set_position({0, 0.5f, 0});
-        bar->AddComponent<CarveObstacle>()->size = {1, 1, 0.4f};
+        bar->Add<CarveObstacle>()->size = {1, 1, 0.4f};
     }
 
     PathAgent* MakeAgent(Vector3 at) {
         auto* go = rt.scene().CreateObject("human");
         go->transform().set_position(at);
-        return go->AddComponent<PathAgent>();
+        return go->Add<PathAgent>();
     }
 };
 
@@ -51,7 +51,7 @@ TEST_F(NavSceneTest, QueryRightAfterTheBarMovesSeesTheOpening) {
 TEST_F(NavSceneTest, AgentWalksItsObjectToTheTarget) {
     bar->SetActive(false);  // removes the obstacle
     PathAgent* a = MakeAgent({0, 0, -3});
-    ASSERT_TRUE(a->SetDestination({0, 0, 3}));
+    ASSERT_TRUE(a->GoTo({0, 0, 3}));
     // The surface height is quantised to the voxel grid (a few cm), so compare in x/z.
     auto flatDistance = [&] {
         Vector3 p = a->transform().position();

@@ -29,32 +29,32 @@ TEST(Application, DataFolderOverridesInPriorityOrderAndIsCreated) {
     std::optional<std::string> savedXdg = oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
 
     ::setenv("TARN_DATA_DIR", (dir.path / "env").c_str(), 1);
-    Application::SetPersistentDataPath({});
-    EXPECT_EQ(Application::persistentDataPath(), (dir.path / "env").string());
+    Application::SetDataFolder({});
+    EXPECT_EQ(Application::dataFolder(), (dir.path / "env").string());
     EXPECT_TRUE(std::filesystem::is_directory(dir.path / "env"));
 
     const std::string flag = (dir.path / "cli").string();
     const char* argv[] = {"tarn", "--other", "--data-dir", flag.c_str()};
     EXPECT_TRUE(Application::ParseCommandLine(4, argv));
-    EXPECT_EQ(Application::persistentDataPath(), flag);
+    EXPECT_EQ(Application::dataFolder(), flag);
 
     const std::string eq = "--data-dir=" + (dir.path / "eq").string();
     const char* argv2[] = {"tarn", eq.c_str()};
     EXPECT_TRUE(Application::ParseCommandLine(2, argv2));
-    EXPECT_EQ(Application::persistentDataPath(), (dir.path / "eq").string());
+    EXPECT_EQ(Application::dataFolder(), (dir.path / "eq").string());
 
     const char* argv3[] = {"tarn", "--data-dir"};
     EXPECT_FALSE(Application::ParseCommandLine(2, argv3));
 
     ::unsetenv("TARN_DATA_DIR");
     ::setenv("XDG_DATA_HOME", (dir.path / "xdg").c_str(), 1);
-    Application::SetPersistentDataPath({});
-    EXPECT_EQ(Application::persistentDataPath(), (dir.path / "xdg" / "Tarn").string());
+    Application::SetDataFolder({});
+    EXPECT_EQ(Application::dataFolder(), (dir.path / "xdg" / "Tarn").string());
 
     if (saved) ::setenv("TARN_DATA_DIR", saved->c_str(), 1);
     if (savedXdg) ::setenv("XDG_DATA_HOME", savedXdg->c_str(), 1);
     else ::unsetenv("XDG_DATA_HOME");
-    Application::SetPersistentDataPath({});
+    Application::SetDataFolder({});
 }
 
 TEST(Application, Facts) {

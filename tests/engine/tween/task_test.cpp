@@ -23,7 +23,7 @@ struct Guard {
 
 struct TaskTest : ::testing::Test {
     Runtime rt{std::make_unique<ManualClock>()};
-    Owner* owner = rt.scene().CreateObject("owner")->AddComponent<Owner>();
+    Owner* owner = rt.scene().CreateObject("owner")->Add<Owner>();
     std::vector<std::string> log;
     void SetUp() override { rt.Step(0); }
     void Steps(int n, double dt) {
@@ -126,7 +126,7 @@ TEST_F(TaskTest, StoppedTaskNeverResumesAndFreesItsFrame) {
 }
 
 TEST_F(TaskTest, DestroyedOwnerEndsItsTasksWithoutResumingThem) {
-    auto* other = rt.scene().CreateObject("other")->AddComponent<Owner>();
+    auto* other = rt.scene().CreateObject("other")->Add<Owner>();
     int freed = 0;
     bool resumedMine = false, resumedOther = false;
     auto body = [](int* f, bool& r) -> Task {
@@ -147,7 +147,7 @@ TEST_F(TaskTest, DestroyedOwnerEndsItsTasksWithoutResumingThem) {
 }
 
 TEST_F(TaskTest, StopAllTasksStopsOnlyThatOwner) {
-    auto* other = rt.scene().CreateObject("other")->AddComponent<Owner>();
+    auto* other = rt.scene().CreateObject("other")->Add<Owner>();
     StartTask(owner, Record(log, "a", 1));
     StartTask(owner, Record(log, "b", 1));
     StartTask(other, Record(log, "c", 1));

@@ -22,7 +22,7 @@ struct TweenTest : ::testing::Test {
     void Steps(int n, double dt = 0.1) {
         for (int i = 0; i < n; ++i) rt.Step(dt);
     }
-    float X() const { return tr.localPosition().x; }
+    float X() const { return tr.pos().x; }
 };
 
 void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
@@ -61,16 +61,16 @@ TEST(EaseTest, CurvesStartAtZeroEndAtOneAndHaveTheirShape) {
 }
 
 TEST_F(TweenTest, MovesFromCurrentValueWithDefaultOutQuadAndLinearOnRequest) {
-    tr.set_localPosition({1, 0, 0});
+    tr.SetPos({1, 0, 0});
     Tween a = Tween::MoveLocal(go, {3, 0, 0}, 1.0f);
     Steps(5);
     EXPECT_NEAR(X(), 1 + 2 * 0.75f, 1e-4f);
     Steps(5);
-    EXPECT_EQ(tr.localPosition(), Vector3(3, 0, 0));  // exact end value
+    EXPECT_EQ(tr.pos(), Vector3(3, 0, 0));  // exact end value
     EXPECT_FALSE(a.IsActive());
     EXPECT_TRUE(a.IsComplete());
 
-    Tween::MoveLocal(go, {4, 0, 0}, 1.0f).SetEase(Ease::Linear);
+    Tween::MoveLocal(go, {4, 0, 0}, 1.0f).Easing(Ease::Linear);
     Steps(3);
     EXPECT_NEAR(X(), 3.3f, 1e-4f);
 }
@@ -79,7 +79,7 @@ TEST_F(TweenTest, TweenMadeDuringAFrameStartsInTheNextOne) {
     Tween t;
     auto starter = [&]() -> Task {
         co_await NextFrame{};
-        t = Tween::MoveLocalX(go, 1, 0.2f).SetEase(Ease::Linear);
+        t = Tween::MoveLocalX(go, 1, 0.2f).Easing(Ease::Linear);
     };
     StartTask(go, starter());
     rt.Step(0.1);  // made in this frame's task phase: not advanced yet
@@ -93,7 +93,7 @@ TEST_F(TweenTest, TweenMadeDuringAFrameStartsInTheNextOne) {
 TEST_F(TweenTest, CompletionRunsExactlyOnceWhicheverWayTheTweenEnds) {
     enum class End { Natural, KillComplete, Complete, KillOnly };
     for (End how : {End::Natural, End::KillComplete, End::Complete, End::KillOnly}) {
-        tr.set_localPosition({});
+        tr.SetPos({});
         int calls = 0;
         Tween t = Tween::MoveLocal(go, {2, 0, 0}, 0.5f).OnComplete([&] { ++calls; });
         rt.Step(0.1);
@@ -116,27 +116,27 @@ TEST_F(TweenTest, CompletionRunsExactlyOnceWhicheverWayTheTweenEnds) {
 }
 
 TEST_F(TweenTest, CompleteBeforeStartJumpsToEndValue) {
-    tr.set_localPosition({1, 1, 1});
+    tr.SetPos({1, 1, 1});
     int calls = 0;
     Tween t = Tween::Scale(go, 2.0f, 1.0f).SetDelay(5).OnComplete([&] { ++calls; });
     t.Complete();
-    EXPECT_EQ(tr.localScale(), Vector3(2, 2, 2));
+    EXPECT_EQ(tr.scale(), Vector3(2, 2, 2));
     EXPECT_EQ(calls, 1);
 }
 
 TEST_F(TweenTest, LoopsEndAtTheRightValueAfterLoopsTimesDuration) {
     struct Case {
         int loops;
-        LoopType type;
+        RepeatMode type;
         float end;
     };
-    for (const Case& c : std::vector<Case>{{2, LoopType::Yoyo, 0.0f},
-                                           {3, LoopType::Yoyo, 1.0f},
-                                           {4, LoopType::Yoyo, 0.0f},
-                                           {3, LoopType::Restart, 1.0f}}) {
-        tr.set_localPosition({});
+    for (const Case& c : std::vector<Case>{{2, RepeatMode::Yoyo, 0.0f},
+                                           {3, RepeatMode::Yoyo, 1.0f},
+                                           {4, RepeatMode::Yoyo, 0.0f},
+                                           {3, RepeatMode::Restart, 1.0f}}) {
+        tr.SetPos({});
         bool done = false;
-        Tween::MoveLocalX(go, 1.0f, 0.5f).SetEase(Ease::Linear).SetLoops(c.loops, c.type).OnComplete([&] { done = true; });
+        Tween::MoveLocalX(go, 1.0f, 0.5f).Easing(Ease::Linear).Repeat(c.loops, c.type).OnComplete([&] { done = true; });
         Steps(c.loops * 5 - 1);
         EXPECT_FALSE(done) << c.loops;
         rt.Step(0.1);
@@ -146,19 +146,19 @@ TEST_F(TweenTest, LoopsEndAtTheRightValueAfterLoopsTimesDuration) {
 }
 
 TEST_F(TweenTest, RestartJumpsBackWhileYoyoComesBack) {
-    Tween r = Tween::MoveLocalX(go, 1.0f, 1.0f).SetEase(Ease::Linear).SetLoops(2, LoopType::Restart);
+    Tween r = Tween::MoveLocalX(go, 1.0f, 1.0f).Easing(Ease::Linear).Repeat(2, RepeatMode::Restart);
     Steps(13);
     EXPECT_NEAR(X(), 0.3f, 1e-4f);
     r.Kill();
-    tr.set_localPosition({});
-    Tween::MoveLocalX(go, 1.0f, 1.0f).SetEase(Ease::Linear).SetLoops(2, LoopType::Yoyo);
+    tr.SetPos({});
+    Tween::MoveLocalX(go, 1.0f, 1.0f).Easing(Ease::Linear).Repeat(2, RepeatMode::Yoyo);
     Steps(13);
     EXPECT_NEAR(X(), 0.7f, 1e-4f);
 }
 
 TEST_F(TweenTest, EndlessLoopsKeepGoingUntilKilled) {
     int calls = 0;
-    Tween t = Tween::MoveLocalX(go, 1.0f, 0.5f).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo).OnComplete([&] {
+    Tween t = Tween::MoveLocalX(go, 1.0f, 0.5f).Easing(Ease::Linear).Repeat(-1, RepeatMode::Yoyo).OnComplete([&] {
         ++calls;
     });
     Steps(1002);  // 100.2 s: 200 passes and 0.2 s into the next, a forward one
@@ -174,11 +174,11 @@ TEST_F(TweenTest, SequenceRunsItemsIntervalsAndCallbacksInOrder) {
     auto mark = [&](std::string what) { events.push_back({std::move(what), rt.time}); };
     auto* other = rt.scene().CreateObject("other");
     Sequence s = Tween::NewSequence();
-    s.Append(Tween::MoveLocalX(go, 1.0f, 0.2f).SetEase(Ease::Linear).OnComplete([&] { mark("first"); }))
-        .Join(Tween::MoveLocalY(other, 2.0f, 0.4f).SetEase(Ease::Linear))
-        .AppendInterval(0.3f)
-        .AppendCallback([&] { mark("callback"); })
-        .Append(Tween::MoveLocalX(go, 0.0f, 0.1f).SetEase(Ease::Linear))
+    s.Append(Tween::MoveLocalX(go, 1.0f, 0.2f).Easing(Ease::Linear).OnComplete([&] { mark("first"); }))
+        .Join(Tween::MoveLocalY(other, 2.0f, 0.4f).Easing(Ease::Linear))
+        .ThenWait(0.3f)
+        .ThenCall([&] { mark("callback"); })
+        .Append(Tween::MoveLocalX(go, 0.0f, 0.1f).Easing(Ease::Linear))
         .InsertCallback(0.05f, [&] { mark("inserted"); })
         .OnComplete([&] { mark("done"); });
     EXPECT_FLOAT_EQ(s.Duration(), 0.8f);
@@ -194,7 +194,7 @@ TEST_F(TweenTest, SequenceRunsItemsIntervalsAndCallbacksInOrder) {
     EXPECT_NEAR(events[2].second, 0.7, 1e-4);
     EXPECT_NEAR(events[3].second, 0.8, 1e-4);
     EXPECT_EQ(X(), 0.0f);
-    EXPECT_EQ(other->transform().localPosition().y, 2.0f);
+    EXPECT_EQ(other->transform().pos().y, 2.0f);
 }
 
 TEST_F(TweenTest, SequencedMovesStartFromWhereThePreviousEnded) {
@@ -215,33 +215,33 @@ TEST_F(TweenTest, SequencedMovesStartFromWhereThePreviousEnded) {
 TEST_F(TweenTest, YoyoSequencePlaysBackwardsEndlessly) {
     auto* big = rt.scene().CreateObject("big");
     Sequence s = Tween::NewSequence();
-    s.Append(Tween::Scale(go, 0.7f, 0.2f)).Join(Tween::Scale(big, 1.2f, 0.2f)).SetLoops(-1, LoopType::Yoyo);
+    s.Append(Tween::Scale(go, 0.7f, 0.2f)).Join(Tween::Scale(big, 1.2f, 0.2f)).Repeat(-1, RepeatMode::Yoyo);
     Steps(2);
-    EXPECT_NEAR(tr.localScale().x, 0.7f, 1e-5f);
-    EXPECT_NEAR(big->transform().localScale().x, 1.2f, 1e-5f);
+    EXPECT_NEAR(tr.scale().x, 0.7f, 1e-5f);
+    EXPECT_NEAR(big->transform().scale().x, 1.2f, 1e-5f);
     Steps(2);
-    EXPECT_NEAR(tr.localScale().x, 1.0f, 1e-5f);
-    EXPECT_NEAR(big->transform().localScale().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(tr.scale().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(big->transform().scale().x, 1.0f, 1e-5f);
     Steps(101);  // 10.5 s: half-way into a forward pass
     EXPECT_TRUE(s.IsActive());
-    EXPECT_NEAR(tr.localScale().x, 1 - 0.3f * EaseValue(Ease::OutQuad, 0.5f), 1e-3f);
+    EXPECT_NEAR(tr.scale().x, 1 - 0.3f * EaseValue(Ease::OutQuad, 0.5f), 1e-3f);
 
     // A delayed rotation inside a looping sequence (the tutorial hand).
     auto* hand = rt.scene().CreateObject("hand");
     Sequence h = Tween::NewSequence();
-    h.Insert(0.14f, Tween::RotateLocal(hand, Vector3{0, 0, 7}, 0.14f).SetEase(Ease::Linear)).SetLoops(-1, LoopType::Yoyo);
+    h.Insert(0.14f, Tween::RotateLocal(hand, Vector3{0, 0, 7}, 0.14f).Easing(Ease::Linear)).Repeat(-1, RepeatMode::Yoyo);
     for (int i = 0; i < 2; ++i) rt.Step(0.07);
-    EXPECT_NEAR(Quaternion::Angle(hand->transform().localRotation(), Quaternion::Identity()), 0.0f, 0.05f);
+    EXPECT_NEAR(Quaternion::Angle(hand->transform().rot(), Quaternion::Identity()), 0.0f, 0.05f);
     for (int i = 0; i < 2; ++i) rt.Step(0.07);
-    EXPECT_NEAR(Quaternion::Angle(hand->transform().localRotation(), Quaternion::Euler(0, 0, 7)), 0.0f, 0.05f);
+    EXPECT_NEAR(Quaternion::Angle(hand->transform().rot(), Quaternion::Euler(0, 0, 7)), 0.0f, 0.05f);
     for (int i = 0; i < 2; ++i) rt.Step(0.07);
-    EXPECT_NEAR(Quaternion::Angle(hand->transform().localRotation(), Quaternion::Identity()), 0.0f, 0.05f);
+    EXPECT_NEAR(Quaternion::Angle(hand->transform().rot(), Quaternion::Identity()), 0.0f, 0.05f);
 }
 
 TEST_F(TweenTest, SequenceRestartLoopsRewindAndRefireCallbacks) {
     int ticks = 0;
     Sequence s = Tween::NewSequence();
-    s.Append(Tween::MoveLocalX(go, 1.0f, 0.5f).SetEase(Ease::Linear)).AppendCallback([&] { ++ticks; }).SetLoops(3);
+    s.Append(Tween::MoveLocalX(go, 1.0f, 0.5f).Easing(Ease::Linear)).ThenCall([&] { ++ticks; }).Repeat(3);
     Steps(7);
     EXPECT_EQ(ticks, 1);
     EXPECT_NEAR(X(), 0.4f, 1e-4f);
@@ -254,34 +254,34 @@ TEST_F(TweenTest, SequenceRestartLoopsRewindAndRefireCallbacks) {
 TEST_F(TweenTest, SpeedBasedPathTakesLengthOverSpeed) {
     std::vector<Vector3> path{{0, 0, 0}, {3, 0, 0}, {3, 4, 0}};  // 7 units
     bool done = false;
-    Tween t = Tween::LocalPath(go, path, 2.0f).SetSpeedBased().SetEase(Ease::Linear).OnComplete([&] { done = true; });
+    Tween t = Tween::LocalPath(go, path, 2.0f).SetSpeedBased().Easing(Ease::Linear).OnComplete([&] { done = true; });
     Steps(2, 0.25);
     EXPECT_FLOAT_EQ(t.Duration(), 3.5f);
-    ExpectNear(tr.localPosition(), {1, 0, 0});
+    ExpectNear(tr.pos(), {1, 0, 0});
     Steps(6, 0.25);  // 4 units: 3 along x, 1 up
-    ExpectNear(tr.localPosition(), {3, 1, 0});
+    ExpectNear(tr.pos(), {3, 1, 0});
     Steps(5, 0.25);
     EXPECT_FALSE(done);
     rt.Step(0.25);
     EXPECT_TRUE(done);
-    EXPECT_EQ(tr.localPosition(), Vector3(3, 4, 0));
+    EXPECT_EQ(tr.pos(), Vector3(3, 4, 0));
 }
 
 TEST_F(TweenTest, EndlessRestartPathRunsTheSameWayEveryTime) {
     // The plug-door arrow: placed at the path start, endless restart, linear, speed-based.
     std::vector<Vector3> path{{-1, 0, 0}, {1, 0, 0}};
-    tr.set_localPosition(path[0]);
-    Tween t = Tween::LocalPath(go, path, 1.0f).SetSpeedBased().SetEase(Ease::Linear).SetLoops(-1, LoopType::Restart);
+    tr.SetPos(path[0]);
+    Tween t = Tween::LocalPath(go, path, 1.0f).SetSpeedBased().Easing(Ease::Linear).Repeat(-1, RepeatMode::Restart);
     Steps(2, 0.25);
-    ExpectNear(tr.localPosition(), {-0.5f, 0, 0});
+    ExpectNear(tr.pos(), {-0.5f, 0, 0});
     Steps(8, 0.25);  // 2.5 s: 1.25 loops
-    ExpectNear(tr.localPosition(), {-0.5f, 0, 0}, 1e-3f);
+    ExpectNear(tr.pos(), {-0.5f, 0, 0}, 1e-3f);
     EXPECT_TRUE(t.IsActive());
 }
 
 TEST_F(TweenTest, KillByIdTargetAndAll) {
     auto* other = rt.scene().CreateObject("other");
-    auto* body = other->AddComponent<Body>();
+    auto* body = other->Add<Body>();
     int completions = 0;
     auto count = [&] { ++completions; };
     Tween a = Tween::MoveLocalX(go, 1, 1).SetId(7).OnComplete(count);
@@ -293,7 +293,7 @@ TEST_F(TweenTest, KillByIdTargetAndAll) {
     EXPECT_TRUE(b.IsActive());
     EXPECT_EQ(Tween::KillById("fx", true), 2);  // completes b and d
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(go->transform().localPosition().y, 1.0f);
+    EXPECT_EQ(go->transform().pos().y, 1.0f);
     EXPECT_TRUE(Tween::IsTweening(other));  // through its component
     EXPECT_EQ(Tween::KillTweensOf(other), 1);
     EXPECT_FALSE(c.IsActive());
@@ -307,7 +307,7 @@ TEST_F(TweenTest, KillByIdTargetAndAll) {
 
 TEST_F(TweenTest, DestroyedTargetKillsItsTweensSilently) {
     auto* doomed = rt.scene().CreateObject("doomed");
-    auto* body = doomed->AddComponent<Body>();
+    auto* body = doomed->Add<Body>();
     int calls = 0;
     Tween t = Tween::MoveLocalX(doomed, 5, 1).OnComplete([&] { ++calls; });
     Sequence s = Tween::NewSequence();
@@ -331,20 +331,20 @@ TEST_F(TweenTest, DestroyedTargetKillsItsTweensSilently) {
 TEST_F(TweenTest, TimeScaleSlowsGameTimeTweensButNotUnscaledOnes) {
     auto* ui = rt.scene().CreateObject("ui");
     rt.timeScale = 0;
-    Tween::MoveLocalX(go, 1, 1).SetEase(Ease::Linear);
-    Tween::MoveLocalX(ui, 1, 1).SetEase(Ease::Linear).SetUpdate(true);
+    Tween::MoveLocalX(go, 1, 1).Easing(Ease::Linear);
+    Tween::MoveLocalX(ui, 1, 1).Easing(Ease::Linear).SetUpdate(true);
     Steps(5);
     EXPECT_EQ(X(), 0.0f);
-    EXPECT_NEAR(ui->transform().localPosition().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(ui->transform().pos().x, 0.5f, 1e-4f);
     rt.timeScale = 2;
     Steps(2);
     EXPECT_NEAR(X(), 0.4f, 1e-4f);
 }
 
 TEST_F(TweenTest, DelayedTweenReadsItsStartWhenItStarts) {
-    Tween::MoveLocalX(go, 2, 1).SetEase(Ease::Linear).SetDelay(0.5f);
+    Tween::MoveLocalX(go, 2, 1).Easing(Ease::Linear).SetDelay(0.5f);
     Steps(3);
-    tr.set_localPosition({1, 0, 0});
+    tr.SetPos({1, 0, 0});
     Steps(2);  // delay over: starts from 1
     EXPECT_EQ(X(), 1.0f);
     Steps(5);
@@ -353,22 +353,22 @@ TEST_F(TweenTest, DelayedTweenReadsItsStartWhenItStarts) {
 
 TEST_F(TweenTest, GenericColourRotationAndFade) {
     Color c = Color::Black();
-    Tween::To([&] { return c; }, [&](Color v) { c = v; }, Color::White(), 1).SetEase(Ease::Linear);
-    Tween::RotateLocal(go, Vector3{0, 90, 0}, 1).SetEase(Ease::Linear);
+    Tween::To([&] { return c; }, [&](Color v) { c = v; }, Color::White(), 1).Easing(Ease::Linear);
+    Tween::RotateLocal(go, Vector3{0, 90, 0}, 1).Easing(Ease::Linear);
     Steps(5);
     EXPECT_NEAR(c.r, 0.5f, 1e-4f);
     EXPECT_NEAR(c.a, 1.0f, 1e-6f);
-    EXPECT_NEAR(Quaternion::Angle(tr.localRotation(), Quaternion::Euler(0, 45, 0)), 0.0f, 0.05f);
+    EXPECT_NEAR(Quaternion::Angle(tr.rot(), Quaternion::Euler(0, 45, 0)), 0.0f, 0.05f);
     Steps(5);
     EXPECT_EQ(c, Color::White());
-    EXPECT_NEAR(tr.localEulerAngles().y, 90.0f, 1e-3f);
+    EXPECT_NEAR(tr.angles().y, 90.0f, 1e-3f);
 }
 
 TEST_F(TweenTest, StartEffectFadeYoyoFourPassesLastsTwoSeconds) {
     float alpha = 0;
     bool done = false;
     Tween::Fade(go, [&] { return alpha; }, [&](float a) { alpha = a; }, 0.7f, 0.5f)
-        .SetLoops(4, LoopType::Yoyo)
+        .Repeat(4, RepeatMode::Yoyo)
         .OnComplete([&] { done = true; });
     Steps(5);
     EXPECT_NEAR(alpha, 0.7f, 1e-5f);
@@ -382,7 +382,7 @@ TEST_F(TweenTest, StartEffectFadeYoyoFourPassesLastsTwoSeconds) {
 TEST_F(TweenTest, CallbacksMayRestartOrKillTweens) {
     // Restarting a tween on the same target from its completion (the arrow after a toggle).
     Tween next;
-    Tween::MoveLocalX(go, 1, 0.2f).OnComplete([&] { next = Tween::MoveLocalX(go, 0, 0.2f).SetEase(Ease::Linear); });
+    Tween::MoveLocalX(go, 1, 0.2f).OnComplete([&] { next = Tween::MoveLocalX(go, 0, 0.2f).Easing(Ease::Linear); });
     Steps(2);
     EXPECT_TRUE(next.IsActive());
     EXPECT_EQ(X(), 1.0f);
@@ -408,10 +408,10 @@ TEST_F(TweenTest, NestedTweensFollowTheirSequence) {
     EXPECT_EQ(Tween::ActiveCount(), 1);
     s.Kill();
     EXPECT_FALSE(inner.IsActive());
-    Tween y = Tween::MoveLocalY(go, 1, 1).SetEase(Ease::Linear);
+    Tween y = Tween::MoveLocalY(go, 1, 1).Easing(Ease::Linear);
     s.Append(y);  // an ended sequence takes nothing: y runs on its own
     rt.Step(0.1);
-    EXPECT_NEAR(tr.localPosition().y, 0.1f, 1e-4f);
+    EXPECT_NEAR(tr.pos().y, 0.1f, 1e-4f);
     EXPECT_EQ(Tween::ActiveCount(), 1);
 }
 
@@ -437,9 +437,9 @@ TEST_F(TweenTest, FieldTweensStopWritingWhenTheirOwnerDies) {
         float alpha = 1;
         Color color = Color::White();
     };
-    auto* g = rt.scene().CreateObject("group")->AddComponent<Group>();
-    Tween a = Tween::To(g, g->alpha, 0.0f, 1.0f).SetEase(Ease::Linear);
-    Tween c = Tween::To(g, g->color, Color::Clear(), 1.0f).SetEase(Ease::Linear);
+    auto* g = rt.scene().CreateObject("group")->Add<Group>();
+    Tween a = Tween::To(g, g->alpha, 0.0f, 1.0f).Easing(Ease::Linear);
+    Tween c = Tween::To(g, g->color, Color::Clear(), 1.0f).Easing(Ease::Linear);
     Steps(5);
     EXPECT_NEAR(g->alpha, 0.5f, 1e-4f);
     EXPECT_NEAR(g->color.a, 0.5f, 1e-4f);
@@ -451,7 +451,7 @@ TEST_F(TweenTest, FieldTweensStopWritingWhenTheirOwnerDies) {
 
 TEST_F(TweenTest, DestroyingAnObjectEndsItsTweensAndItsComponentsTasks) {
     auto* doomed = rt.scene().CreateObject("doomed");
-    auto* body = doomed->AddComponent<Body>();
+    auto* body = doomed->Add<Body>();
     bool tweenDone = false, taskResumed = false;
     Tween t = Tween::MoveLocalX(doomed, 1, 0.5f).OnComplete([&] { tweenDone = true; });
     auto wait = [](bool& flag) -> Task {
@@ -472,10 +472,10 @@ TEST_F(TweenTest, DestroyingAnObjectEndsItsTweensAndItsComponentsTasks) {
 TEST_F(TweenTest, SequencesNestAndDelaysInsideThemCount) {
     auto* other = rt.scene().CreateObject("other");
     Sequence inner = Tween::NewSequence();
-    inner.Append(Tween::MoveLocalX(go, 1, 0.2f).SetEase(Ease::Linear)).Append(Tween::MoveLocalX(go, 2, 0.2f).SetEase(Ease::Linear));
+    inner.Append(Tween::MoveLocalX(go, 1, 0.2f).Easing(Ease::Linear)).Append(Tween::MoveLocalX(go, 2, 0.2f).Easing(Ease::Linear));
     Sequence outer = Tween::NewSequence();
     int done = 0;
-    outer.Append(inner).Append(Tween::MoveLocalX(other, 1, 0.2f).SetEase(Ease::Linear).SetDelay(0.1f)).OnComplete([&] {
+    outer.Append(inner).Append(Tween::MoveLocalX(other, 1, 0.2f).Easing(Ease::Linear).SetDelay(0.1f)).OnComplete([&] {
         ++done;
     });
     EXPECT_FLOAT_EQ(outer.Duration(), 0.7f);
@@ -483,12 +483,12 @@ TEST_F(TweenTest, SequencesNestAndDelaysInsideThemCount) {
     EXPECT_NEAR(X(), 1.5f, 1e-4f);
     Steps(2);
     EXPECT_EQ(X(), 2.0f);
-    EXPECT_EQ(other->transform().localPosition().x, 0.0f);  // still in its delay
+    EXPECT_EQ(other->transform().pos().x, 0.0f);  // still in its delay
     Steps(1);
-    EXPECT_NEAR(other->transform().localPosition().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(other->transform().pos().x, 0.5f, 1e-4f);
     Steps(1);
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(other->transform().localPosition().x, 1.0f);
+    EXPECT_EQ(other->transform().pos().x, 1.0f);
 }
 
 TEST_F(TweenTest, SequenceCallbackMayEndItsOwnSequence) {
@@ -496,8 +496,8 @@ TEST_F(TweenTest, SequenceCallbackMayEndItsOwnSequence) {
     int after = 0;
     bool done = false;
     s.Append(Tween::MoveLocalX(go, 1, 0.1f))
-        .AppendCallback([&] { Tween::KillById("self"); })
-        .AppendCallback([&] { ++after; })
+        .ThenCall([&] { Tween::KillById("self"); })
+        .ThenCall([&] { ++after; })
         .Append(Tween::MoveLocalX(go, 2, 0.1f))
         .OnComplete([&] { done = true; });
     Steps(5);

@@ -26,22 +26,22 @@ struct UiTest : ::testing::Test {
     void SetUp() override { Screen::SetResolution(1080, 1920); }
     void TearDown() override { Screen::SetResolution(1080, 1920); }
 
-    Entity* MakeCanvas(const std::string& name, int sortingOrder = 0) {
+    Entity* MakeCanvas(const std::string& name, int drawOrder = 0) {
         auto* go = scene.CreateObject(name);
-        go->AddComponent<Canvas>()->sortingOrder = sortingOrder;
-        auto* scaler = go->AddComponent<CanvasScaler>();
-        scaler->referenceResolution = {1080, 1920};
+        go->Add<Canvas>()->drawOrder = drawOrder;
+        auto* scaler = go->Add<CanvasScaler>();
+        scaler->designSize = {1080, 1920};
         return go;
     }
-    static UiRect* Place(Entity* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 pos,
+    static UiRect* Place(Entity* go, Vector2 anchorLo, Vector2 anchorHi, Vector2 pivot, Vector2 pos,
                                 Vector2 size) {
-        auto* rt = go->GetComponent<UiRect>();
-        if (!rt) rt = go->AddComponent<UiRect>();
-        rt->anchorMin = anchorMin;
-        rt->anchorMax = anchorMax;
+        auto* rt = go->Get<UiRect>();
+        if (!rt) rt = go->Add<UiRect>();
+        rt->anchorLo = anchorLo;
+        rt->anchorHi = anchorHi;
         rt->pivot = pivot;
-        rt->anchoredPosition = pos;
-        rt->sizeDelta = size;
+        rt->anchorPos = pos;
+        rt->sizeOffset = size;
         return rt;
     }
     // A rectangle with a centre-anchored, centre-pivoted placement.
@@ -50,7 +50,7 @@ struct UiTest : ::testing::Test {
     }
     Image* MakeImage(const std::string& name, Entity* parent, Vector2 pos = {0, 0}, Vector2 size = {100, 100}) {
         auto* rt = MakeRect(name, parent, pos, size);
-        return rt->entity()->AddComponent<Image>();
+        return rt->entity()->Add<Image>();
     }
     Image* MakeFullScreenBlocker(const std::string& name, Entity* parent) {
         auto* img = MakeImage(name, parent);
@@ -64,7 +64,7 @@ struct UiTest : ::testing::Test {
     };
     Clickable MakeButton(const std::string& name, Entity* parent, Vector2 pos = {0, 0}, Vector2 size = {200, 100}) {
         auto* img = MakeImage(name, parent, pos, size);
-        auto* b = img->entity()->AddComponent<Button>();
+        auto* b = img->entity()->Add<Button>();
         auto clicks = std::make_shared<int>(0);
         b->onClick.AddListener([clicks] { ++*clicks; });
         return {b, clicks};

@@ -23,19 +23,19 @@ TEST_F(UiTest, DrawListIsInDrawingOrderAcrossCanvases) {
     MakeImage("Hidden", bottom)->entity()->SetActive(false);
     MakeImage("Off", bottom)->set_enabled(false);
     EXPECT_EQ(Names(CollectDrawItems(scene)), (std::vector<std::string>{"Panel", "Icon", "Later", "Popup"}));
-    EXPECT_EQ(Names(CollectDrawItems(*top->GetComponent<Canvas>())), (std::vector<std::string>{"Popup"}));
+    EXPECT_EQ(Names(CollectDrawItems(*top->Get<Canvas>())), (std::vector<std::string>{"Popup"}));
 }
 
-TEST_F(UiTest, CanvasGroupAlphaMultipliesDownTheTree) {
+TEST_F(UiTest, FadeGroupAlphaMultipliesDownTheTree) {
     auto* canvas = MakeCanvas("Canvas");
     auto* outer = MakeRect("Outer", canvas)->entity();
-    outer->AddComponent<CanvasGroup>()->alpha = 0.5f;
+    outer->Add<FadeGroup>()->alpha = 0.5f;
     auto* inner = MakeRect("Inner", outer)->entity();
-    auto* innerGroup = inner->AddComponent<CanvasGroup>();
+    auto* innerGroup = inner->Add<FadeGroup>();
     innerGroup->alpha = 0.5f;
     auto* img = MakeImage("Img", inner);
     img->color = {1, 0, 0, 0.8f};
-    auto* txt = MakeRect("Txt", inner)->entity()->AddComponent<Text>();
+    auto* txt = MakeRect("Txt", inner)->entity()->Add<Text>();
     txt->text = "a<color=#00ff0080>b</color>";
 
     auto items = CollectDrawItems(scene);
@@ -58,11 +58,11 @@ TEST_F(UiTest, DrawItemsCarryScreenRectanglesSpritesAndText) {
     auto* img = MakeImage("Bar", canvas, {0, 0}, {400, 40});
     img->sprite = "progress";
     img->type = Image::Type::Filled;
-    img->fillAmount = 0.25f;
-    auto* txt = MakeRect("Title", canvas, {0, 200}, {600, 100})->entity()->AddComponent<Text>();
+    img->fillLevel = 0.25f;
+    auto* txt = MakeRect("Title", canvas, {0, 200}, {600, 100})->entity()->Add<Text>();
     txt->text = "<b>Level</b> 3";
     txt->fontSize = 60;
-    txt->alignment = TextAnchor::MiddleCenter;
+    txt->alignment = TextAlign::Centre;
     auto b = MakeButton("Locked", canvas, {0, -200});
     b.button->interactable = false;
 
@@ -84,6 +84,6 @@ TEST_F(UiTest, DrawItemsCarryScreenRectanglesSpritesAndText) {
 
     EXPECT_EQ(items[2].color, b.button->disabledColor);  // disabled tint on its graphic
 
-    img->fillAmount = 0;
+    img->fillLevel = 0;
     EXPECT_EQ(CollectDrawItems(scene).size(), 2u);
 }

@@ -6,12 +6,12 @@ TEST_F(UiTest, AButtonUnderAFullScreenBlockerIsNotHitButAnUncoveredOneIs) {
     auto* canvas = MakeCanvas("Canvas");
     auto covered = MakeButton("Covered", canvas, {0, -300});
     auto* popup = scene.CreateObject("Popup", canvas);
-    popup->AddComponent<UiRect>()->Stretch();
+    popup->Add<UiRect>()->Stretch();
     auto* blocker = MakeFullScreenBlocker("Blur", popup);
     auto open = MakeButton("Open", popup, {0, 300});
 
     EXPECT_FALSE(ui.ClickButton(*covered.button));
-    EXPECT_FALSE(ui.Click(Centre(*covered.button->entity()->GetComponent<UiRect>())));
+    EXPECT_FALSE(ui.Click(Centre(*covered.button->entity()->Get<UiRect>())));
     EXPECT_EQ(*covered.clicks, 0);
     EXPECT_EQ(ui.ButtonAt({540, 660}), nullptr);
     EXPECT_EQ(ui.Raycast({540, 660}).graphic, blocker);  // transparent, yet on top
@@ -29,20 +29,20 @@ TEST_F(UiTest, BlockersLetPointersThroughOnlyWhenTheirFlagsSaySo) {
     auto* canvas = MakeCanvas("Canvas");
     auto below = MakeButton("Below", canvas);
     auto* group = scene.CreateObject("Overlay", canvas);
-    group->AddComponent<UiRect>()->Stretch();
+    group->Add<UiRect>()->Stretch();
     auto* blocker = MakeFullScreenBlocker("Shade", group);
 
-    struct Case { const char* what; bool raycastTarget, groupBlocks, graphicEnabled; float groupAlpha; bool clicks; };
+    struct Case { const char* what; bool hitTarget, groupBlocks, graphicEnabled; float groupAlpha; bool clicks; };
     const Case cases[] = {
         {"plain blocker", true, true, true, 1, false},
         {"blocker at alpha 0 still blocks", true, true, true, 0, false},
-        {"raycastTarget off", false, true, true, 1, true},
+        {"hitTarget off", false, true, true, 1, true},
         {"group blocksRaycasts off", true, false, true, 1, true},
         {"graphic disabled", true, true, false, 1, true},
     };
-    auto* cg = group->AddComponent<CanvasGroup>();
+    auto* cg = group->Add<FadeGroup>();
     for (auto& c : cases) {
-        blocker->raycastTarget = c.raycastTarget;
+        blocker->hitTarget = c.hitTarget;
         blocker->set_enabled(c.graphicEnabled);
         cg->blocksRaycasts = c.groupBlocks;
         cg->alpha = c.groupAlpha;
@@ -67,16 +67,16 @@ TEST_F(UiTest, HigherCanvasesAndLaterSiblingsAreOnTop) {
     auto second = MakeButton("Second", bottom, {0, 500});
     EXPECT_TRUE(ui.Click({540, 1460}));
     EXPECT_EQ(*second.clicks, 1);
-    second.button->transform().SetSiblingIndex(0);
+    second.button->transform().SetIndexInParent(0);
     EXPECT_TRUE(ui.Click({540, 1460}));
     EXPECT_EQ(*first.clicks, 1);
 
     // A nested canvas with its own sorting jumps over a higher root canvas.
     auto* nested = scene.CreateObject("NestedCanvas", bottom);
-    nested->AddComponent<UiRect>()->Stretch();
-    auto* nc = nested->AddComponent<Canvas>();
+    nested->Add<UiRect>()->Stretch();
+    auto* nc = nested->Add<Canvas>();
     nc->overrideSorting = true;
-    nc->sortingOrder = 20;
+    nc->drawOrder = 20;
     auto overlay = MakeButton("Overlay", nested);
     EXPECT_TRUE(ui.Click({540, 960}));
     EXPECT_EQ(*overlay.clicks, 1);
@@ -86,7 +86,7 @@ TEST_F(UiTest, HigherCanvasesAndLaterSiblingsAreOnTop) {
 TEST_F(UiTest, OnlyActiveInteractableButtonsAreClicked) {
     auto* canvas = MakeCanvas("Canvas");
     auto b = MakeButton("Play", canvas);
-    auto* group = canvas->AddComponent<CanvasGroup>();
+    auto* group = canvas->Add<FadeGroup>();
 
     struct Case { const char* what; bool active, interactable, componentEnabled, groupInteractable, clicks; };
     const Case cases[] = {
@@ -110,7 +110,7 @@ TEST_F(UiTest, OnlyActiveInteractableButtonsAreClicked) {
 TEST_F(UiTest, EventSystemSwitchStopsAllUiClicks) {
     auto* canvas = MakeCanvas("Canvas");
     auto b = MakeButton("Play", canvas);
-    auto* es = scene.CreateObject("EventSystem")->AddComponent<EventSystem>();
+    auto* es = scene.CreateObject("EventSystem")->Add<EventSystem>();
     EXPECT_EQ(EventSystem::current(), es);
 
     es->set_enabled(false);
@@ -136,7 +136,7 @@ TEST_F(UiTest, AClickNeedsPressAndReleaseOnTheSameButton) {
     auto a = MakeButton("A", canvas, {0, 200});
     auto b = MakeButton("B", canvas, {0, -200});
     // A label inside a button belongs to it.
-    auto* label = MakeRect("Label", a.button->entity(), {0, 0}, {150, 50})->entity()->AddComponent<Text>();
+    auto* label = MakeRect("Label", a.button->entity(), {0, 0}, {150, 50})->entity()->Add<Text>();
     label->text = "Play";
 
     EXPECT_TRUE(ui.PointerDown({540, 1160}));

@@ -22,18 +22,18 @@ struct CameraFixture : ::testing::Test {
         go->tag = "MainCamera";
         // Looking down at the level from above and behind, as the map camera does.
         go->transform().set_position({0, 10, -6.46f});
-        go->transform().set_eulerAngles({60, 0, 0});
-        cam = go->AddComponent<Camera>();
+        go->transform().SetWorldAngles({60, 0, 0});
+        cam = go->Add<Camera>();
     }
 };
 
 TEST_F(CameraFixture, CentreAndCornersOfThePerspectiveView) {
     EXPECT_NEAR(cam->aspect(), 1080.0f / 1920.0f, 1e-6f);
     Vector3 ahead = cam->transform().position() + cam->transform().forward() * 7;
-    ExpectNear(cam->WorldToScreenPoint(ahead), {540, 960, 7});
+    ExpectNear(cam->ProjectToScreen(ahead), {540, 960, 7});
     // A point at the top edge of the view at distance d lies d·tan(30°) above the axis.
     Vector3 top = ahead + cam->transform().up() * (7 * std::tan(30 * kDeg2Rad));
-    ExpectNear(cam->WorldToScreenPoint(top), {540, 1920, 7});
+    ExpectNear(cam->ProjectToScreen(top), {540, 1920, 7});
     Vector3 right = ahead + cam->transform().right() * (7 * std::tan(30 * kDeg2Rad) * cam->aspect());
     ExpectNear(cam->WorldToViewportPoint(right), {1, 0.5f, 7});
 }
@@ -44,7 +44,7 @@ TEST_F(CameraFixture, WorldScreenRoundTripBothProjections) {
         cam->orthographic = ortho;
         cam->orthographicSize = 6;
         for (Vector3 p : points) {
-            Vector3 s = cam->WorldToScreenPoint(p);
+            Vector3 s = cam->ProjectToScreen(p);
             ExpectNear(cam->ScreenToWorldPoint(s), p);
             Vector3 v = cam->WorldToViewportPoint(p);
             ExpectNear(cam->ViewportToWorldPoint(v), p);
@@ -61,8 +61,8 @@ TEST_F(CameraFixture, MatricesProjectLikeTheScreenFunctions) {
     Vector3 p{1, 0.5f, 2};
     for (bool ortho : {false, true}) {
         cam->orthographic = ortho;
-        Vector3 ndc = cam->projectionMatrix().MultiplyPoint(cam->worldToCameraMatrix().MultiplyPoint(p));
-        Vector3 s = cam->WorldToScreenPoint(p);
+        Vector3 ndc = cam->projectionMatrix().MulPoint(cam->worldToCameraMatrix().MulPoint(p));
+        Vector3 s = cam->ProjectToScreen(p);
         EXPECT_NEAR((ndc.x + 1) * 0.5f * 1080, s.x, 1e-2f);
         EXPECT_NEAR((ndc.y + 1) * 0.5f * 1920, s.y, 1e-2f);
         EXPECT_GT(ndc.z, -1);
@@ -73,20 +73,20 @@ TEST_F(CameraFixture, MatricesProjectLikeTheScreenFunctions) {
 TEST_F(CameraFixture, ScreenPointRayHitsWhatIsDrawnUnderThePoint) {
     Entity* a = rt.scene().CreateObject("a");
     a->transform().set_position({-2, 0, 1});
-    a->AddComponent<BoxCollider>()->size = {0.6f, 0.6f, 0.6f};
+    a->Add<BoxShape>()->size = {0.6f, 0.6f, 0.6f};
     Entity* b = rt.scene().CreateObject("b");
     b->transform().set_position({2, 0, 3});
-    b->AddComponent<SphereCollider>()->radius = 0.4f;
+    b->Add<SphereShape>()->radius = 0.4f;
     for (bool ortho : {false, true}) {
         cam->orthographic = ortho;
         for (Entity* target : {a, b}) {
-            Vector3 s = cam->WorldToScreenPoint(target->transform().position());
+            Vector3 s = cam->ProjectToScreen(target->transform().position());
             RaycastHit hit;
-            ASSERT_TRUE(Physics::Raycast(cam->ScreenPointToRay(s), hit, 100)) << target->name() << ortho;
+            ASSERT_TRUE(Physics::Raycast(cam->RayThroughScreen(s), hit, 100)) << target->name() << ortho;
             EXPECT_EQ(hit.entity(), target);
         }
         RaycastHit hit;
-        EXPECT_FALSE(Physics::Raycast(cam->ScreenPointToRay({540, 1900, 0}), hit, 100));
+        EXPECT_FALSE(Physics::Raycast(cam->RayThroughScreen({540, 1900, 0}), hit, 100));
     }
 }
 
@@ -97,11 +97,11 @@ TEST_F(CameraFixture, PixelRectAndMainCamera) {
     EXPECT_FLOAT_EQ(r.width, 540);
     EXPECT_FLOAT_EQ(r.height, 960);
     Vector3 ahead = cam->transform().position() + cam->transform().forward() * 5;
-    ExpectNear(cam->WorldToScreenPoint(ahead), {810, 480, 5});
+    ExpectNear(cam->ProjectToScreen(ahead), {810, 480, 5});
 
     EXPECT_EQ(Camera::main(), cam);
     Entity* ui = rt.scene().CreateObject("ui");
-    auto* uiCam = ui->AddComponent<Camera>();
+    auto* uiCam = ui->Add<Camera>();
     uiCam->depth = -1;
     EXPECT_EQ(Camera::main(), cam) << "untagged camera is not main";
     EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{uiCam, cam}));

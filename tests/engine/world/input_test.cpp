@@ -29,27 +29,27 @@ TEST_F(InputFixture, TouchPhasesAcrossFramesAndTapSplitOverTwoFrames) {
     script->AtFrame(6).Tap({500, 500}, 3);
     struct Seen {
         int count;
-        TouchPhase phase;
+        TouchStage phase;
         Vector2 pos, delta;
     };
     std::vector<Seen> seen;
     for (int i = 0; i < 8; ++i) {
         Frame();
         Touch t = Input::GetTouch(0);
-        seen.push_back({Input::touchCount(), t.phase, t.position, t.deltaPosition});
+        seen.push_back({Input::touchCount(), t.stage, t.position, t.deltaPosition});
     }
     EXPECT_EQ(seen[0].count, 0);
     EXPECT_EQ(seen[1].count, 1);
-    EXPECT_EQ(seen[1].phase, TouchPhase::Began);
-    EXPECT_EQ(seen[2].phase, TouchPhase::Moved);
+    EXPECT_EQ(seen[1].phase, TouchStage::Began);
+    EXPECT_EQ(seen[2].phase, TouchStage::Moved);
     EXPECT_EQ(seen[2].delta, Vector2(10, 5));
-    EXPECT_EQ(seen[3].phase, TouchPhase::Ended);
+    EXPECT_EQ(seen[3].phase, TouchStage::Ended);
     EXPECT_EQ(seen[3].delta, Vector2(0, 0));
     EXPECT_EQ(seen[4].count, 0);
     // The tap's down and up are due in one frame; the up waits for the next.
-    EXPECT_EQ(seen[5].phase, TouchPhase::Began);
+    EXPECT_EQ(seen[5].phase, TouchStage::Began);
     EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
-    EXPECT_EQ(seen[6].phase, TouchPhase::Ended);
+    EXPECT_EQ(seen[6].phase, TouchStage::Ended);
     EXPECT_EQ(seen[6].pos, Vector2(500, 500));
     EXPECT_EQ(seen[7].count, 0);
     EXPECT_TRUE(script->finished());
@@ -60,12 +60,12 @@ TEST_F(InputFixture, StationaryFingerAndTwoFingers) {
     Frame();
     Frame();
     ASSERT_EQ(Input::touchCount(), 2);
-    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
-    EXPECT_EQ(Input::GetTouch(1).phase, TouchPhase::Began);
+    EXPECT_EQ(Input::GetTouch(0).stage, TouchStage::Stationary);
+    EXPECT_EQ(Input::GetTouch(1).stage, TouchStage::Began);
     EXPECT_EQ(Input::GetTouch(1).fingerId, 1);
     Frame();
     Frame();
-    EXPECT_EQ(Input::GetTouch(1).phase, TouchPhase::Ended);
+    EXPECT_EQ(Input::GetTouch(1).stage, TouchStage::Ended);
     Frame();
     EXPECT_EQ(Input::touchCount(), 1);
 }
@@ -75,15 +75,15 @@ TEST_F(InputFixture, MouseActsAsTouchZeroAndTouchDrivesMouse) {
     Frame();
     EXPECT_TRUE(Input::GetMouseButtonDown(0));
     ASSERT_EQ(Input::touchCount(), 1);
-    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_EQ(Input::GetTouch(0).stage, TouchStage::Began);
     Frame();
     EXPECT_FALSE(Input::GetMouseButtonDown(0));
     EXPECT_TRUE(Input::GetMouseButton(0));
-    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(Input::GetTouch(0).stage, TouchStage::Moved);
     EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vector2(20, 0));
     Frame();
     EXPECT_TRUE(Input::GetMouseButtonUp(0));
-    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(Input::GetTouch(0).stage, TouchStage::Ended);
     EXPECT_EQ(Input::GetTouch(0).position, Vector2(330, 400));
     Frame();
     EXPECT_EQ(Input::touchCount(), 0);
@@ -159,21 +159,21 @@ struct PointerFixture : InputFixture {
         Entity* c = rt.scene().CreateObject("cam");
         c->tag = "MainCamera";
         c->transform().set_position({0, 12, -6.46f});
-        c->transform().set_eulerAngles({62, 0, 0});
-        cam = c->AddComponent<Camera>();
+        c->transform().SetWorldAngles({62, 0, 0});
+        cam = c->Add<Camera>();
     }
     Entity* Plug(const std::string& name, Vector3 pos, int layer = 0) {
         Entity* g = rt.scene().CreateObject(name);
         g->transform().set_position(pos);
         g->layer = layer;
-        auto* box = g->AddComponent<BoxCollider>();
+        auto* box = g->Add<BoxShape>();
         box->size = {2, 0.5f, 1.89f};
         box->isTrigger = true;
-        g->AddComponent<PointerLog>(&log);
+        g->Add<PointerLog>(&log);
         return g;
     }
     Vector2 ScreenOf(Entity* g) {
-        Vector3 s = cam->WorldToScreenPoint(g->transform().position());
+        Vector3 s = cam->ProjectToScreen(g->transform().position());
         return {s.x, s.y};
     }
 };
@@ -193,11 +193,11 @@ TEST_F(PointerFixture, ScriptedTapReachesTheColliderUnderIt) {
 TEST_F(PointerFixture, MaskCameraAndSwitchDecideWhoHears) {
     Entity* plug = Plug("plug", {0, 0, 0}, 8);
     Entity* wall = Plug("wall", {0, 2.5f, -1.5f}, 0);  // in front of the plug as seen from the camera
-    wall->GetComponent<BoxCollider>()->size = {4, 2, 0.2f};
+    wall->Get<BoxShape>()->size = {4, 2, 0.2f};
     auto& pes = rt.Service<PointerEventSystem>();
     Vector2 p = ScreenOf(plug);
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(cam->ScreenPointToRay({p.x, p.y, 0}), hit, 100));
+    ASSERT_TRUE(Physics::Raycast(cam->RayThroughScreen({p.x, p.y, 0}), hit, 100));
     ASSERT_EQ(hit.entity(), wall) << "fixture: the wall hides the plug";
 
     script->AtFrame(2).Tap(p);
@@ -206,7 +206,7 @@ TEST_F(PointerFixture, MaskCameraAndSwitchDecideWhoHears) {
     EXPECT_EQ(log, std::vector<std::string>{"wall@" + std::to_string(int(p.x)) + "," + std::to_string(int(p.y))});
 
     log.clear();
-    pes.eventMask = LayerMask::Of(8);
+    pes.eventMask = LayerSet::Of(8);
     script->AtFrame(rt.frameCount + 1).Tap(p);
     Frame();
     Frame();
@@ -223,7 +223,7 @@ TEST_F(PointerFixture, MaskCameraAndSwitchDecideWhoHears) {
     // A disabled component on the hit object hears nothing; the others still do.
     pes.enabled = true;
     std::vector<std::string> other;
-    plug->AddComponent<PointerLog>(&other)->set_enabled(false);
+    plug->Add<PointerLog>(&other)->set_enabled(false);
     script->AtFrame(rt.frameCount + 1).Tap(p);
     Frame();
     Frame();
@@ -233,8 +233,8 @@ TEST_F(PointerFixture, MaskCameraAndSwitchDecideWhoHears) {
     // Another camera that does not see layer 8.
     log.clear();
     Entity* ui = rt.scene().CreateObject("uiCam");
-    auto* uiCam = ui->AddComponent<Camera>();
-    uiCam->cullingMask = LayerMask::Of(5);
+    auto* uiCam = ui->Add<Camera>();
+    uiCam->drawMask = LayerSet::Of(5);
     pes.camera = uiCam;
     script->AtFrame(rt.frameCount + 1).Tap(p);
     Frame();

@@ -16,8 +16,8 @@ namespace {
 struct TriggerLog : Component, ITriggerExitHandler {
     std::vector<std::string>* log = nullptr;
     explicit TriggerLog(std::vector<std::string>* l) : log(l) {}
-    void OnTriggerEnter(Collider& other) override { log->push_back(entity()->name() + "+" + other.entity()->name()); }
-    void OnTriggerExit(Collider& other) override { log->push_back(entity()->name() + "-" + other.entity()->name()); }
+    void OnOverlapBegin(Collider& other) override { log->push_back(entity()->name() + "+" + other.entity()->name()); }
+    void OnOverlapEnd(Collider& other) override { log->push_back(entity()->name() + "-" + other.entity()->name()); }
 };
 
 struct PhysicsFixture : ::testing::Test {
@@ -27,23 +27,23 @@ struct PhysicsFixture : ::testing::Test {
 
     PhysicsFixture() { rt.Step(0); }  // the first frame has no time, hence no fixed step
     void Steps(int n = 1) {
-        for (int i = 0; i < n; ++i) rt.Step(rt.fixedDeltaTime);
+        for (int i = 0; i < n; ++i) rt.Step(rt.fixedStepSeconds);
     }
     template <class C>
     C* Make(const std::string& name, Vector3 pos, bool trigger = false, bool body = false, bool active = true) {
         Entity* go = active ? scene.CreateObject(name) : scene.CreateInactive(name);
         go->transform().set_position(pos);
-        auto* c = go->AddComponent<C>();
+        auto* c = go->Add<C>();
         c->isTrigger = trigger;
-        if (body) go->AddComponent<Rigidbody>()->isKinematic = true;
-        go->AddComponent<TriggerLog>(&log);
+        if (body) go->Add<PhysicsBody>()->movedByCode = true;
+        go->Add<TriggerLog>(&log);
         return c;
     }
 };
 
 TEST_F(PhysicsFixture, TriggerActivatedOnTopOfColliderFiresOnceAndAgainAfterReentry) {
-    auto* human = Make<CapsuleCollider>("human", {0, 0, 0}, false, true);
-    auto* sensor = Make<BoxCollider>("sensor", {0.3f, 0, 0}, true, false, /*active*/ false);
+    auto* human = Make<CapsuleShape>("human", {0, 0, 0}, false, true);
+    auto* sensor = Make<BoxShape>("sensor", {0.3f, 0, 0}, true, false, /*active*/ false);
     Steps(3);
     EXPECT_TRUE(log.empty());
 
@@ -64,8 +64,8 @@ TEST_F(PhysicsFixture, TriggerActivatedOnTopOfColliderFiresOnceAndAgainAfterReen
 }
 
 TEST_F(PhysicsFixture, ColliderActivatedInsideTriggerFires) {
-    Make<SphereCollider>("sensor", {0, 0, 0}, true, true);
-    auto* key = Make<BoxCollider>("key", {0, 0, 0}, false, false, false);
+    Make<SphereShape>("sensor", {0, 0, 0}, true, true);
+    auto* key = Make<BoxShape>("key", {0, 0, 0}, false, false, false);
     Steps();
     key->entity()->SetActive(true);
     Steps();
@@ -73,8 +73,8 @@ TEST_F(PhysicsFixture, ColliderActivatedInsideTriggerFires) {
 }
 
 TEST_F(PhysicsFixture, DisableAndEnableBetweenStepsStartsANewOverlap) {
-    auto* sensor = Make<SphereCollider>("sensor", {0, 0, 0}, true, true);
-    Make<SphereCollider>("other", {0.5f, 0, 0});
+    auto* sensor = Make<SphereShape>("sensor", {0, 0, 0}, true, true);
+    Make<SphereShape>("other", {0.5f, 0, 0});
     Steps();
     ASSERT_EQ(log.size(), 2u);
     log.clear();
@@ -85,8 +85,8 @@ TEST_F(PhysicsFixture, DisableAndEnableBetweenStepsStartsANewOverlap) {
 }
 
 TEST_F(PhysicsFixture, DestroyedPartnerEndsThePairWithoutCallingIntoIt) {
-    Make<SphereCollider>("sensor", {0, 0, 0}, true, true);
-    auto* other = Make<SphereCollider>("other", {0.5f, 0, 0});
+    Make<SphereShape>("sensor", {0, 0, 0}, true, true);
+    auto* other = Make<SphereShape>("other", {0.5f, 0, 0});
     Steps();
     log.clear();
     scene.Destroy(other->entity());
@@ -96,12 +96,12 @@ TEST_F(PhysicsFixture, DestroyedPartnerEndsThePairWithoutCallingIntoIt) {
 }
 
 TEST_F(PhysicsFixture, TriggerNeedsABodyAndRespectsLayerMatrix) {
-    Make<BoxCollider>("a", {0, 0, 0}, true);
-    Make<BoxCollider>("b", {0.5f, 0, 0});
+    Make<BoxShape>("a", {0, 0, 0}, true);
+    Make<BoxShape>("b", {0.5f, 0, 0});
     Steps();
-    EXPECT_TRUE(log.empty()) << "no rigidbody on either object";
+    EXPECT_TRUE(log.empty()) << "no physicsBody on either object";
 
-    auto* c = Make<BoxCollider>("c", {0.4f, 0, 0}, false, true);
+    auto* c = Make<BoxShape>("c", {0.4f, 0, 0}, false, true);
     c->entity()->layer = 9;
     Physics::IgnoreLayerCollision(0, 9);
     Steps();
@@ -112,8 +112,8 @@ TEST_F(PhysicsFixture, TriggerNeedsABodyAndRespectsLayerMatrix) {
 }
 
 TEST_F(PhysicsFixture, TwoPlainCollidersNeverTrigger) {
-    Make<BoxCollider>("a", {0, 0, 0}, false, true);
-    Make<BoxCollider>("b", {0.5f, 0, 0}, false, true);
+    Make<BoxShape>("a", {0, 0, 0}, false, true);
+    Make<BoxShape>("b", {0.5f, 0, 0}, false, true);
     Steps();
     EXPECT_TRUE(log.empty());
 }
@@ -121,14 +121,14 @@ TEST_F(PhysicsFixture, TwoPlainCollidersNeverTrigger) {
 TEST_F(PhysicsFixture, CallbackThatDestroysItsOwnObjectIsSafe) {
     struct Killer : Component {
         int hits = 0;
-        void OnTriggerEnter(Collider&) override {
+        void OnOverlapBegin(Collider&) override {
             ++hits;
             entity()->scene()->DestroyImmediate(entity());
         }
     };
-    Make<SphereCollider>("sensor", {0, 0, 0}, true, true);
-    auto* a = Make<SphereCollider>("a", {0.2f, 0, 0});
-    Ref<Killer> k = a->entity()->AddComponent<Killer>();
+    Make<SphereShape>("sensor", {0, 0, 0}, true, true);
+    auto* a = Make<SphereShape>("a", {0.2f, 0, 0});
+    Ref<Killer> k = a->entity()->Add<Killer>();
     Steps(3);
     EXPECT_FALSE(k);
     EXPECT_EQ(rt.Service<PhysicsWorld>().overlappingPairCount(), 0u);
@@ -137,14 +137,14 @@ TEST_F(PhysicsFixture, CallbackThatDestroysItsOwnObjectIsSafe) {
 // ---- ray casts ----
 
 TEST_F(PhysicsFixture, RaycastReturnsNearestWithinMaskAndDistance) {
-    auto* near = Make<BoxCollider>("near", {0, 0, 5});
-    auto* far = Make<SphereCollider>("far", {0, 0, 10});
+    auto* near = Make<BoxShape>("near", {0, 0, 5});
+    auto* far = Make<SphereShape>("far", {0, 0, 10});
     far->entity()->layer = 8;
-    auto* trig = Make<BoxCollider>("trig", {0, 0, 2}, true);
+    auto* trig = Make<BoxShape>("trig", {0, 0, 2}, true);
 
     Ray ray({0, 0, 0}, {0, 0, 1});
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(ray, hit, 100, LayerMask::kEverything, QueryTriggerInteraction::Ignore));
+    ASSERT_TRUE(Physics::Raycast(ray, hit, 100, LayerSet::kEverything, QueryTriggerInteraction::Ignore));
     EXPECT_EQ(hit.collider.get(), near);
     EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
     EXPECT_NEAR(hit.point.z, 4.5f, 1e-4f);
@@ -153,12 +153,12 @@ TEST_F(PhysicsFixture, RaycastReturnsNearestWithinMaskAndDistance) {
     ASSERT_TRUE(Physics::Raycast(ray, hit, 100));  // triggers hit by default
     EXPECT_EQ(hit.collider.get(), trig);
 
-    ASSERT_TRUE(Physics::Raycast(ray, hit, 100, LayerMask::Of(8)));
+    ASSERT_TRUE(Physics::Raycast(ray, hit, 100, LayerSet::Of(8)));
     EXPECT_EQ(hit.collider.get(), far);
     EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);
 
-    EXPECT_FALSE(Physics::Raycast(ray, hit, 9.4f, LayerMask::Of(8)));
-    EXPECT_FALSE(Physics::Raycast(ray, hit, 100, LayerMask::Of(3)));
+    EXPECT_FALSE(Physics::Raycast(ray, hit, 9.4f, LayerSet::Of(8)));
+    EXPECT_FALSE(Physics::Raycast(ray, hit, 100, LayerSet::Of(3)));
     EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, -1}), hit, 100));
 
     auto all = Physics::RaycastAll(ray, 100);
@@ -168,13 +168,13 @@ TEST_F(PhysicsFixture, RaycastReturnsNearestWithinMaskAndDistance) {
     EXPECT_EQ(all[2].collider.get(), far);
 
     near->entity()->SetActive(false);
-    ASSERT_TRUE(Physics::Raycast(ray, hit, 100, LayerMask::kEverything, QueryTriggerInteraction::Ignore));
+    ASSERT_TRUE(Physics::Raycast(ray, hit, 100, LayerSet::kEverything, QueryTriggerInteraction::Ignore));
     EXPECT_EQ(hit.collider.get(), far);
 }
 
 TEST_F(PhysicsFixture, DefaultRaycastLayersSkipIgnoreRaycast) {
-    auto* b = Make<BoxCollider>("b", {0, 0, 5});
-    b->entity()->layer = LayerMask::NameToLayer("Ignore Raycast");
+    auto* b = Make<BoxShape>("b", {0, 0, 5});
+    b->entity()->layer = LayerSet::NameToLayer("Ignore Raycast");
     RaycastHit hit;
     EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit));
     EXPECT_TRUE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit, kInfinity, Physics::kAllLayers));
@@ -184,11 +184,11 @@ TEST_F(PhysicsFixture, RotatedScaledAndParentedBoxIsHitOnItsTrueSurface) {
     // A 1×1×1 box scaled 4 along its local x, turned 90° about y: it now spans 4 along world z.
     Entity* parent = scene.CreateObject("parent");
     parent->transform().set_position({10, 0, 0});
-    parent->transform().set_localScale({2, 2, 2});
+    parent->transform().SetScale({2, 2, 2});
     Entity* go = scene.CreateObject("box", parent);
-    go->transform().set_localScale({2, 0.5f, 0.5f});
-    go->transform().set_localEulerAngles({0, 90, 0});
-    auto* box = go->AddComponent<BoxCollider>();
+    go->transform().SetScale({2, 0.5f, 0.5f});
+    go->transform().SetAngles({0, 90, 0});
+    auto* box = go->Add<BoxShape>();
     box->center = {0.25f, 0, 0};  // local x → world −z after the turn, times scale 4: −1
     // World extents: z in [-1-2, -1+2] = [-3, 1], x in [9.5, 10.5], y in [-0.5, 0.5].
 
@@ -210,8 +210,8 @@ TEST_F(PhysicsFixture, RotatedScaledAndParentedBoxIsHitOnItsTrueSurface) {
     // A 45° turn: the corner faces the ray.
     Entity* d = scene.CreateObject("diamond");
     d->transform().set_position({0, 0, 20});
-    d->transform().set_eulerAngles({0, 45, 0});
-    d->AddComponent<BoxCollider>()->size = {2, 2, 2};
+    d->transform().SetWorldAngles({0, 45, 0});
+    d->Add<BoxShape>()->size = {2, 2, 2};
     ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 10}, {0, 0, 1}), hit));
     EXPECT_NEAR(hit.point.z, 20 - std::sqrt(2.0f), 1e-3f);
     ASSERT_TRUE(Physics::Raycast(Ray({0.5f, 0, 10}, {0, 0, 1}), hit));
@@ -221,10 +221,10 @@ TEST_F(PhysicsFixture, RotatedScaledAndParentedBoxIsHitOnItsTrueSurface) {
 }
 
 TEST_F(PhysicsFixture, CapsuleAndSphereRaysHitBodyAndCaps) {
-    auto* cap = Make<CapsuleCollider>("cap", {0, 0, 0});
+    auto* cap = Make<CapsuleShape>("cap", {0, 0, 0});
     cap->radius = 0.5f;
     cap->height = 3;  // cap centres at y = ±1
-    cap->transform().set_localScale({2, 1, 1});  // radius follows the largest other axis: 1
+    cap->transform().SetScale({2, 1, 1});  // radius follows the largest other axis: 1
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray({-5, 0.5f, 0}, {1, 0, 0}), hit));
     EXPECT_NEAR(hit.point.x, -1, 1e-3f);
@@ -235,9 +235,9 @@ TEST_F(PhysicsFixture, CapsuleAndSphereRaysHitBodyAndCaps) {
     EXPECT_NEAR(hit.point.y, 1.5f - 1 + 0.8f, 1e-3f);
     EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {1, 0, 0}), hit)) << "starts inside";
 
-    auto* s = Make<SphereCollider>("s", {0, 0, 10});
-    s->transform().set_localScale({1, 3, 1});
-    ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit, 100, LayerMask::kEverything));
+    auto* s = Make<SphereShape>("s", {0, 0, 10});
+    s->transform().SetScale({1, 3, 1});
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit, 100, LayerSet::kEverything));
     EXPECT_EQ(hit.collider.get(), s);
     EXPECT_NEAR(hit.distance, 8.5f, 1e-3f);
 }
@@ -247,10 +247,10 @@ TEST_F(PhysicsFixture, CapsuleAndSphereRaysHitBodyAndCaps) {
 TEST_F(PhysicsFixture, ShapeOverlapMatchesAnalyticDistances) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-2, 2), ur(0.2f, 1.0f);
-    auto* a = Make<SphereCollider>("a", {0, 0, 0});
-    auto* box = Make<BoxCollider>("box", {0, 0, 0});
-    auto* cap = Make<CapsuleCollider>("cap", {0, 0, 0});
-    cap->direction = CapsuleCollider::XAxis;
+    auto* a = Make<SphereShape>("a", {0, 0, 0});
+    auto* box = Make<BoxShape>("box", {0, 0, 0});
+    auto* cap = Make<CapsuleShape>("cap", {0, 0, 0});
+    cap->direction = CapsuleShape::XAxis;
     int checked = 0;
     for (int i = 0; i < 3000; ++i) {
         Vector3 p{u(rng), u(rng), u(rng)};
@@ -276,9 +276,9 @@ TEST_F(PhysicsFixture, ShapeOverlapMatchesAnalyticDistances) {
     EXPECT_GT(checked, 2000);
 
     // Box vs box, one turned 45°: separated along x exactly where the corner reaches.
-    auto* b2 = Make<BoxCollider>("b2", {0, 0, 0});
+    auto* b2 = Make<BoxShape>("b2", {0, 0, 0});
     box->size = Vector3::One();
-    b2->transform().set_eulerAngles({0, 45, 0});
+    b2->transform().SetWorldAngles({0, 45, 0});
     b2->transform().set_position({0.5f + std::sqrt(0.5f) + 0.01f, 0, 0});
     EXPECT_FALSE(Collider::Intersects(*box, *b2));
     b2->transform().set_position({0.5f + std::sqrt(0.5f) - 0.01f, 0, 0});
@@ -288,14 +288,14 @@ TEST_F(PhysicsFixture, ShapeOverlapMatchesAnalyticDistances) {
 }
 
 TEST_F(PhysicsFixture, OverlapQueriesFilterByLayerAndTrigger) {
-    auto* a = Make<SphereCollider>("a", {0, 0, 0});
-    auto* b = Make<BoxCollider>("b", {3, 0, 0}, true);
+    auto* a = Make<SphereShape>("a", {0, 0, 0});
+    auto* b = Make<BoxShape>("b", {3, 0, 0}, true);
     b->entity()->layer = 4;
     auto got = Physics::OverlapSphere({1.5f, 0, 0}, 1.2f);
     EXPECT_EQ(got, (std::vector<Collider*>{a, b}));
     got = Physics::OverlapSphere({1.5f, 0, 0}, 0.9f);
     EXPECT_TRUE(got.empty());
-    got = Physics::OverlapSphere({1.5f, 0, 0}, 1.2f, LayerMask::Of(4), QueryTriggerInteraction::Ignore);
+    got = Physics::OverlapSphere({1.5f, 0, 0}, 1.2f, LayerSet::Of(4), QueryTriggerInteraction::Ignore);
     EXPECT_TRUE(got.empty());
     got = Physics::OverlapBox({1.5f, 0, 0}, {1.05f, 0.1f, 0.1f});
     EXPECT_EQ(got, (std::vector<Collider*>{a, b}));
@@ -305,16 +305,16 @@ TEST_F(PhysicsFixture, OverlapQueriesFilterByLayerAndTrigger) {
 
 // ---- bodies and joints ----
 
-TEST_F(PhysicsFixture, FixedJointKeepsTheConnectedBodyAtItsRelativePose) {
+TEST_F(PhysicsFixture, WeldJointKeepsTheWeldedBodyAtItsRelativePose) {
     Entity* bar = scene.CreateObject("bar");
     bar->transform().set_position({1, 0, 0});
     Entity* lock = scene.CreateObject("lock");
     lock->transform().set_position({1, 1, -0.3f});
-    auto* lockBody = lock->AddComponent<Rigidbody>();
-    auto* joint = bar->AddComponent<FixedJoint>();
-    joint->set_connectedBody(lockBody);
-    ASSERT_NE(bar->GetComponent<Rigidbody>(), nullptr);
-    bar->GetComponent<Rigidbody>()->isKinematic = true;
+    auto* lockBody = lock->Add<PhysicsBody>();
+    auto* joint = bar->Add<WeldJoint>();
+    joint->SetWeldedTo(lockBody);
+    ASSERT_NE(bar->Get<PhysicsBody>(), nullptr);
+    bar->Get<PhysicsBody>()->movedByCode = true;
 
     bar->transform().set_position({4, 0, 2});
     Steps();
@@ -323,7 +323,7 @@ TEST_F(PhysicsFixture, FixedJointKeepsTheConnectedBodyAtItsRelativePose) {
     EXPECT_NEAR(p.y, 1, 1e-4f);
     EXPECT_NEAR(p.z, 1.7f, 1e-4f);
 
-    bar->transform().set_eulerAngles({0, 90, 0});
+    bar->transform().SetWorldAngles({0, 90, 0});
     Steps();
     p = lock->transform().position();  // offset (0, 1, -0.3) turned 90° about y: (-0.3, 1, 0)
     EXPECT_NEAR(p.x, 3.7f, 1e-4f);
@@ -347,20 +347,20 @@ struct ShapeOracle : PhysicsFixture {
     void Place(Component* c) {
         Transform& t = c->transform();
         t.set_position({U(-1.5f, 1.5f), U(-1.5f, 1.5f), U(-1.5f, 1.5f)});
-        t.set_eulerAngles({U(0, 360), U(0, 360), U(0, 360)});
-        t.set_localScale({U(0.5f, 2), U(0.5f, 2), U(0.5f, 2)});
+        t.SetWorldAngles({U(0, 360), U(0, 360), U(0, 360)});
+        t.SetScale({U(0.5f, 2), U(0.5f, 2), U(0.5f, 2)});
     }
-    static std::vector<Vector3> Corners(const BoxCollider& b) {
+    static std::vector<Vector3> Corners(const BoxShape& b) {
         std::vector<Vector3> out;
-        Matrix4x4 m = b.transform().localToWorldMatrix();
+        Mat4 m = b.transform().localToWorldMatrix();
         for (int i = 0; i < 8; ++i) {
             Vector3 l{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
-            out.push_back(m.MultiplyPoint(b.center + Vector3::Scale(l, b.size)));
+            out.push_back(m.MulPoint(b.center + Vector3::Scale(l, b.size)));
         }
         return out;
     }
     // Largest gap between the boxes' projections over the 15 candidate axes (< 0: overlap).
-    static float SatGap(const BoxCollider& a, const BoxCollider& b) {
+    static float SatGap(const BoxShape& a, const BoxShape& b) {
         auto ca = Corners(a), cb = Corners(b);
         std::vector<Vector3> ea = {ca[1] - ca[0], ca[2] - ca[0], ca[4] - ca[0]};
         std::vector<Vector3> eb = {cb[1] - cb[0], cb[2] - cb[0], cb[4] - cb[0]};
@@ -387,19 +387,19 @@ struct ShapeOracle : PhysicsFixture {
         float t = l < 1e-12f ? 0 : std::clamp(Vector3::Dot(p - a, ab) / l, 0.0f, 1.0f);
         return a + ab * t;
     }
-    static float PointBoxDistance(const BoxCollider& b, Vector3 p) {
+    static float PointBoxDistance(const BoxShape& b, Vector3 p) {
         // Box without scale along the sampled capsule: use the box's own frame.
-        Matrix4x4 m = b.transform().localToWorldMatrix();
-        Vector3 l = m.Inverse().MultiplyPoint(p) - b.center;
+        Mat4 m = b.transform().localToWorldMatrix();
+        Vector3 l = m.Inverse().MulPoint(p) - b.center;
         Vector3 h = b.size * 0.5f;
         Vector3 q{std::clamp(l.x, -h.x, h.x), std::clamp(l.y, -h.y, h.y), std::clamp(l.z, -h.z, h.z)};
-        return (m.MultiplyPoint(q + b.center) - p).Magnitude();
+        return (m.MulPoint(q + b.center) - p).Magnitude();
     }
 };
 
 TEST_F(ShapeOracle, TurnedScaledBoxesAgreeWithSeparatingAxes) {
-    auto* a = Make<BoxCollider>("a", {});
-    auto* b = Make<BoxCollider>("b", {});
+    auto* a = Make<BoxShape>("a", {});
+    auto* b = Make<BoxShape>("b", {});
     int overlaps = 0, apart = 0;
     for (int i = 0; i < 2000; ++i) {
         Place(a);
@@ -416,9 +416,9 @@ TEST_F(ShapeOracle, TurnedScaledBoxesAgreeWithSeparatingAxes) {
 }
 
 TEST_F(ShapeOracle, TurnedCapsulesAgreeWithSampledDistances) {
-    auto* c1 = Make<CapsuleCollider>("c1", {});
-    auto* c2 = Make<CapsuleCollider>("c2", {});
-    auto* box = Make<BoxCollider>("box", {});
+    auto* c1 = Make<CapsuleShape>("c1", {});
+    auto* c2 = Make<CapsuleShape>("c2", {});
+    auto* box = Make<BoxShape>("box", {});
     int overlaps = 0, apart = 0;
     for (int i = 0; i < 600; ++i) {
         Place(c1);
@@ -460,12 +460,12 @@ TEST_F(ShapeOracle, TurnedCapsulesAgreeWithSampledDistances) {
 namespace {
 TEST_F(PhysicsFixture, ChildColliderAlsoTellsItsBodysObject) {
     Entity* human = scene.CreateObject("human");
-    human->AddComponent<Rigidbody>()->isKinematic = true;
-    human->AddComponent<TriggerLog>(&log);
+    human->Add<PhysicsBody>()->movedByCode = true;
+    human->Add<TriggerLog>(&log);
     Entity* model = scene.CreateObject("model", human);
-    model->AddComponent<CapsuleCollider>();
-    model->AddComponent<TriggerLog>(&log);
-    Make<BoxCollider>("sensor", {0.2f, 0, 0}, true);
+    model->Add<CapsuleShape>();
+    model->Add<TriggerLog>(&log);
+    Make<BoxShape>("sensor", {0.2f, 0, 0}, true);
     Steps();
     EXPECT_EQ(log, (std::vector<std::string>{"sensor+model", "model+sensor", "human+sensor"}));
 }
@@ -483,23 +483,23 @@ struct PairTable : PhysicsFixture {
 
     PairTable() {
         parent = scene.CreateObject("sheared");
-        parent->transform().set_eulerAngles({30, 40, 10});
-        parent->transform().set_localScale({1, 2.5f, 0.6f});
+        parent->transform().SetWorldAngles({30, 40, 10});
+        parent->transform().SetScale({1, 2.5f, 0.6f});
     }
     // A random shape: kind 0 box, 1 sphere, 2 capsule; turned, scaled, sometimes under the
     // sheared parent; sometimes turned by whole quarter turns so faces line up.
     Collider* Random(int kind, Entity* go) {
         Collider* c;
         if (kind == 0) {
-            auto* b = go->AddComponent<BoxCollider>();
+            auto* b = go->Add<BoxShape>();
             b->size = {U(0.1f, 1.5f), U(0.1f, 1.5f), U(0.1f, 1.5f)};
             c = b;
         } else if (kind == 1) {
-            auto* s = go->AddComponent<SphereCollider>();
+            auto* s = go->Add<SphereShape>();
             s->radius = U(0.05f, 0.8f);
             c = s;
         } else {
-            auto* k = go->AddComponent<CapsuleCollider>();
+            auto* k = go->Add<CapsuleShape>();
             k->radius = U(0.05f, 0.5f);
             k->height = U(0.1f, 2.5f);
             k->direction = I(3);
@@ -509,9 +509,9 @@ struct PairTable : PhysicsFixture {
         Transform& t = go->transform();
         if (kind == 0 && I(4) == 0) t.SetParent(&parent->transform(), false);
         t.set_position({U(-1.5f, 1.5f), U(-1.5f, 1.5f), U(-1.5f, 1.5f)});
-        if (I(3) == 0) t.set_eulerAngles({90.0f * I(4), 90.0f * I(4), 90.0f * I(4)});
-        else t.set_eulerAngles({U(0, 360), U(0, 360), U(0, 360)});
-        t.set_localScale({U(0.5f, 2), U(0.5f, 2), U(0.5f, 2)});
+        if (I(3) == 0) t.SetWorldAngles({90.0f * I(4), 90.0f * I(4), 90.0f * I(4)});
+        else t.SetWorldAngles({U(0, 360), U(0, 360), U(0, 360)});
+        t.SetScale({U(0.5f, 2), U(0.5f, 2), U(0.5f, 2)});
         return c;
     }
 };
@@ -549,20 +549,20 @@ TEST_F(PairTable, DirectTestsGiveTheSupportTestsAnswer) {
 // rounding either way; the direct tests take them all as touching.)
 TEST_F(PairTable, TouchingShapesOverlap) {
     // Axis-aligned with exact numbers, then touching a turned box's face, edge and corner.
-    auto* box = Make<BoxCollider>("box", {0, 0, 0});
+    auto* box = Make<BoxShape>("box", {0, 0, 0});
     box->size = {2, 1, 4};
-    auto* s = Make<SphereCollider>("s", {1.5f, 0, 0});
-    auto* k = Make<CapsuleCollider>("k", {0, 0.5f + 0.25f, 0});
+    auto* s = Make<SphereShape>("s", {1.5f, 0, 0});
+    auto* k = Make<CapsuleShape>("k", {0, 0.5f + 0.25f, 0});
     k->radius = 0.25f;
-    k->direction = CapsuleCollider::XAxis;
-    auto* k2 = Make<CapsuleCollider>("k2", {0, 2, 0});  // its lower cap centre at 1.25: 0.5 above k's core
+    k->direction = CapsuleShape::XAxis;
+    auto* k2 = Make<CapsuleShape>("k2", {0, 2, 0});  // its lower cap centre at 1.25: 0.5 above k's core
     k2->radius = 0.25f;
     EXPECT_TRUE(Collider::Intersects(*box, *s));
     EXPECT_TRUE(Collider::Intersects(*box, *k));
     EXPECT_TRUE(Collider::Intersects(*k2, *k)) << "capsule on capsule";
 
     for (int i = 0; i < 300; ++i) {
-        box->transform().set_eulerAngles({U(0, 360), U(0, 360), U(0, 360)});
+        box->transform().SetWorldAngles({U(0, 360), U(0, 360), U(0, 360)});
         box->transform().set_position({U(-2, 2), U(-2, 2), U(-2, 2)});
         WorldShape bs = box->Shape();
         ASSERT_TRUE(bs.square);
@@ -617,7 +617,7 @@ TEST_P(GridTable, FindsWhatTryingEveryPairFinds) {
         bool unit = i % 5 < 3;
         Collider* c;
         if (unit) {
-            c = go->AddComponent<BoxCollider>();
+            c = go->Add<BoxShape>();
             go->transform().set_position(gridPos());
         } else {
             c = Random(I(3), go);
@@ -626,23 +626,23 @@ TEST_P(GridTable, FindsWhatTryingEveryPairFinds) {
         c->isTrigger = triggersLeft > 0 && I(3) == 0;
         triggersLeft -= c->isTrigger;
         go->layer = I(4);
-        if (I(2) == 0) go->AddComponent<Rigidbody>()->isKinematic = true;
+        if (I(2) == 0) go->Add<PhysicsBody>()->movedByCode = true;
         if (I(6) == 0) {  // a second collider on a child, moving with the same body
             Entity* child = scene.CreateObject("c" + std::to_string(i) + "k", go);
-            auto* s = child->AddComponent<SphereCollider>();
+            auto* s = child->Add<SphereShape>();
             s->radius = 0.4f;
             s->isTrigger = I(2) == 0;
-            child->transform().set_localPosition({0.6f, 0, 0});
+            child->transform().SetPos({0.6f, 0, 0});
             all.push_back(s);
             aligned.push_back(false);
         }
         all.push_back(c);
         aligned.push_back(unit);
     }
-    auto* huge = Make<BoxCollider>("huge", {0, 0, 0}, true, true);
+    auto* huge = Make<BoxShape>("huge", {0, 0, 0}, true, true);
     huge->size = {60, 2, 60};
-    Make<SphereCollider>("far", {3e9f, 0, 0}, true, true);
-    Make<SphereCollider>("farToo", {3e9f, 0.5f, 0}, false, true);
+    Make<SphereShape>("far", {3e9f, 0, 0}, true, true);
+    Make<SphereShape>("farToo", {3e9f, 0.5f, 0}, false, true);
 
     auto expected = [&] {
         std::set<std::pair<std::string, std::string>> out;
@@ -652,8 +652,8 @@ TEST_P(GridTable, FindsWhatTryingEveryPairFinds) {
                 Collider* a = cs[i];
                 Collider* b = cs[j];
                 if (!a->isTrigger && !b->isTrigger) continue;
-                Rigidbody* ba = a->attachedRigidbody();
-                Rigidbody* bb = b->attachedRigidbody();
+                PhysicsBody* ba = a->attachedBody();
+                PhysicsBody* bb = b->attachedBody();
                 if ((!ba && !bb) || a->entity() == b->entity() || (ba && ba == bb)) continue;
                 if (world.GetIgnoreLayerCollision(a->entity()->layer, b->entity()->layer)) continue;
                 if (!Collider::Intersects(a->Shape(), b->Shape())) continue;
