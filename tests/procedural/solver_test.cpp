@@ -5,6 +5,7 @@
 #include <random>
 
 #include "TestSupport.h"
+#include "procedural/PlainSearch.h"
 #include "procedural/ProceduralLevel.h"
 #include "procedural/Solver.h"
 
@@ -13,88 +14,6 @@ using tarn_test::LogRecorder;
 using tarn_test::MakeGraph;
 
 namespace {
-
-// The search written the plain way: pairwise walks and text keys. The solver must agree with it
-// on every count.
-struct PlainSearch {
-    int maxTry, maxStep;
-    SolveResult r;
-    std::map<std::string, int> dict;
-
-    void Try(StateGraph& s, std::vector<int>& steps, int difficult) {
-        int n = static_cast<int>(steps.size());
-        if (!(n < maxStep && n <= r.minSolutionStep && r.countTry < maxTry)) return;
-        ++r.countTry;
-        int pinCount = s.dataGraph->GetPinCount();
-        if (s.countEmptyMove >= pinCount) return;
-        std::string key = s.JsonState();
-        auto it = dict.find(key);
-        if (it != dict.end() && it->second < n) return;
-        dict[key] = n;
-        for (int p = 1; p <= pinCount; ++p) {
-            bool st = s.pins[p - 1];
-            steps.push_back(p);
-            s.SetPin(p, !st);
-            int from = 0, to = 0;
-            for (int a = 1; a <= s.dataGraph->GetNodeCount() && !from; ++a) {
-                if (s.IsEmptyNode(a)) continue;
-                for (int b = a + 1; b <= s.dataGraph->GetNodeCount(); ++b)
-                    if (!s.IsEmptyNode(b) && s.CheckIsNodeConnect(a, b)) {
-                        from = a;
-                        to = b;
-                        break;
-                    }
-            }
-            int a = 0, b = 0, cost = 2;
-            if (from) {
-                a = s.nodes[from - 1];
-                b = s.nodes[to - 1];
-                if (std::abs(a) > std::abs(b)) s.SetMove(from, to);
-                else if (std::abs(a) < std::abs(b)) s.SetMove(to, from);
-                else if ((a > 0) - (a < 0) > (b > 0) - (b < 0)) s.SetMove(to, from);
-                else s.SetMove(from, to);
-                cost = a + b >= 0 ? 1 : 2;
-            } else {
-                ++s.countEmptyMove;
-            }
-            int d = difficult + cost;
-            bool win;
-            int res;
-            if (!s.IsGameOver(win, res)) Try(s, steps, d);
-            else if (!win) {
-                if (steps.size() > 3) ++r.countFail;
-            } else {
-                int c = static_cast<int>(steps.size());
-                if (c < r.minSolutionStep) {
-                    r.minSolutionStep = c;
-                    r.minSolution = JsonIntArray(steps);
-                    r.minDifficult = d;
-                    r.minSolutionCount = 1;
-                } else if (c == r.minSolutionStep) {
-                    if (d < r.minDifficult) {
-                        r.minSolution = JsonIntArray(steps);
-                        r.minDifficult = d;
-                    }
-                    ++r.minSolutionCount;
-                }
-            }
-            if (from) {
-                s.nodes[from - 1] = a;
-                s.nodes[to - 1] = b;
-            } else {
-                --s.countEmptyMove;
-            }
-            s.SetPin(p, st);
-            steps.pop_back();
-        }
-    }
-    SolveResult Run(const DataGraph& g, const std::vector<int>& numbers) {
-        StateGraph s(g, numbers);
-        std::vector<int> steps;
-        Try(s, steps, 0);
-        return r;
-    }
-};
 
 SolveResult Solve(const DataGraph& g, const std::vector<int>& numbers, int maxTry = 10000, int maxStep = 10,
                   bool log = false) {
@@ -201,8 +120,7 @@ TEST(Solver, LossesAfterFourMovesCountAsFails) {
     auto g = MakeGraph({9, 9, 9}, {{1, 3}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
                        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}});
     auto r = Solve(g, {3, 2, -4});
-    PlainSearch plain{10000, 10, {}, {}};
-    auto expect = plain.Run(g, {3, 2, -4});
+    auto expect = PlainSearch(g, {3, 2, -4}, 10000, 10).Run();
     EXPECT_GT(r.countFail, 0);
     EXPECT_EQ(r, expect);
     EXPECT_EQ(r.PredictedDifficulty(), WrapMultiply(r.minSolutionStep, r.countFail));
@@ -213,8 +131,7 @@ TEST(Solver, SharedEdgePinMatchesThePlainSearch) {
     auto g = MakeGraph({9, 9, 9, 9}, {{1, 2}, {2, 3}, {3, 4}},
                        {{1, 2, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {2, 3, 0}, {3, 0, 0}});
     for (auto numbers : std::vector<std::vector<int>>{{3, -2, -4, 6}, {-1, 4, -2, -3}, {2, 2, -3, 1}}) {
-        PlainSearch plain{10000, 10, {}, {}};
-        EXPECT_EQ(Solve(g, numbers), plain.Run(g, numbers)) << JsonIntArray(numbers);
+        EXPECT_EQ(Solve(g, numbers), PlainSearch(g, numbers, 10000, 10).Run()) << JsonIntArray(numbers);
     }
 }
 
@@ -248,8 +165,7 @@ TEST(Solver, AgreesWithThePlainSearchOnRandomGraphs) {
             for (auto& v : numbers) v = rng() % 3 == 0 ? 0 : int(rng() % (2 * rg.maxValue + 1)) - rg.maxValue;
             int maxTry = rng() % 3 ? rg.maxTry : 1 + rng() % 200;
             int maxStep = 4 + rng() % 7;
-            PlainSearch plain{maxTry, maxStep, {}, {}};
-            auto expect = plain.Run(g, numbers);
+            auto expect = PlainSearch(g, numbers, maxTry, maxStep).Run();
             auto got = Solve(g, numbers, maxTry, maxStep);
             ASSERT_EQ(got, expect) << "nodes " << n << " round " << round << " " << DataGraphToJsonText(g) << " "
                                    << JsonIntArray(numbers);

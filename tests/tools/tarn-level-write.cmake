@@ -26,8 +26,9 @@ if(TARGET tarn AND TARGET tarn_desktop)
     endif()
   endforeach()
   set(_second ${CMAKE_CURRENT_BINARY_DIR}/second-instance)
+  # A holder keeps the lock until told to let go; the game starts only once it holds it.
   add_test(NAME tarn.second_instance_refused
-    COMMAND sh -c "rm -rf \"$1\"; mkdir -p \"$1\"; flock \"$1/tarn.lock\" sleep 3 & sleep 0.5; out=$(\"$0\" --headless --seconds 0.1 --data-dir \"$1\" 2>&1); rc=$?; echo \"$out\"; wait; [ $rc -eq 1 ] && echo \"$out\" | grep -q 'another game is already running on the data folder' && \"$0\" --headless --seconds 0.1 --data-dir \"$1\""
+    COMMAND sh -c "d=\"$1\"; rm -rf \"$d\"; mkdir -p \"$d\"; flock \"$d/tarn.lock\" sh -c 'touch \"$0/held\"; while [ ! -e \"$0/done\" ]; do sleep 0.05; done' \"$d\" & i=0; while [ ! -e \"$d/held\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; out=$(\"$0\" --headless --seconds 0.1 --data-dir \"$d\" 2>&1); rc=$?; echo \"$out\"; touch \"$d/done\"; wait; [ $rc -eq 1 ] && echo \"$out\" | grep -q 'another game is already running on the data folder' && \"$0\" --headless --seconds 0.1 --data-dir \"$d\""
       $<TARGET_FILE:tarn> ${_second})
   set_tests_properties(tarn.second_instance_refused PROPERTIES TIMEOUT 60)
 endif()

@@ -10,5 +10,9 @@ if(_verify_srcs)
     TARN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # The replays read the converted levels and configuration of the build tree.
   add_dependencies(verify_levels tarn_levels)
-  gtest_discover_tests(verify_levels TEST_PREFIX "verify." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS verify)
+  # Each commit checks a seeded sample of move lists on every level; the whole set is "long".
+  gtest_discover_tests(verify_levels TEST_PREFIX "verify." TEST_FILTER "-Exhaustive/*"
+    DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS verify)
+  gtest_discover_tests(verify_levels TEST_PREFIX "long.verify." TEST_FILTER "Exhaustive/*"
+    DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS long)
 endif()

@@ -1,6 +1,8 @@
 // The level checker and the game play the same rules: on every shipped level, plain and on a
 // mirrored pass, seeded random move lists (taps on locked bars, the same bar again, undos) end
 // with the same outcome and crowds in both; small levels also get every list of four moves.
+// Each commit plays a fixed seeded sample of those lists on every pass (the stated solution
+// among them); the whole set runs as the long suite "Exhaustive".
 #include <algorithm>
 #include <random>
 #include <set>
@@ -19,6 +21,7 @@ using Tarn::LevelSource::PlayResult;
 constexpr int kRandomLists = 200;
 constexpr int kLongestList = 8;
 constexpr size_t kSmallLevelBars = 3;  // every list of four moves: at most 81 plays
+constexpr size_t kSampledLists = 4;    // besides the stated solution, per pass on each commit
 
 std::string ListText(const std::vector<int>& moves) {
     std::string s;
@@ -88,12 +91,25 @@ std::vector<std::vector<int>> MoveLists(const Tarn::LevelSource::Level& level, u
     return {lists.begin(), lists.end()};
 }
 
+// The solution and a seeded choice of kSampledLists others from the whole set.
+std::vector<std::vector<int>> Sample(std::vector<std::vector<int>> all, const std::vector<int>& solution, unsigned seed) {
+    std::erase(all, solution);
+    std::mt19937 rng(seed ^ 0x5eedu);
+    std::shuffle(all.begin(), all.end(), rng);
+    if (all.size() > kSampledLists) all.resize(kSampledLists);
+    all.insert(all.begin(), solution);
+    return all;
+}
+
 struct Pass {
     std::string level;
     bool mirrored;
+    bool exhaustive;
 };
 
-void PrintTo(const Pass& p, std::ostream* os) { *os << p.level << (p.mirrored ? " mirrored" : ""); }
+void PrintTo(const Pass& p, std::ostream* os) {
+    *os << p.level << (p.mirrored ? " mirrored" : "") << (p.exhaustive ? ", every list" : ", sampled");
+}
 
 class CheckerAgreesWithGame : public ::testing::TestWithParam<Pass> {};
 
@@ -108,7 +124,9 @@ TEST_P(CheckerAgreesWithGame, OnRandomAndShortMoveLists) {
     options.gameSwitches = {{"isHaveUndo", "true"}};
     int disagreements = 0;
     const unsigned seed = static_cast<unsigned>(std::hash<std::string>{}(pass.level)) + (pass.mirrored ? 1u : 0u);
-    for (const auto& moves : MoveLists(source, seed)) {
+    auto lists = MoveLists(source, seed);
+    if (!pass.exhaustive) lists = Sample(std::move(lists), source.solution, seed);
+    for (const auto& moves : lists) {
         PlayResult checker = Tarn::LevelSource::Play(source, moves);
         std::vector<std::string> tokens;
         for (int m : moves) tokens.push_back(m == kUndo ? "u" : std::to_string(m));
@@ -125,17 +143,19 @@ TEST_P(CheckerAgreesWithGame, OnRandomAndShortMoveLists) {
     }
 }
 
-std::vector<Pass> Passes() {
+std::vector<Pass> Passes(bool exhaustive) {
     std::vector<Pass> out;
     for (const auto& l : ShippedLevels())
-        for (bool m : {false, true}) out.push_back({l, m});
+        for (bool m : {false, true}) out.push_back({l, m, exhaustive});
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, CheckerAgreesWithGame, ::testing::ValuesIn(Passes()),
-                         [](const ::testing::TestParamInfo<Pass>& p) {
-                             return p.param.level + (p.param.mirrored ? "_mirrored" : "_plain");
-                         });
+std::string PassName(const ::testing::TestParamInfo<Pass>& p) {
+    return p.param.level + (p.param.mirrored ? "_mirrored" : "_plain");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, CheckerAgreesWithGame, ::testing::ValuesIn(Passes(false)), PassName);
+INSTANTIATE_TEST_SUITE_P(Exhaustive, CheckerAgreesWithGame, ::testing::ValuesIn(Passes(true)), PassName);
 
 }  // namespace
 

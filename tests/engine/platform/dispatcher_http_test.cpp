@@ -50,8 +50,8 @@ protected:
     void SetUp() override {
         server.On("GET", "/time", [](const LocalRequest&) { return LocalResponse{200, "1700000000"}; });
         server.On("GET", "/missing", [](const LocalRequest&) { return LocalResponse{404, ""}; });
-        server.On("GET", "/slow", [](const LocalRequest&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        server.On("GET", "/slow", [this](const LocalRequest&) {
+            server.Wait(std::chrono::milliseconds(3000));
             return LocalResponse{200, "late"};
         });
         server.On("POST", "/form", [](const LocalRequest& req) {
