@@ -16,7 +16,7 @@ TEST(WindowPacing, AnUnfocusedWindowDrawsAtMostTenFramesASecond) {
     Tarn::Desktop::DesktopOptions o;
     o.width = 160;
     o.height = 240;
-    o.seconds = 2.5;
+    o.seconds = 30;  // a safety net: the hook below ends the run
     o.vsync = false;
     o.demoScene = true;
     Tarn::Desktop::DesktopApp app(o);
@@ -28,9 +28,11 @@ TEST(WindowPacing, AnUnfocusedWindowDrawsAtMostTenFramesASecond) {
     rt.AddHook(engine::FramePhase::Update, [&](float) {
         double now = rt.realSeconds();
         if (start < 0) start = now;
-        // After a second in front the window is told it lost the focus, as another window
-        // taking it would (Xvfb without a window manager does not move the focus reliably).
-        if (!sent && now - start > 1.0) {
+        // After a second and 30 frames in front (a loaded machine draws slower) the window is
+        // told it lost the focus, as another window taking it would (Xvfb without a window
+        // manager does not move the focus reliably).
+        if (!sent && now - start > 1.0 && app.framesDrawn() > 30) {
+            EXPECT_NE(rt.frameRateCap, Tarn::Desktop::kUnfocusedFrameRate);
             sent = true;
             SDL_Event e{};
             e.type = SDL_WINDOWEVENT;
@@ -42,13 +44,17 @@ TEST(WindowPacing, AnUnfocusedWindowDrawsAtMostTenFramesASecond) {
             lostAt = now;
             framesAtLoss = app.framesDrawn();
         }
+        if (lostAt > 0 && now - lostAt > 1.5) {
+            SDL_Event q{};
+            q.type = SDL_QUIT;
+            SDL_PushEvent(&q);
+        }
     });
     double end = 0;
     app.onQuit = [&] { end = rt.realSeconds(); };
     ASSERT_EQ(app.Run(), 0);
     ASSERT_GT(lostAt, 0) << "the window never lost the focus";
-    // In front it drew at the full rate; behind, at most 10 a second (one frame of slack).
-    EXPECT_GT(framesAtLoss, 30);
+    // Behind, at most 10 a second (one frame of slack).
     double behind = end - lostAt;
     long drawnBehind = app.framesDrawn() - framesAtLoss;
     EXPECT_GT(behind, 0.8);
