@@ -61,3 +61,13 @@ tarn_level_test(graph_order_clash 3 ARGS graph ${_tl_fix}/graph_order.tarn
 # Level data the game cannot play: refused naming the field, before any cell is drawn.
 tarn_level_test(render_refuses_bad_data 2 ARGS render ${_tl_fix}/bad_count.json -o ${_tl_out}/bad_count.png
   ERR "bad_count.json: rootLevelObj.childs\\[1\\].childs\\[0\\].crowdData.numberHuman: expects a whole number")
+# Whole new levels: the same for a seed at any thread count, each valid and won in the game.
+foreach(band easy expert)
+  add_test(NAME tarn_level.generate_${band} COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:tarn-level>
+    -DSIM=$<TARGET_FILE:tarn-sim> -DOUT=${_tl_out}/generate_${band} -DBAND=${band} -DCOUNT=3 -DSEED=42
+    -DASSETS=${CMAKE_BINARY_DIR}/assets -P ${_tl_fix}/run_generate.cmake)
+endforeach()
+tarn_level_test(generate_unknown_band 2 ARGS generate --difficulty insane --count 1 -o ${_tl_out}/gen_bad
+  ERR "--difficulty: insane not in \\{easy,medium,hard,expert\\}")
+tarn_level_test(generate_unknown_mechanic 2 ARGS generate --difficulty easy --mechanics grey,lava -o ${_tl_out}/gen_bad
+  ERR "unknown mechanic in 'grey,lava'")

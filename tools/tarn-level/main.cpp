@@ -4,13 +4,17 @@
 //   tarn-level graph LEVEL [-o OUT]    write the level graph as a generator template
 //   tarn-level render LEVEL -o MAP.png [--size PX]   draw the level from above
 //   tarn-level solve LEVEL [--max N]                  the shortest wins
+//   tarn-level generate --difficulty BAND --count N --seed S -o DIR   new levels in a band
 // LEVEL is a level source (.tarn) or level data (.json).
 // Exit status: 0 good, 2 bad input (messages "file:line:col: message" on stderr) or a bad command
 // line, 1 I/O, 3 the level graph cannot express the level (the reasons on stderr).
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "engine/platform/Image.h"
 #include "tools/common/Cli.h"
 #include "level/AssetLoader.h"
+#include "level/generate/LevelGenerator.h"
 #include "level/render/LevelRender.h"
 #include "level/source/LevelSource.h"
 
@@ -30,6 +35,7 @@ constexpr const char* kSynopsis =
     "       tarn-level graph LEVEL [-o TEMPLATE.json]\n"
     "       tarn-level render LEVEL -o MAP.png [--size PX]\n"
     "       tarn-level solve LEVEL [--max N]\n"
+    "       tarn-level generate --difficulty BAND --count N --seed S -o DIR\n"
     "       tarn-level COMMAND --help";
 
 constexpr const char* kFooter =
@@ -49,6 +55,66 @@ bool WriteAtomically(const std::filesystem::path& out, const std::string& text) 
     if (engine::WriteFileAtomic(out, text, &why)) return true;
     std::cerr << "tarn-level: " << why << "\n";
     return false;
+}
+
+int Generate(const std::string& bandName, int count, uint64_t seed, int threads, const std::string& mechanics,
+             const std::vector<std::string>& against, const std::string& prefix, const std::string& outDir) {
+    namespace fs = std::filesystem;
+    namespace gen = Tarn::LevelGen;
+    gen::Options opt;
+    opt.band = *gen::BandNamed(bandName);
+    opt.count = count;
+    opt.seed = seed;
+    opt.threads = threads;
+    opt.prefix = prefix;
+    if (auto m = gen::MechanicsNamed(mechanics)) {
+        opt.mechanics = *m;
+    } else {
+        std::cerr << "tarn-level: --mechanics: unknown mechanic in '" << mechanics
+                  << "' (plain, grey, key, floorkey, open, all)\n";
+        return 2;
+    }
+    for (const std::string& path : against) {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            for (const auto& e : fs::directory_iterator(path, ec))
+                if (e.path().extension() == ".tarn") files.push_back(e.path());
+            std::sort(files.begin(), files.end());
+        } else {
+            files.emplace_back(path);
+        }
+        for (const auto& f : files) {
+            try {
+                opt.against.push_back(Tarn::LevelSource::LoadLevel(f.string(), false));
+            } catch (const Tarn::LevelSource::SourceError& e) {
+                std::cerr << e.what() << "\n";
+                return 2;
+            }
+        }
+    }
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    if (!fs::is_directory(outDir, ec)) {
+        std::cerr << "tarn-level: cannot make the folder " << outDir << "\n";
+        return 1;
+    }
+    opt.progress = [](const std::string& line) { std::cerr << "generate: " << line << std::endl; };
+    const auto started = std::chrono::steady_clock::now();
+    gen::Result r = gen::Generate(opt);
+    for (const auto& g : r.levels)
+        if (!WriteAtomically(fs::path(outDir) / (g.name + ".tarn"), g.source)) return 1;
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cerr << "generate: " << r.levels.size() << " " << bandName << " levels in " << std::fixed
+              << std::setprecision(1) << secs << " s from " << r.attempts << " attempts (" << r.copies
+              << " near-copies refused)\n";
+    if (r.disagreements)
+        std::cerr << "generate: " << r.disagreements << " levels refused where the explorer and the checker disagree\n";
+    if (static_cast<int>(r.levels.size()) < count) {
+        std::cerr << "tarn-level: found only " << r.levels.size() << " of " << count << " levels\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -88,6 +154,33 @@ int main(int argc, char** argv) {
         ->type_name("N")
         ->check(Tarn::Cli::Int(1, 20, "a move count"))
         ->capture_default_str();
+    std::string band = "medium", mechanics = "all", prefix;
+    std::vector<std::string> against;
+    int count = 20, threads = 0;
+    uint64_t seed = 1;
+    CLI::App* generate = Tarn::Cli::AddCommand(app, "generate", "Generate new levels in a difficulty band");
+    generate->footer(
+        "Bands, mechanics and the figures they are measured by are described in assets/levels/FORMAT.md.\n"
+        "The same seed gives the same levels whatever the thread count. Progress goes to stderr.");
+    generate->add_option("--difficulty", band, "Band: easy, medium, hard or expert")
+        ->type_name("BAND")
+        ->check(CLI::IsMember({"easy", "medium", "hard", "expert"}))
+        ->required();
+    generate->add_option("--count", count, "Levels to write")
+        ->type_name("N")
+        ->check(Tarn::Cli::Int(1, 1000, "a level count"))
+        ->capture_default_str();
+    generate->add_option("--seed", seed, "Seed of the search")->type_name("S")->capture_default_str();
+    generate->add_option("-o", out, "Folder to write the level sources into")->type_name("DIR")->required();
+    generate->add_option("--threads", threads, "Worker threads (default: every core)")
+        ->type_name("N")
+        ->check(Tarn::Cli::Int(1, 1024, "a thread count"));
+    generate->add_option("--mechanics", mechanics, "Allowed: plain or a list of grey, key, floorkey, open")
+        ->type_name("LIST")
+        ->capture_default_str();
+    generate->add_option("--against", against, "Level sources or folders the new levels must not copy")
+        ->type_name("PATH");
+    generate->add_option("--prefix", prefix, "Put before each level name")->type_name("TEXT");
     // "tarn-level help" is the same as --help.
     std::vector<const char*> args(argv, argv + argc);
     if (args.size() == 2 && std::string(args[1]) == "help") args[1] = "--help";
@@ -179,6 +272,7 @@ int main(int argc, char** argv) {
                   << " losing move lists up to that length)\n";
         return 0;
     }
+    if (*generate) return Generate(band, count, seed, threads, mechanics, against, prefix, out);
     if (*build) {
         Tarn::LevelDataAsset asset;
         try {
