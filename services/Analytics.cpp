@@ -2,12 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
 #include <random>
 #include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Prefs.h"
 
 namespace Tarn {
 
@@ -63,37 +67,239 @@ void RetentionModule::UpdateTimeNow() {
 
 // ---- persistent queue ----
 
-PersistentEventQueue::PersistentEventQueue(std::filesystem::path file, std::size_t cap)
-    : m_File(std::move(file)), m_Cap(cap == 0 ? 1 : cap) {
-    std::error_code ec;
-    if (m_File.has_parent_path()) std::filesystem::create_directories(m_File.parent_path(), ec);
-    if (sqlite3_open(m_File.string().c_str(), &m_Db) != SQLITE_OK) {
-        engine::Log::Error("Analytics queue: cannot open " + m_File.string() + "; events kept in memory");
-        sqlite3_close(m_Db);
-        m_Db = nullptr;
-        return;
+namespace {
+constexpr const char* kTables[] = {"pending", "outbox"};
+bool Valid(const std::string& t) { return t == "pending" || t == "outbox"; }
+constexpr double kFirstBackoff = 1.0, kMaxBackoff = 60.0;
+// A file another process holds is not waited for on the main thread; the next try comes later.
+constexpr int kBusyWaitMs = 20;
+
+double SteadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Stmt {
+    sqlite3_stmt* s = nullptr;
+    Stmt(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr); }
+    ~Stmt() { sqlite3_finalize(s); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+};
+
+std::optional<std::string> TextColumn(sqlite3_stmt* st, int i) {
+    if (sqlite3_column_type(st, i) != SQLITE_TEXT) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+}
+}  // namespace
+
+PersistentEventQueue::PersistentEventQueue(std::filesystem::path file, std::size_t cap, Clock clock)
+    : m_File(std::move(file)), m_Cap(cap == 0 ? 1 : cap), m_Clock(clock ? std::move(clock) : Clock(SteadySeconds)) {
+    for (const char* t : kTables) m_Tables[t];
+    int rc = Connect();
+    if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+        std::string error;
+        m_MovedAside = engine::MoveDamagedFileAside(m_File, &error);
+        if (m_MovedAside.empty()) {
+            engine::Log::Error("Analytics queue " + m_File.string() + " is damaged and could not be moved aside (" +
+                               error + "); events are kept in memory");
+            m_Failing = true;
+            m_RetryAt = std::numeric_limits<double>::infinity();
+            return;
+        }
+        engine::Log::Error("Analytics queue " + m_File.string() + " is damaged; moved it to " + m_MovedAside.string() +
+                           " and started an empty queue");
+        rc = Connect();
     }
-    sqlite3_busy_timeout(m_Db, 2000);
-    Exec("PRAGMA synchronous=FULL");
-    for (const char* t : {"pending", "outbox"}) {
-        std::string sql = std::string("CREATE TABLE IF NOT EXISTS ") + t +
-                          "(seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT UNIQUE NOT NULL, name TEXT NOT NULL,"
-                          " value REAL NOT NULL, params TEXT NOT NULL)";
-        Exec(sql.c_str());
-    }
+    if (rc != SQLITE_OK) Failed(m_Db ? sqlite3_errmsg(m_Db) : sqlite3_errstr(rc));
 }
 
 PersistentEventQueue::~PersistentEventQueue() {
-    if (m_Db) sqlite3_close(m_Db);
+    // A last try, whatever the back-off says.
+    if (HasUnwritten()) {
+        m_RetryAt = 0;
+        Flush();
+    }
+    CloseDb();
 }
 
-void PersistentEventQueue::Exec(const char* sql) const {
-    if (!m_Db) return;
-    char* err = nullptr;
-    if (sqlite3_exec(m_Db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        engine::Log::Error(std::string("Analytics queue: ") + (err ? err : "error"));
-        sqlite3_free(err);
+void PersistentEventQueue::CloseDb() {
+    if (m_Db) sqlite3_close(m_Db);
+    m_Db = nullptr;
+}
+
+int PersistentEventQueue::Connect() {
+    CloseDb();
+    std::error_code ec;
+    if (m_File.has_parent_path()) std::filesystem::create_directories(m_File.parent_path(), ec);
+    int rc = sqlite3_open_v2(m_File.string().c_str(), &m_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        CloseDb();
+        return rc & 0xff;
     }
+    sqlite3_busy_timeout(m_Db, kBusyWaitMs);
+    sqlite3_exec(m_Db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // Read before writing anything, so a damaged file is moved aside as it was found.
+    std::set<std::string> existing;
+    {
+        Stmt st(m_Db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        if (!st.s) return sqlite3_errcode(m_Db) & 0xff;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
+            if (auto name = TextColumn(st.s, 0)) existing.insert(*name);
+        if (rc != SQLITE_DONE) return rc & 0xff;
+    }
+    std::map<std::string, std::deque<AnalyticEventData>> stored;
+    std::size_t skipped = 0;
+    rc = ReadRows(existing, stored, skipped);
+    if (rc != SQLITE_OK) return rc;
+    for (const char* t : kTables) {
+        if (existing.count(t)) continue;
+        std::string sql = std::string("CREATE TABLE ") + t +
+                          "(seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT UNIQUE NOT NULL, name TEXT NOT NULL,"
+                          " value REAL NOT NULL, params TEXT NOT NULL)";
+        rc = sqlite3_exec(m_Db, sql.c_str(), nullptr, nullptr, nullptr) & 0xff;
+        if (rc != SQLITE_OK) return rc;
+    }
+    if (skipped > 0)
+        engine::Log::Warning("Analytics queue " + m_File.string() + ": dropped " + std::to_string(skipped) +
+                             " row(s) that are not events");
+    // Rows of the file come before the ones that waited in memory; what memory already holds or
+    // has removed stays as memory says.
+    for (auto& [name, rows] : stored) {
+        Table& t = m_Tables[name];
+        std::set<std::string> held;
+        for (const auto& e : t.rows) held.insert(e.uid);
+        std::deque<AnalyticEventData> merged;
+        for (auto& e : rows)
+            if (!held.count(e.uid) && !t.deletes.count(e.uid)) merged.push_back(std::move(e));
+        if (merged.empty()) continue;
+        for (auto& e : t.rows) merged.push_back(std::move(e));
+        t.rows = std::move(merged);
+        Trim(name);
+    }
+    return SQLITE_OK;
+}
+
+int PersistentEventQueue::ReadRows(const std::set<std::string>& existing,
+                                   std::map<std::string, std::deque<AnalyticEventData>>& out, std::size_t& skipped) {
+    for (const char* t : kTables) {
+        if (!existing.count(t)) continue;
+        Stmt st(m_Db, std::string("SELECT seq, uid, name, value, params FROM ") + t + " ORDER BY seq");
+        if (!st.s) {
+            // Tables of another shape hold nothing we can read: damaged, as a corrupt file.
+            int rc = sqlite3_errcode(m_Db) & 0xff;
+            return rc == SQLITE_ERROR ? SQLITE_CORRUPT : rc;
+        }
+        auto& rows = out[t];
+        int rc;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+            auto uid = TextColumn(st.s, 1);
+            auto name = TextColumn(st.s, 2);
+            auto params = TextColumn(st.s, 4);
+            const int valueType = sqlite3_column_type(st.s, 3);
+            engine::Json tree = params ? engine::Json::parse(*params, nullptr, false) : engine::Json();
+            if (!uid || uid->empty() || !name || (valueType != SQLITE_FLOAT && valueType != SQLITE_INTEGER) ||
+                !tree.is_object()) {
+                ++skipped;
+                m_Tables[t].unreadable.push_back(sqlite3_column_int64(st.s, 0));
+                continue;
+            }
+            AnalyticEventData e;
+            e.seq = sqlite3_column_int64(st.s, 0);
+            e.uid = std::move(*uid);
+            e.eventName = std::move(*name);
+            e.value = static_cast<float>(sqlite3_column_double(st.s, 3));
+            e.param = std::move(tree);
+            rows.push_back(std::move(e));
+        }
+        if (rc != SQLITE_DONE) return rc & 0xff;
+    }
+    return SQLITE_OK;
+}
+
+bool PersistentEventQueue::HasUnwritten() const {
+    for (const auto& [name, t] : m_Tables)
+        if (!t.inserts.empty() || !t.deletes.empty() || !t.unreadable.empty()) return true;
+    return false;
+}
+
+void PersistentEventQueue::Failed(const std::string& why) {
+    CloseDb();
+    if (!m_Failing)
+        engine::Log::Error("Analytics queue: cannot write " + m_File.string() + " (" + why +
+                           "); events are kept in memory and written when it can be written again");
+    m_Failing = true;
+    m_Backoff = m_Backoff <= 0 ? kFirstBackoff : std::min(m_Backoff * 2, kMaxBackoff);
+    m_RetryAt = m_Clock() + m_Backoff;
+}
+
+bool PersistentEventQueue::Flush() {
+    if (!m_Failing && !HasUnwritten()) return true;
+    if (m_Failing && m_Clock() < m_RetryAt) return false;
+    if (!m_Db) {
+        int rc = Connect();
+        if (rc != SQLITE_OK) {
+            Failed(m_Db ? sqlite3_errmsg(m_Db) : sqlite3_errstr(rc));
+            return false;
+        }
+    }
+    if (std::string why = Write(); !why.empty()) {
+        Failed(why);
+        return false;
+    }
+    if (m_Failing) engine::Log::Info("Analytics queue: " + m_File.string() + " is written again");
+    m_Failing = false;
+    m_Backoff = 0;
+    return true;
+}
+
+std::string PersistentEventQueue::Write() {
+    if (!HasUnwritten()) return {};
+    if (sqlite3_exec(m_Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return sqlite3_errmsg(m_Db);
+    bool ok = true;
+    for (auto& [name, t] : m_Tables) {
+        Stmt ins(m_Db, "INSERT OR IGNORE INTO " + name + "(uid, name, value, params) VALUES(?,?,?,?)");
+        Stmt del(m_Db, "DELETE FROM " + name + " WHERE uid = ?");
+        Stmt bad(m_Db, "DELETE FROM " + name + " WHERE seq = ?");
+        ok = ins.s && del.s && bad.s;
+        for (const auto& e : t.inserts) {
+            if (!ok) break;
+            std::string params = e.param.dump();
+            sqlite3_bind_text(ins.s, 1, e.uid.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins.s, 2, e.eventName.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(ins.s, 3, e.value);
+            sqlite3_bind_text(ins.s, 4, params.c_str(), -1, SQLITE_TRANSIENT);
+            ok = sqlite3_step(ins.s) == SQLITE_DONE;
+            sqlite3_reset(ins.s);
+        }
+        for (const auto& u : t.deletes) {
+            if (!ok) break;
+            sqlite3_bind_text(del.s, 1, u.c_str(), -1, SQLITE_TRANSIENT);
+            ok = sqlite3_step(del.s) == SQLITE_DONE;
+            sqlite3_reset(del.s);
+        }
+        for (std::int64_t seq : t.unreadable) {
+            if (!ok) break;
+            sqlite3_bind_int64(bad.s, 1, seq);
+            ok = sqlite3_step(bad.s) == SQLITE_DONE;
+            sqlite3_reset(bad.s);
+        }
+        if (!ok) break;
+    }
+    if (ok) ok = sqlite3_exec(m_Db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        // Keep the reason for the log before the rollback replaces it.
+        std::string why = sqlite3_errmsg(m_Db);
+        if (!sqlite3_get_autocommit(m_Db)) sqlite3_exec(m_Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return why.empty() ? std::string("error") : why;
+    }
+    for (auto& [name, t] : m_Tables) {
+        t.inserts.clear();
+        t.deletes.clear();
+        t.unreadable.clear();
+    }
+    return {};
 }
 
 std::string PersistentEventQueue::NewUid() {
@@ -104,44 +310,30 @@ std::string PersistentEventQueue::NewUid() {
     return b;
 }
 
-namespace {
-bool Valid(const std::string& t) { return t == "pending" || t == "outbox"; }
-}  // namespace
-
 void PersistentEventQueue::Append(const std::string& table, const AnalyticEventData& e) {
     if (!Valid(table)) return;
-    if (!m_Db) {
-        auto& q = m_Memory[table];
-        for (const auto& x : q)
-            if (x.uid == e.uid) return;
-        q.push_back(e);
-        Trim(table);
-        return;
-    }
-    std::string sql = "INSERT OR IGNORE INTO " + table + "(uid, name, value, params) VALUES(?,?,?,?)";
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(m_Db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return;
-    std::string params = e.param.dump();
-    sqlite3_bind_text(st, 1, e.uid.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, e.eventName.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_double(st, 3, e.value);
-    sqlite3_bind_text(st, 4, params.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_DONE) engine::Log::Error("Analytics queue: could not store an event");
-    sqlite3_finalize(st);
+    Table& t = m_Tables[table];
+    for (const auto& x : t.rows)
+        if (x.uid == e.uid) return;
+    t.rows.push_back(e);
+    t.inserts.push_back(e);
     Trim(table);
+    Flush();
+}
+
+void PersistentEventQueue::Drop(Table& t, const std::string& uid) {
+    auto written = std::find_if(t.inserts.begin(), t.inserts.end(), [&](const auto& x) { return x.uid == uid; });
+    if (written != t.inserts.end()) t.inserts.erase(written);  // never reached the file
+    else t.deletes.insert(uid);
 }
 
 void PersistentEventQueue::Trim(const std::string& table) {
-    std::size_t n = Count(table);
-    if (n <= m_Cap) return;
-    std::size_t over = n - m_Cap;
-    if (!m_Db) {
-        auto& q = m_Memory[table];
-        for (std::size_t i = 0; i < over && !q.empty(); ++i) q.pop_front();
-    } else {
-        std::string sql = "DELETE FROM " + table + " WHERE seq IN (SELECT seq FROM " + table +
-                          " ORDER BY seq LIMIT " + std::to_string(over) + ")";
-        Exec(sql.c_str());
+    Table& t = m_Tables[table];
+    if (t.rows.size() <= m_Cap) return;
+    std::size_t over = t.rows.size() - m_Cap;
+    for (std::size_t i = 0; i < over; ++i) {
+        Drop(t, t.rows.front().uid);
+        t.rows.pop_front();
     }
     m_Dropped += over;
     engine::Log::Warning("Analytics queue full: dropped the " + std::to_string(over) + " oldest event(s) of " + table);
@@ -149,73 +341,32 @@ void PersistentEventQueue::Trim(const std::string& table) {
 
 std::vector<AnalyticEventData> PersistentEventQueue::Peek(const std::string& table, std::size_t max) const {
     std::vector<AnalyticEventData> out;
-    if (!Valid(table)) return out;
-    if (!m_Db) {
-        auto it = m_Memory.find(table);
-        if (it == m_Memory.end()) return out;
-        for (const auto& e : it->second) {
-            if (out.size() >= max) break;
-            out.push_back(e);
-        }
-        return out;
+    auto it = m_Tables.find(table);
+    if (it == m_Tables.end()) return out;
+    for (const auto& e : it->second.rows) {
+        if (out.size() >= max) break;
+        out.push_back(e);
     }
-    std::string sql = "SELECT seq, uid, name, value, params FROM " + table + " ORDER BY seq LIMIT " + std::to_string(max);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(m_Db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        AnalyticEventData e;
-        e.seq = sqlite3_column_int64(st, 0);
-        e.uid = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        e.eventName = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-        e.value = static_cast<float>(sqlite3_column_double(st, 3));
-        auto tree = engine::Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)), nullptr, false);
-        e.param = tree.is_discarded() ? engine::Json::object() : tree;
-        out.push_back(std::move(e));
-    }
-    sqlite3_finalize(st);
     return out;
 }
 
 void PersistentEventQueue::Remove(const std::string& table, const std::vector<std::string>& uids) {
     if (!Valid(table) || uids.empty()) return;
-    if (!m_Db) {
-        auto& q = m_Memory[table];
-        for (const auto& u : uids)
-            for (auto it = q.begin(); it != q.end(); ++it)
-                if (it->uid == u) {
-                    q.erase(it);
-                    break;
-                }
-        return;
+    Table& t = m_Tables[table];
+    bool changed = false;
+    for (const auto& u : uids) {
+        auto it = std::find_if(t.rows.begin(), t.rows.end(), [&](const auto& x) { return x.uid == u; });
+        if (it == t.rows.end()) continue;
+        t.rows.erase(it);
+        Drop(t, u);
+        changed = true;
     }
-    Exec("BEGIN");
-    std::string sql = "DELETE FROM " + table + " WHERE uid = ?";
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(m_Db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-        for (const auto& u : uids) {
-            sqlite3_bind_text(st, 1, u.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-    }
-    Exec("COMMIT");
+    if (changed) Flush();
 }
 
 std::size_t PersistentEventQueue::Count(const std::string& table) const {
-    if (!Valid(table)) return 0;
-    if (!m_Db) {
-        auto it = m_Memory.find(table);
-        return it == m_Memory.end() ? 0 : it->second.size();
-    }
-    std::string sql = "SELECT COUNT(*) FROM " + table;
-    sqlite3_stmt* st = nullptr;
-    std::size_t n = 0;
-    if (sqlite3_prepare_v2(m_Db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-        if (sqlite3_step(st) == SQLITE_ROW) n = static_cast<std::size_t>(sqlite3_column_int64(st, 0));
-        sqlite3_finalize(st);
-    }
-    return n;
+    auto it = m_Tables.find(table);
+    return it == m_Tables.end() ? 0 : it->second.rows.size();
 }
 
 // ---- platform analytics simulation ----
@@ -256,6 +407,7 @@ void PlatformAnalyticsSim::SetUserProperty(const std::string& name, const std::s
 }
 
 void PlatformAnalyticsSim::Tick(double now) {
+    m_Queue->Flush();
     if (m_Url.empty() || *m_Sending || now < m_NextSend) return;
     auto batch = m_Queue->Peek("outbox", m_BatchSize);
     if (batch.empty()) return;
@@ -329,12 +481,11 @@ std::vector<PlatformParam> PlatformAnalyticModule::Convert(float& value, const e
     return out;
 }
 
-void PlatformAnalyticModule::Deliver(const AnalyticEventData& e, bool fromCache) {
+void PlatformAnalyticModule::Deliver(const AnalyticEventData& e) {
     float value = e.value;
     auto params = Convert(value, e.param);
     engine::Log::Info("Push Platform Event: " + e.eventName + ", " + FloatText(value));
     m_Sdk->LogEvent(SdkName(e.eventName), params, e.uid);
-    if (fromCache) m_Queue->Remove("pending", {e.uid});
 }
 
 void PlatformAnalyticModule::PushEvent(const std::string& eventName, float value, AnalyticParams param) {
@@ -349,7 +500,7 @@ void PlatformAnalyticModule::PushEvent(const std::string& eventName, float value
         m_Queue->Append("pending", e);
         return;
     }
-    Deliver(e, false);
+    Deliver(e);
 }
 
 void PlatformAnalyticModule::SetUserProperty(const std::string& name, const std::string& property) {
@@ -363,11 +514,14 @@ void PlatformAnalyticModule::PushCachedEvents() {
     std::size_t n = m_Queue->Count("pending");
     if (n > 0 && Ready()) {
         engine::Log::Info("Push Platform Cached Events: " + std::to_string(n));
-        for (;;) {
-            auto batch = m_Queue->Peek("pending", 200);
-            if (batch.empty()) break;
-            for (const auto& e : batch) Deliver(e, true);
+        // One pass over a copy: the queue may refuse to forget them (an unwritable file), and
+        // nothing here may wait on that.
+        std::vector<std::string> sent;
+        for (const auto& e : m_Queue->Peek("pending", n)) {
+            Deliver(e);
+            sent.push_back(e.uid);
         }
+        m_Queue->Remove("pending", sent);
     }
     if (!m_CacheSetProperty.empty() && Ready()) {
         engine::Log::Info("Set Platform Cached Property: " + std::to_string(m_CacheSetProperty.size()));
@@ -400,14 +554,12 @@ void SocialAnalyticEvent::PushCachedEvents() {
     std::size_t n = m_Queue->Count("pending");
     if (n == 0) return;
     engine::Log::Info("Push Social CachedEvents: " + std::to_string(n));
-    for (;;) {
-        auto batch = m_Queue->Peek("pending", 200);
-        if (batch.empty()) break;
-        for (const auto& e : batch) {
-            m_Sdk->LogAppEvent(e.eventName, e.value, e.param);
-            m_Queue->Remove("pending", {e.uid});
-        }
+    std::vector<std::string> sent;
+    for (const auto& e : m_Queue->Peek("pending", n)) {
+        m_Sdk->LogAppEvent(e.eventName, e.value, e.param);
+        sent.push_back(e.uid);
     }
+    m_Queue->Remove("pending", sent);
 }
 
 // ---- attribution ----

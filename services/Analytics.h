@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,12 +62,18 @@ struct AnalyticEventData {
     engine::Json param = engine::Json::object();
 };
 
-// A bounded queue of events in its own SQLite file. Each Append commits at once, so an event
-// accepted before a crash is there at the next run. Past the cap the oldest events are dropped
-// (with a warning), never the new one.
+// A bounded queue of events in its own SQLite file. The rows live in memory and every change is
+// written through at once, so an event accepted before a crash is there at the next run. A file
+// that cannot be written (full disk, read-only, locked by another process) never holds the game
+// up: the changes wait in memory, bounded by the cap, and are written at a later try, with a
+// back-off between tries (1 s doubling to 60 s) and one log line per outage. A file SQLite calls
+// damaged is moved aside and kept, like the preference store's, and the queue starts empty; rows
+// that cannot be read as events are dropped. Past the cap the oldest events are dropped (with a
+// warning), never the new one.
 class PersistentEventQueue {
 public:
-    PersistentEventQueue(std::filesystem::path file, std::size_t cap);
+    using Clock = std::function<double()>;  // seconds, only differences matter
+    PersistentEventQueue(std::filesystem::path file, std::size_t cap, Clock clock = {});
     ~PersistentEventQueue();
     PersistentEventQueue(const PersistentEventQueue&) = delete;
     PersistentEventQueue& operator=(const PersistentEventQueue&) = delete;
@@ -75,18 +83,41 @@ public:
     std::vector<AnalyticEventData> Peek(const std::string& table, std::size_t max) const;
     void Remove(const std::string& table, const std::vector<std::string>& uids);
     std::size_t Count(const std::string& table) const;
+    // Writes the changes still waiting when the back-off allows; true when nothing is left.
+    bool Flush();
     std::size_t dropped() const { return m_Dropped; }
-    bool isPersistent() const { return m_Db != nullptr; }
+    // The file holds every change (no write waiting, no outage).
+    bool isPersistent() const { return m_Db != nullptr && !m_Failing && !HasUnwritten(); }
+    bool writeFailing() const { return m_Failing; }
+    const std::filesystem::path& movedAside() const { return m_MovedAside; }
     static std::string NewUid();
 
 private:
-    void Exec(const char* sql) const;
+    struct Table {
+        std::deque<AnalyticEventData> rows;          // in queue order
+        std::vector<AnalyticEventData> inserts;      // rows not yet in the file
+        std::set<std::string> deletes;               // uids still in the file
+        std::vector<std::int64_t> unreadable;        // rows of the file to delete by position
+    };
+    int Connect();                 // open, make the tables, read the rows; SQLite's result code
+    int ReadRows(const std::set<std::string>& existing, std::map<std::string, std::deque<AnalyticEventData>>& out,
+                 std::size_t& skipped);
+    std::string Write();           // one transaction with every waiting change; the reason on failure
+    void Failed(const std::string& why);
+    void CloseDb();
+    bool HasUnwritten() const;
+    void Drop(Table& t, const std::string& uid);
     void Trim(const std::string& table);
+
     std::filesystem::path m_File;
+    std::filesystem::path m_MovedAside;
     std::size_t m_Cap;
+    Clock m_Clock;
     sqlite3* m_Db = nullptr;
-    // Used only when the file cannot be opened.
-    std::map<std::string, std::deque<AnalyticEventData>> m_Memory;
+    std::map<std::string, Table> m_Tables;
+    bool m_Failing = false;
+    double m_Backoff = 0;
+    double m_RetryAt = 0;
     std::size_t m_Dropped = 0;
 };
 
@@ -177,7 +208,7 @@ public:
 
 private:
     bool Ready() { return m_PlatformSDK && m_PlatformSDK->IsReady(); }
-    void Deliver(const AnalyticEventData& e, bool fromCache);
+    void Deliver(const AnalyticEventData& e);
 
     ISetUpSdkService* m_PlatformSDK;
     IPlatformAnalyticsSdk* m_Sdk;

@@ -185,6 +185,7 @@ void ServicesController::BehaviourStart() {
 
 void ServicesController::BehaviourUpdate(float) {
     if (m_PlatformSim) m_PlatformSim->Tick(engine::Time::realSeconds());
+    if (m_SocialQueue) m_SocialQueue->Flush();  // writes what an unwritable file held back
 }
 
 void ServicesController::BehaviourPauseApp(bool isPaused) {

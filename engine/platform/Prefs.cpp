@@ -35,6 +35,27 @@ std::filesystem::path AsideName(const std::filesystem::path& file) {
 
 }  // namespace
 
+std::filesystem::path MoveDamagedFileAside(const std::filesystem::path& file, std::string* error) {
+    std::error_code ec;
+    std::filesystem::path aside = AsideName(file);
+    std::filesystem::rename(file, aside, ec);
+    if (ec) {
+        if (error) *error = ec.message();
+        return {};
+    }
+    // SQLite's side files belong to the damaged file, not to the fresh one.
+    for (const char* extra : {"-journal", "-wal", "-shm"}) {
+        std::filesystem::path side = file;
+        side += extra;
+        if (std::filesystem::exists(side, ec)) {
+            std::filesystem::path sideAside = aside;
+            sideAside += extra;
+            std::filesystem::rename(side, sideAside, ec);
+        }
+    }
+    return aside;
+}
+
 PrefsStore::PrefsStore(std::filesystem::path file, std::chrono::milliseconds busyWait)
     : m_File(std::move(file)), m_BusyWait(busyWait) {
     int rc = OpenDb();
@@ -52,21 +73,12 @@ PrefsStore::PrefsStore(std::filesystem::path file, std::chrono::milliseconds bus
     }
     std::error_code ec;
     if (std::filesystem::exists(m_File, ec)) {
-        std::filesystem::path aside = AsideName(m_File);
-        std::filesystem::rename(m_File, aside, ec);
-        if (ec) {
+        std::string error;
+        std::filesystem::path aside = MoveDamagedFileAside(m_File, &error);
+        if (aside.empty()) {
             Log::Error("Preference file " + m_File.string() + " is unreadable and could not be moved aside (" +
-                       ec.message() + "); preferences are kept in memory only");
+                       error + "); preferences are kept in memory only");
             return;
-        }
-        for (const char* extra : {"-journal", "-wal", "-shm"}) {
-            std::filesystem::path side = m_File;
-            side += extra;
-            if (std::filesystem::exists(side, ec)) {
-                std::filesystem::path sideAside = aside;
-                sideAside += extra;
-                std::filesystem::rename(side, sideAside, ec);
-            }
         }
         m_MovedAside = aside;
         Log::Error("Preference file " + m_File.string() + " is unreadable (" + reason + "); moved it to " +

@@ -18,6 +18,10 @@ struct sqlite3;
 
 namespace engine {
 
+// Renames a damaged SQLite file (and its side files) to FILE.corrupt-<seconds>[-n], kept for a
+// look later; the new name, or empty with the reason in *error.
+std::filesystem::path MoveDamagedFileAside(const std::filesystem::path& file, std::string* error = nullptr);
+
 class PrefsStore {
 public:
     enum class Kind { Int = 0, Float = 1, String = 2 };

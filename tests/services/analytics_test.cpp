@@ -3,9 +3,13 @@
 #include "ServicesFixture.h"
 
 #include <spawn.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <fstream>
+#include <functional>
 
 #include "DevServer.h"
 
@@ -164,6 +168,174 @@ TEST_F(ServicesTest, QueueIsBoundedDroppingTheOldest) {
     EXPECT_EQ(rows.front().eventName, "e2");
     EXPECT_EQ(q.dropped(), 2u);
     EXPECT_TRUE(log.Has("Analytics queue full"));
+}
+
+// ---- a queue file that cannot be written, or is damaged ----
+
+// Ways a queue file refuses writes while the game runs: another process holding it in a write
+// transaction, and a full disk (a file size cap of 0 bytes, as `ulimit -f 0`).
+struct WriteFault {
+    const char* name;
+    std::function<std::function<void()>(const std::filesystem::path&)> start;  // returns the undo
+};
+
+std::function<void()> HoldLocked(const std::filesystem::path& file) {
+    sqlite3* other = nullptr;
+    sqlite3_open(file.string().c_str(), &other);
+    sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    return [other] {
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    };
+}
+
+std::function<void()> CapFileSize(const std::filesystem::path&) {
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cap = old;
+    cap.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &cap);
+    return [old, oldHandler] {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    };
+}
+
+Tarn::AnalyticEventData Event(const std::string& uid) {
+    Tarn::AnalyticEventData e;
+    e.uid = uid;
+    e.eventName = "ev_" + uid;
+    return e;
+}
+
+std::vector<std::string> Uids(const std::vector<Tarn::AnalyticEventData>& rows) {
+    std::vector<std::string> out;
+    for (const auto& e : rows) out.push_back(e.uid);
+    return out;
+}
+
+// The cached events are delivered once and the game goes on, while the file refuses every write;
+// the changes are written once it takes them again, after the back-off, with one log line for the
+// whole outage.
+TEST_F(ServicesTest, AnUnwritableQueueNeitherHoldsTheGameNorLosesEvents) {
+    const WriteFault faults[] = {{"locked", HoldLocked}, {"full disk", CapFileSize}};
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        const auto file = dir / (std::string("q-") + (fault.name[0] == 'l' ? "locked" : "full") + ".sqlite");
+        double clock = 0;
+        RecordingSdk sdk;
+        Switch setup;
+        {
+            Tarn::PersistentEventQueue q(file, 100, [&] { return clock; });
+            Tarn::PlatformAnalyticModule m(&setup, &sdk, &q);
+            for (int i = 0; i < 3; ++i) m.PushEvent("cached_" + std::to_string(i), 1, nullptr);
+            ASSERT_TRUE(q.isPersistent());
+            auto undo = fault.start(file);
+            setup.ready = true;
+            m.PushCachedEvents();  // used to deliver the same rows for ever
+            EXPECT_EQ(sdk.logged.size(), 3u);
+            EXPECT_EQ(m.CachedCount(), 0u);
+            setup.ready = false;
+            for (int i = 0; i < 50; ++i) m.PushEvent("later_" + std::to_string(i), 1, nullptr);
+            EXPECT_EQ(m.CachedCount(), 50u);
+            EXPECT_TRUE(q.writeFailing());
+            EXPECT_EQ(log.Count("Analytics queue: cannot write"), 1);
+            undo();
+            EXPECT_FALSE(q.Flush()) << "tried again before the back-off ran out";
+            clock += 1.5;
+            EXPECT_TRUE(q.Flush());
+            EXPECT_TRUE(q.isPersistent());
+            EXPECT_TRUE(log.Has("is written again"));
+        }
+        Tarn::PersistentEventQueue again(file, 100);
+        auto rows = again.Peek("pending", 100);
+        ASSERT_EQ(rows.size(), 50u);
+        EXPECT_EQ(rows.front().eventName, "later_0");
+        EXPECT_EQ(rows.back().eventName, "later_49");
+        log.lines.clear();
+    }
+}
+
+// The back-off grows while the outage lasts, and memory stays within the cap.
+TEST_F(ServicesTest, AnUnwritableQueueBacksOffAndStaysBounded) {
+    double clock = 0;
+    const auto file = dir / "q.sqlite";
+    Tarn::PersistentEventQueue q(file, 10, [&] { return clock; });
+    q.Append("outbox", Event("first"));
+    auto undo = HoldLocked(file);
+    std::vector<double> tries;
+    for (int step = 0; step < 400; ++step) {  // 100 s in quarter seconds
+        clock = step * 0.25;
+        q.Append("outbox", Event("e" + std::to_string(step)));
+        if (!q.writeFailing()) tries.push_back(clock);
+    }
+    EXPECT_TRUE(tries.empty());
+    EXPECT_EQ(q.Count("outbox"), 10u);
+    EXPECT_EQ(log.Count("Analytics queue: cannot write"), 1);
+    undo();
+    // Tries at 1, 3, 7, 15, 31 and 63 s; the back-off stops growing at 60 s, so the next is at 123 s.
+    clock = 122.5;
+    EXPECT_FALSE(q.Flush());
+    clock = 123;
+    EXPECT_TRUE(q.Flush());
+    Tarn::PersistentEventQueue again(file, 10);
+    EXPECT_EQ(Uids(again.Peek("outbox", 20)), Uids(q.Peek("outbox", 20)));
+}
+
+// A damaged queue file is moved aside and kept, the queue starts empty and keeps what it is given;
+// rows that are not events are dropped instead of crashing the reader.
+TEST_F(ServicesTest, ADamagedQueueIsMovedAsideAndBadRowsAreDropped) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> sql;  // empty: the file is not a database
+        bool movedAside;
+        std::vector<std::string> kept;  // uids read back from "pending"
+    };
+    const Case cases[] = {
+        {"not a database", {}, true, {}},
+        {"tables of another shape", {"CREATE TABLE pending(x)", "INSERT INTO pending VALUES(1)"}, true, {}},
+        {"null and broken rows",
+         {"CREATE TABLE pending(seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT, name TEXT, value REAL, params TEXT)",
+          "INSERT INTO pending(uid, name, value, params) VALUES(NULL, 'a', 1, '{}')",
+          "INSERT INTO pending(uid, name, value, params) VALUES('u1', NULL, 1, '{}')",
+          "INSERT INTO pending(uid, name, value, params) VALUES('u2', 'b', 1, NULL)",
+          "INSERT INTO pending(uid, name, value, params) VALUES('u3', 'c', 'x', '[oops')",
+          "INSERT INTO pending(uid, name, value, params) VALUES('good', 'd', 2, '{\"level\":3}')"},
+         false,
+         {"good"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir / (std::string(c.name).substr(0, 4) + ".sqlite");
+        if (c.sql.empty()) {
+            std::ofstream(file) << "these are not the rows you are looking for, and never were";
+        } else {
+            sqlite3* db = nullptr;
+            sqlite3_open(file.string().c_str(), &db);
+            for (const char* q : c.sql) ASSERT_EQ(sqlite3_exec(db, q, nullptr, nullptr, nullptr), SQLITE_OK) << q;
+            sqlite3_close(db);
+        }
+        const auto before = std::filesystem::file_size(file);
+        {
+            Tarn::PersistentEventQueue q(file, 100);
+            EXPECT_EQ(!q.movedAside().empty(), c.movedAside);
+            if (c.movedAside) {
+                EXPECT_EQ(std::filesystem::file_size(q.movedAside()), before) << "the damaged file is kept as it was";
+                EXPECT_TRUE(log.Has("is damaged; moved it to"));
+            }
+            EXPECT_EQ(Uids(q.Peek("pending", 10)), c.kept);
+            q.Append("pending", Event("new"));
+            EXPECT_TRUE(q.isPersistent());
+        }
+        Tarn::PersistentEventQueue again(file, 100);
+        auto expected = c.kept;
+        expected.push_back("new");
+        EXPECT_EQ(Uids(again.Peek("pending", 10)), expected);
+        // Bad rows are reported once and gone from the file.
+        EXPECT_EQ(log.Count("row(s) that are not events"), c.movedAside ? 0 : 1);
+        log.lines.clear();
+    }
 }
 
 // ---- exactly once across a kill ----
