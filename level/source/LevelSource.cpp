@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "level/LevelCheck.h"
+#include "level/source/LevelAnalysis.h"
+#include "level/source/PlaySim.h"
 
 namespace Tarn::LevelSource {
 
@@ -540,251 +542,10 @@ namespace {
 
 // ---- play -----------------------------------------------------------------------------------
 
-struct SimCrowd {
-    ColorHuman color;
-    int count;
-    bool isKey;
-};
-
-struct Sim {
-    const Level* level;
-    std::vector<bool> toggled;  // moved from its starting end
-    std::vector<bool> locked;
-    std::vector<SimCrowd> crowds;
-    int numberHuman = 0;
-    PlayResult::Outcome state = PlayResult::Outcome::Playing;
-
-    explicit Sim(const Level& l) : level(&l) {
-        for (auto& b : l.bars) {
-            toggled.push_back(false);
-            locked.push_back(b.locked);
-        }
-        for (auto& c : l.crowds) {
-            crowds.push_back({c.color, c.count, c.keyInside || c.roadKey.has_value()});
-            numberHuman += c.count;
-        }
-    }
-
-    std::vector<std::vector<bool>> Passable() const {
-        const Level& l = *level;
-        std::vector<std::vector<bool>> pass(l.height(), std::vector<bool>(l.width(), false));
-        for (int r = 0; r < l.height(); ++r)
-            for (int c = 0; c < l.width(); ++c) pass[r][c] = l.rows[r][c] != '#';
-        for (size_t b = 0; b < l.bars.size(); ++b) {
-            const Bar& bar = l.bars[b];
-            bool inPassage = bar.startOpen == toggled[b];
-            for (Cell c : bar.cells) {
-                Cell at = inPassage ? c : Step(c, bar.dir, bar.travel);
-                pass[at.row][at.col] = false;
-            }
-        }
-        return pass;
-    }
-
-    // Cells of a shortest walk from a to b, or empty when there is none.
-    std::vector<Cell> Path(const std::vector<std::vector<bool>>& pass, Cell a, Cell b) const {
-        const Level& l = *level;
-        std::vector<std::vector<int>> from(l.height(), std::vector<int>(l.width(), -1));
-        std::queue<Cell> q;
-        q.push(a);
-        from[a.row][a.col] = a.row * l.width() + a.col;
-        while (!q.empty()) {
-            Cell cur = q.front();
-            q.pop();
-            if (cur == b) break;
-            for (Dir d : {Dir::North, Dir::South, Dir::East, Dir::West}) {
-                Cell n = Step(cur, d, 1);
-                if (n.row < 0 || n.col < 0 || n.row >= l.height() || n.col >= l.width()) continue;
-                if (!pass[n.row][n.col] || from[n.row][n.col] >= 0) continue;
-                from[n.row][n.col] = cur.row * l.width() + cur.col;
-                q.push(n);
-            }
-        }
-        if (from[b.row][b.col] < 0) return {};
-        std::vector<Cell> path{b};
-        for (Cell c = b; !(c == a);) {
-            int f = from[c.row][c.col];
-            c = {f / l.width(), f % l.width()};
-            path.push_back(c);
-        }
-        return path;
-    }
-
-    void DeliverKey(size_t crowd) {
-        if (!crowds[crowd].isKey) return;
-        for (size_t b = 0; b < locked.size(); ++b)
-            if (locked[b]) {
-                locked[b] = false;
-                crowds[crowd].isKey = false;
-                return;
-            }
-    }
-
-    bool AnyGreen() const {
-        for (auto& c : crowds)
-            if (c.count > 0 && c.color == ColorHuman::Green) return true;
-        return false;
-    }
-    bool OneCrowdGreen() const {
-        int with = 0;
-        bool green = true;
-        for (auto& c : crowds)
-            if (c.count > 0) {
-                ++with;
-                green = c.color == ColorHuman::Green;
-            }
-        return with == 0 || (with == 1 && green);
-    }
-
-    // Whether `key` separates `from` and `to` on the floor open now: every walk between them crosses it.
-    bool Separates(const std::vector<std::vector<bool>>& pass, Cell key, Cell from, Cell to) const {
-        if (key == from || key == to) return true;
-        auto blocked = pass;
-        blocked[key.row][key.col] = false;
-        return Path(blocked, from, to).empty();
-    }
-
-    // The first joined pair of crowds with humans (i before j in the order tried): crowd-list
-    // order as the game tries them, or node order as the solver does.
-    std::optional<std::pair<size_t, size_t>> FirstPair(const std::vector<std::vector<bool>>& pass, bool nodeOrder) const {
-        const Level& l = *level;
-        std::vector<size_t> order(crowds.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        if (nodeOrder)
-            std::stable_sort(order.begin(), order.end(),
-                             [&](size_t a, size_t b) { return l.crowds[a].nodeID < l.crowds[b].nodeID; });
-        for (size_t x = 0; x < order.size(); ++x) {
-            const size_t i = order[x];
-            if (crowds[i].count == 0) continue;
-            for (size_t y = x + 1; y < order.size(); ++y) {
-                const size_t j = order[y];
-                if (crowds[j].count == 0) continue;
-                if (!Path(pass, l.crowds[i].cell, l.crowds[j].cell).empty()) return std::make_pair(i, j);
-            }
-        }
-        return std::nullopt;
-    }
-
-    // One move: a locked bar only shakes; otherwise toggle the bar, then resolve the first
-    // connected pair in crowd-list order.
-    std::string Move(int number) {
-        if (number == kUndo) {
-            Undo();
-            return {};
-        }
-        size_t b = static_cast<size_t>(number - 1);
-        if (locked[b]) return {};
-        toggled[b] = !toggled[b];
-        auto pass = Passable();
-        const Level& l = *level;
-        int bi = -1, ei = -1;
-        if (auto pair = FirstPair(pass, false)) {
-            const size_t i = pair->first, j = pair->second;
-            {
-                const SimCrowd &ci = crowds[i], &cj = crowds[j];
-                if (ci.count < cj.count) bi = int(j), ei = int(i);
-                else if (ci.count > cj.count) bi = int(i), ei = int(j);
-                else if (ci.color != cj.color) {
-                    if (ci.color == ColorHuman::Red) bi = int(i), ei = int(j);
-                    else bi = int(j), ei = int(i);
-                } else if (l.crowds[j].nodeID < l.crowds[i].nodeID) bi = int(j), ei = int(i);
-                else bi = int(i), ei = int(j);
-            }
-        }
-        if (bi < 0) return {};
-        // The game keeps a record per encounter; undo puts back the crowds and bars, not keys or locks.
-        history.push_back({toggled, crowds, numberHuman});
-        history.back().toggled[b] = !toggled[b];
-        SimCrowd &begin = crowds[bi], &end = crowds[ei];
-        const int nb = begin.count, ne = end.count;
-        const ColorHuman cb = begin.color, ce = end.color;
-        end.count = nb + ne;
-        end.color = cb;
-        begin.count = 0;
-        if (!AnyGreen()) state = PlayResult::Outcome::Lose;
-        if (end.count >= numberHuman) state = cb == ColorHuman::Green ? PlayResult::Outcome::Win : PlayResult::Outcome::Lose;
-        // Floor keys: green runners touch one on the cell every walk from their room to the other
-        // crowd crosses, or where they stand once arrived (the runners and the humans they push
-        // back fill the end crowd's first nb + ne slots).
-        if (cb == ColorHuman::Green)
-            for (size_t k = 0; k < crowds.size(); ++k)
-                if (auto key = l.crowds[k].roadKey)
-                    if (Separates(pass, *key, l.crowds[bi].cell, l.crowds[ei].cell) ||
-                        SlotsReach(l, l.crowds[ei].cell, nb + ne, *key))
-                        DeliverKey(k);
-        if (ce != cb && (ce == ColorHuman::Gray || cb == ColorHuman::Gray)) {
-            end.count = nb - ne;
-            numberHuman -= 2 * ne;
-            // The grey encounter decides again: one crowd left, all green, wins; no green human
-            // left loses (unless the move had ended the level already).
-            if (OneCrowdGreen()) state = PlayResult::Outcome::Win;
-            else if (state == PlayResult::Outcome::Playing && !AnyGreen()) state = PlayResult::Outcome::Lose;
-        }
-        if (state == PlayResult::Outcome::Playing && end.count > 0 && end.color == ColorHuman::Green)
-            DeliverKey(static_cast<size_t>(ei));
-        return {};
-    }
-
-    struct Record {
-        std::vector<bool> toggled;
-        std::vector<SimCrowd> crowds;
-        int numberHuman;
-    };
-    std::vector<Record> history;
-
-    void Undo() {
-        if (history.empty()) return;
-        Record r = std::move(history.back());
-        history.pop_back();
-        toggled = std::move(r.toggled);
-        for (size_t i = 0; i < crowds.size(); ++i) {
-            crowds[i].count = r.crowds[i].count;
-            crowds[i].color = r.crowds[i].color;
-        }
-        numberHuman = r.numberHuman;
-    }
-};
-
-bool SearchWin(const Sim& sim, int depth) {
-    for (size_t b = 1; b <= sim.toggled.size(); ++b) {
-        if (sim.locked[b - 1]) continue;
-        Sim next = sim;
-        next.Move(static_cast<int>(b));
-        if (next.state == PlayResult::Outcome::Win) return true;
-        if (next.state == PlayResult::Outcome::Playing && depth > 1 && SearchWin(next, depth - 1)) return true;
-    }
-    return false;
-}
-
-// Every move list of exactly `depth` moves from `sim`: counts the wins and keeps the first one.
-void CountWins(const Sim& sim, int depth, std::vector<int>& path, SolveStats& stats) {
-    for (size_t b = 1; b <= sim.toggled.size(); ++b) {
-        if (sim.locked[b - 1]) continue;
-        Sim next = sim;
-        next.Move(static_cast<int>(b));
-        path.push_back(static_cast<int>(b));
-        if (next.state == PlayResult::Outcome::Win && depth == 1) {
-            if (stats.wins++ == 0) stats.first = path;
-        } else if (next.state == PlayResult::Outcome::Lose) {
-            ++stats.losses;
-        } else if (next.state == PlayResult::Outcome::Playing && depth > 1) {
-            CountWins(next, depth - 1, path, stats);
-        }
-        path.pop_back();
-    }
-}
+using detail::Sim;
+using detail::SimCrowd;
 
 }  // namespace
-
-SolveStats SolveLevel(const Level& level, int maxMoves) {
-    SolveStats stats;
-    auto shortest = ShortestWin(level, maxMoves);
-    if (!shortest) return stats;
-    Sim sim(level);
-    std::vector<int> path;
-    CountWins(sim, *shortest, path, stats);
-    return stats;
-}
 
 std::optional<std::string> OrderClash(const Level& level) {
     bool inOrder = true;
@@ -800,7 +561,9 @@ std::optional<std::string> OrderClash(const Level& level) {
     };
     constexpr size_t kMaxStates = 200000;
     std::set<std::string> seen;
-    std::vector<std::pair<Sim, std::vector<int>>> todo{{Sim(level), {}}};
+    Sim start(level);
+    start.keepHistory = false;
+    std::vector<std::pair<Sim, std::vector<int>>> todo{{start, {}}};
     seen.insert(keyOf(todo[0].first));
     while (!todo.empty()) {
         auto [sim, moves] = std::move(todo.back());
@@ -809,8 +572,7 @@ std::optional<std::string> OrderClash(const Level& level) {
             if (sim.locked[b - 1]) continue;
             Sim next = sim;
             next.toggled[b - 1] = !next.toggled[b - 1];
-            auto pass = next.Passable();
-            auto game = next.FirstPair(pass, false), solver = next.FirstPair(pass, true);
+            auto game = next.FirstPair(false), solver = next.FirstPair(true);
             auto unordered = [](std::optional<std::pair<size_t, size_t>> p) {
                 if (p && p->first > p->second) std::swap(p->first, p->second);
                 return p;
@@ -871,21 +633,12 @@ PlayResult Play(const Level& level, const std::vector<int>& moves) {
                                        " after move " + std::to_string(i));
         if (moves[i] != kUndo && (moves[i] < 1 || moves[i] > static_cast<int>(level.bars.size())))
             return done(PlayResult::Outcome::Refused, "move " + std::to_string(i + 1) + " names no bar");
-        std::string why = sim.Move(moves[i]);
+        sim.Move(moves[i]);
         r.movesPlayed = static_cast<int>(i) + 1;
-        if (sim.state == PlayResult::Outcome::Refused)
-            return done(sim.state, "move " + std::to_string(i + 1) + ": " + why);
     }
     if (sim.state == PlayResult::Outcome::Lose) return done(sim.state, "the moves lose the level");
     if (sim.state == PlayResult::Outcome::Playing) return done(sim.state, "the moves leave the level unfinished");
     return done(sim.state, "");
-}
-
-std::optional<int> ShortestWin(const Level& level, int maxMoves) {
-    Sim sim(level);
-    for (int d = 1; d <= maxMoves; ++d)
-        if (SearchWin(sim, d)) return d;
-    return std::nullopt;
 }
 
 Level ParseAndCheck(std::string_view text, const std::string& file) {
@@ -915,13 +668,13 @@ Level ParseAndCheck(std::string_view text, const std::string& file) {
     PlayResult r = Play(level, level.solution);
     if (r.outcome != PlayResult::Outcome::Win) throw SourceError(file, line, 1, "the solution does not win: " + r.message);
     if (level.minimal && level.solution.size() > 1) {
-        const int bars = static_cast<int>(level.bars.size());
         const int depth = static_cast<int>(level.solution.size()) - 1;
-        double work = std::pow(static_cast<double>(bars), depth);
-        if (work <= 4e6)
-            if (auto shorter = ShortestWin(level, depth))
-                throw SourceError(file, line, 1,
-                                  "marked minimal, but " + std::to_string(*shorter) + " moves win already");
+        ShortestSearch search = FindShortestWin(level, depth);
+        if (search.shortest)
+            throw SourceError(file, line, 1, "marked minimal, but " + std::to_string(*search.shortest) + " moves win already");
+        if (!search.complete)
+            level.unchecked = "minimal not checked: more than " + std::to_string(search.states) + " positions within " +
+                              std::to_string(depth) + " moves";
     }
     return level;
 }

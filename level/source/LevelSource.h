@@ -62,6 +62,7 @@ struct Level {
     std::vector<Crowd> crowds;   // declaration order = crowd list order
     std::vector<std::vector<int>> region;  // per cell: node number (1-based), 0 for none
     int regionCount = 0;
+    std::string unchecked;  // why a check of the source was skipped; empty when all were made
 
     int width() const { return rows.empty() ? 0 : static_cast<int>(rows[0].size()); }
     int height() const { return static_cast<int>(rows.size()); }
@@ -88,10 +89,11 @@ struct PlayResult {
     std::vector<int> counts;
 };
 PlayResult Play(const Level& level, const std::vector<int>& moves);
-// Length of the shortest winning move list, searching up to maxMoves; nullopt when none.
+// Length of the shortest winning move list, searching up to maxMoves; nullopt when none (or when
+// too many positions lie within reach: FindShortestWin in LevelAnalysis.h tells the two apart).
 std::optional<int> ShortestWin(const Level& level, int maxMoves);
-// The shortest wins by the same rules: the first one found (bars tried in number order), how
-// many move lists of that length win, and how many lose on the way (a measure of traps).
+// The shortest wins by the same rules (worked out by the level analyzer): the first one (bars in
+// number order), how many move lists of that length win, and how many lose on the way.
 struct SolveStats {
     std::vector<int> first;  // empty when nothing wins within maxMoves
     long wins = 0;

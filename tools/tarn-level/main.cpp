@@ -5,6 +5,7 @@
 //   tarn-level render LEVEL -o MAP.png [--size PX]   draw the level from above
 //   tarn-level solve LEVEL [--max N]                  the shortest wins
 //   tarn-level generate --difficulty BAND --count N --seed S -o DIR   new levels in a band
+//   tarn-level analyze LEVEL... [--json] [--wins]     every position of each level, and its figures
 // LEVEL is a level source (.tarn) or level data (.json).
 // Exit status: 0 good, 2 bad input (messages "file:line:col: message" on stderr) or a bad command
 // line, 1 I/O, 3 the level graph cannot express the level (the reasons on stderr).
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "level/AssetLoader.h"
 #include "level/generate/LevelGenerator.h"
 #include "level/render/LevelRender.h"
+#include "level/source/LevelAnalysis.h"
 #include "level/source/LevelSource.h"
 
 namespace {
@@ -36,6 +39,7 @@ constexpr const char* kSynopsis =
     "       tarn-level render LEVEL -o MAP.png [--size PX]\n"
     "       tarn-level solve LEVEL [--max N]\n"
     "       tarn-level generate --difficulty BAND --count N --seed S -o DIR\n"
+    "       tarn-level analyze LEVEL... [--json] [--wins]\n"
     "       tarn-level COMMAND --help";
 
 constexpr const char* kFooter =
@@ -117,6 +121,67 @@ int Generate(const std::string& bandName, int count, uint64_t seed, int threads,
     return 0;
 }
 
+std::string Moves(const std::vector<int>& moves) {
+    std::string s;
+    for (int m : moves) s += (s.empty() ? "" : " ") + std::to_string(m);
+    return s.empty() ? "-" : s;
+}
+
+int Analyze(const std::vector<std::string>& paths, bool asJson, bool withWins) {
+    using namespace Tarn::LevelSource;
+    int status = 0;
+    for (const std::string& path : paths) {
+        Level l;
+        try {
+            l = LoadLevel(path, false);
+        } catch (const SourceError& e) {
+            std::cerr << e.what() << "\n";
+            status = 2;
+            continue;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        Analysis a = Analyze(l);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (!a.complete) {
+            std::cerr << path << ": cannot analyze: " << a.why << "\n";
+            status = 2;
+        }
+        if (asJson) {
+            Tarn::Json j;
+            j["level"] = path;
+            j["name"] = l.name;
+            j.update(AnalysisJson(a, withWins));
+            std::cout << j.dump() << "\n";
+            continue;
+        }
+        if (!a.complete) continue;
+        std::ostringstream o;
+        o << std::setprecision(4);
+        o << path << " (" << l.name << "): " << a.states << " positions, " << a.moves << " taps, " << std::fixed
+          << std::setprecision(0) << ms << " ms\n"
+          << std::defaultfloat << std::setprecision(4);
+        if (a.shortest)
+            o << "  shortest win      " << *a.shortest << " moves, " << a.shortestWins << " winning lists; "
+              << a.winsByLength[1] << " of " << *a.shortest + 1 << ", " << a.winsByLength[2] << " of " << *a.shortest + 2
+              << "\n";
+        else
+            o << "  shortest win      none\n";
+        o << "  dead first taps   " << Moves(a.deadFirstMoves) << "\n"
+          << "  losing first taps " << Moves(a.losingFirstMoves) << "\n"
+          << "  pRandom20         " << a.pRandom << "\n"
+          << "  pSafe20           " << a.pSafe << "\n"
+          << "  greedy player     " << (a.greedyWins ? "wins: " : "fails: ") << Moves(a.greedyMoves) << "\n"
+          << "  smallest margin   " << (a.smallestMargin ? std::to_string(*a.smallestMargin) : "-") << "\n";
+        for (const auto& w : a.warnings) o << "  warning: " << w << "\n";
+        if (withWins) {
+            for (const auto& w : a.wins) o << "  win: " << Moves(w) << "\n";
+            if (a.winsCut) o << "  (more wins left out)\n";
+        }
+        std::cout << o.str();
+    }
+    return std::cout.flush() ? status : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +246,13 @@ int main(int argc, char** argv) {
     generate->add_option("--against", against, "Level sources or folders the new levels must not copy")
         ->type_name("PATH");
     generate->add_option("--prefix", prefix, "Put before each level name")->type_name("TEXT");
+    bool asJson = false, withWins = false;
+    CLI::App* analyze = Tarn::Cli::AddCommand(
+        app, "analyze", "Walk every position of each LEVEL by the game's rules and print its figures");
+    analyze->footer(std::string("The figures are described in assets/levels/FORMAT.md.\n\n") + kFooter);
+    analyze->add_option("LEVEL", sources, "Level sources or level data")->type_name("")->required();
+    analyze->add_flag("--json", asJson, "One JSON object per level, one a line");
+    analyze->add_flag("--wins", withWins, "Also every shortest winning move list");
     // "tarn-level help" is the same as --help.
     std::vector<const char*> args(argv, argv + argc);
     if (args.size() == 2 && std::string(args[1]) == "help") args[1] = "--help";
@@ -193,7 +265,8 @@ int main(int argc, char** argv) {
             try {
                 Level l = ParseFile(path);
                 std::cout << path << ": ok (" << l.name << ", " << l.bars.size() << " bars, " << l.crowds.size()
-                          << " crowds, " << l.regionCount << " rooms, solution of " << l.solution.size() << ")\n";
+                          << " crowds, " << l.regionCount << " rooms, solution of " << l.solution.size()
+                          << (l.unchecked.empty() ? "" : "; " + l.unchecked) << ")\n";
             } catch (const SourceError& e) {
                 std::cerr << e.what() << "\n";
                 status = 2;
@@ -273,6 +346,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (*generate) return Generate(band, count, seed, threads, mechanics, against, prefix, out);
+    if (*analyze) return Analyze(sources, asJson, withWins);
     if (*build) {
         Tarn::LevelDataAsset asset;
         try {
