@@ -55,6 +55,12 @@ tarn_level_test(render_not_level_data 2 ARGS render ${PROJECT_SOURCE_DIR}/assets
 tarn_level_test(render_no_output 2 ARGS render ${_tl_fix}/good_key.tarn ERR "render: -o is required")
 # The checker's shortest wins, for designers tuning a level.
 tarn_level_test(solve 0 ARGS solve ${_tl_fix}/good_key.tarn OUT "shortest win 1 2 \\(2 moves; 1 winning and [0-9]+ losing")
+# The analyzer: one JSON object a line, or a table; a bad level is reported and the others still run.
+tarn_level_test(analyze_json 0 ARGS analyze --json --wins ${_tl_fix}/good_key.tarn
+  OUT "^\\{\"level\":\"[^\"]*good_key.tarn\",\"name\":\"good_key\",\"complete\":true,\"states\":5,\"moves\":7,\"shortest\":2,\"shortestWins\":1,\"winsByLength\":\\[1,0,2\\],\"wins\":\\[\\[1,2\\]\\],.*\"pRandom20\":0.9990234375,")
+tarn_level_test(analyze_table 2 ARGS analyze ${_tl_fix}/bad_glyph.tarn ${_tl_fix}/good_key.tarn
+  OUT "good_key.tarn \\(good_key\\): 5 positions, 7 taps.*shortest win +2 moves, 1 winning lists.*greedy player +wins: 1 2"
+  ERR "bad_glyph.tarn:10:5:")
 # Listed B, A, G, the game joins B and A first where the solver would join G and A.
 tarn_level_test(graph_order_clash 3 ARGS graph ${_tl_fix}/graph_order.tarn
   ERR "not the node order, and after the moves 1 the game joins crowds B and A while the solver joins G and A")

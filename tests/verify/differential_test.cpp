@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "level/source/LevelAnalysis.h"
 #include "verify_support.h"
 
 namespace {
@@ -156,6 +157,47 @@ std::string PassName(const ::testing::TestParamInfo<Pass>& p) {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, CheckerAgreesWithGame, ::testing::ValuesIn(Passes(false)), PassName);
 INSTANTIATE_TEST_SUITE_P(Exhaustive, CheckerAgreesWithGame, ::testing::ValuesIn(Passes(true)), PassName);
+
+// The analyzer's own findings played in the game: a few shortest wins win, the greedy player's
+// taps end as the analyzer says, and every first tap it calls a loss loses.
+class AnalyzerAgreesWithGame : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AnalyzerAgreesWithGame, OnItsWinsAndLosses) {
+    const std::string name = GetParam();
+    Tarn::LevelSource::Level source;
+    ASSERT_NO_THROW(source = Tarn::LevelSource::LoadLevel(LevelSourcePath(name).string(), false));
+    auto data = ConvertedLevel(name);
+    ASSERT_TRUE(data);
+    const Tarn::LevelSource::Analysis a = Tarn::LevelSource::Analyze(source);
+    ASSERT_TRUE(a.complete) << a.why;
+    ASSERT_TRUE(a.shortest) << name << " has no win";
+    EXPECT_LE(*a.shortest, static_cast<int>(source.solution.size()));
+    struct Expect {
+        std::vector<int> moves;
+        PlayResult::Outcome outcome;
+    };
+    std::vector<Expect> plays;
+    for (size_t i = 0; i < a.wins.size() && i < 3; ++i) plays.push_back({a.wins[i], PlayResult::Outcome::Win});
+    if (a.wins.size() > 3) plays.push_back({a.wins.back(), PlayResult::Outcome::Win});
+    for (int bar : a.losingFirstMoves) plays.push_back({{bar}, PlayResult::Outcome::Lose});
+    plays.push_back({a.greedyMoves, a.greedyWins ? PlayResult::Outcome::Win : Tarn::LevelSource::Play(source, a.greedyMoves).outcome});
+    EXPECT_NE(plays.back().outcome, PlayResult::Outcome::Lose) << "the greedy player never taps into a loss";
+    for (const Expect& e : plays) {
+        if (e.moves.empty()) continue;
+        PlayResult checker = Tarn::LevelSource::Play(source, e.moves);
+        EXPECT_EQ(checker.outcome, e.outcome) << name << " " << ListText(e.moves) << ": checker " << CheckerText(checker);
+        Tarn::SimOptions o;
+        o.assetsDir = BuildAssetsDir();
+        std::string error;
+        auto game = Tarn::PlaySimLevel(*data, Tokens(e.moves), o, error);
+        ASSERT_TRUE(game) << name << " " << ListText(e.moves) << ": " << error;
+        EXPECT_TRUE(Same(checker, *game)) << name << " " << ListText(e.moves) << "\n  checker: " << CheckerText(checker)
+                                          << "\n  game:    " << GameText(*game);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, AnalyzerAgreesWithGame, ::testing::ValuesIn(ShippedLevels()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 }  // namespace
 

@@ -1,0 +1,124 @@
+// The level analyzer's figures on small levels, counted by hand from their positions.
+#include <gtest/gtest.h>
+
+#include "level/source/LevelAnalysis.h"
+#include "level/source/LevelSource.h"
+
+namespace {
+
+using namespace Tarn::LevelSource;
+
+Level Source(const std::string& map, const std::string& lines) {
+    return Parse("name: T\nsolution: 1\nminimal: no\nmap:\n" + map + "\n" + lines, "t.tarn");
+}
+
+// Green 3 between red 2 (bar 1) and red 4 (bar 2). Bar 2 first loses at once; bar 1 then bar 2
+// wins. Positions: start, after 1, after 1 1, after 1 1 2 (both closed/opened with green 5),
+// the loss and the win. From green 5 the bars close and open in a cycle of four; a win is one tap
+// away from two of them, so with t taps left the chance x(t) = 1/2 + x(t-2)/2 from there.
+const char* kRow = "#############\n#...#...#...#\n#.B.1.G.2.C.#\n#...#...#...#\n#############\n";
+
+TEST(LevelAnalysis, TwoRedsEitherSide) {
+    Analysis a = Analyze(Source(kRow, "bar 1: slide north 1\nbar 2: slide north 1\n"
+                                      "crowd G: green 3\ncrowd B: red 2\ncrowd C: red 4\n"));
+    ASSERT_TRUE(a.complete);
+    EXPECT_EQ(a.states, 6u);
+    EXPECT_EQ(a.moves, 8u);
+    EXPECT_EQ(a.shortest, 2);
+    EXPECT_EQ(a.shortestWins, 1u);
+    // Nothing wins in three; in four: 1 1 1 2 and 1 1 2 1.
+    EXPECT_EQ(a.winsByLength, (std::array<uint64_t, 3>{1, 0, 2}));
+    EXPECT_EQ(a.wins, (std::vector<std::vector<int>>{{1, 2}}));
+    EXPECT_EQ(a.deadFirstMoves, std::vector<int>{2});
+    EXPECT_EQ(a.losingFirstMoves, std::vector<int>{2});
+    // x(19) = 1 - 2^-10; the random player picks bar 1 first half the time, the safe one always.
+    EXPECT_DOUBLE_EQ(a.pRandom, (1 - 1.0 / 1024) / 2);
+    EXPECT_DOUBLE_EQ(a.pSafe, 1 - 1.0 / 1024);
+    EXPECT_TRUE(a.greedyWins);
+    EXPECT_EQ(a.greedyMoves, (std::vector<int>{1, 2}));
+    EXPECT_EQ(a.smallestMargin, 1);  // 3 against 2, then 5 against 4
+    EXPECT_EQ(a.multiPairTaps, 0u);
+    EXPECT_EQ(a.idleShortestWins, 0u);
+    EXPECT_TRUE(a.warnings.empty());
+}
+
+// The example of FORMAT.md: bar 2 is locked until green takes red 2 and its key. The tap on the
+// locked bar is no move, so the random player taps bar 1 first for sure.
+TEST(LevelAnalysis, ALockedBarIsNoMove) {
+    Analysis a = Analyze(Source("###########\n#.........#\n#....B....#\n#.........#\n#####2#####\n"
+                                "#...#.....#\n#.A.1..G..#\n#...#.....#\n###########\n",
+                                "bar 1: slide north 1\nbar 2: slide west 1 locked\n"
+                                "crowd G: green 4\ncrowd A: red 2 key\ncrowd B: red 5\n"));
+    EXPECT_EQ(a.states, 5u);
+    EXPECT_EQ(a.moves, 7u);
+    EXPECT_EQ(a.shortest, 2);
+    EXPECT_EQ(a.winsByLength, (std::array<uint64_t, 3>{1, 0, 2}));
+    EXPECT_DOUBLE_EQ(a.pRandom, 1 - 1.0 / 1024);
+    EXPECT_TRUE(a.deadFirstMoves.empty());
+}
+
+// Bar 2 first sends green 4 into grey 2: green 2 is left, no loss yet, but red 3 beats it
+// whatever follows. Bar 1 first: green 7, then grey 2 leaves green 5 alone, a win.
+TEST(LevelAnalysis, ADeadFirstTapThatDoesNotLoseAtOnce) {
+    Analysis a = Analyze(Source("#############\n#...#...#...#\n#.A.1.G.2.X.#\n#...#...#...#\n#############\n",
+                                "bar 1: slide north 1\nbar 2: slide north 1\n"
+                                "crowd G: green 4\ncrowd A: red 3\ncrowd X: grey 2\n"));
+    EXPECT_EQ(a.shortest, 2);
+    EXPECT_EQ(a.deadFirstMoves, std::vector<int>{2});
+    EXPECT_TRUE(a.losingFirstMoves.empty());
+    EXPECT_EQ(a.smallestMargin, 1);  // 4 against 3, then 7 against grey 2
+}
+
+// Bar 1 starts open: green 3 and red 2 stand joined and idle until the first tap; bar 1 closed
+// parts them again. Bar 2 joins all three crowds at once and the list order lets green take red 2
+// first; red 4 and green 5 then wait for a tap, which parts them whichever bar it is.
+// Positions: S0 start, S1 = 1, S2 = 2, S3 = both as at the start with green 5, S4 = 2 1, S5 =
+// both closed with green 5; S1-2 loses, S3-2 and S4-1 win. Shortest: 1 1 2, 2 1 1, 2 2 2.
+TEST(LevelAnalysis, IdleAndManyPairs) {
+    Analysis a = Analyze(Source("#########\n#...#...#\n#.G.1.A.#\n#...#...#\n##2######\n#...#####\n#.B.#####\n#...#####\n#########\n",
+                                "bar 1: slide north 1 open\nbar 2: slide east 1\n"
+                                "crowd G: green 3\ncrowd A: red 2\ncrowd B: red 4\n"));
+    EXPECT_EQ(a.states, 8u);
+    EXPECT_EQ(a.shortest, 3);
+    EXPECT_EQ(a.wins, (std::vector<std::vector<int>>{{1, 1, 2}, {2, 1, 1}, {2, 2, 2}}));
+    EXPECT_EQ(a.winsByLength, (std::array<uint64_t, 3>{3, 0, 6}));
+    EXPECT_TRUE(a.deadFirstMoves.empty());
+    EXPECT_EQ(a.multiPairTaps, 1u);      // bar 2 from the start
+    EXPECT_EQ(a.idleShortestWins, 3u);  // all of them start joined
+    ASSERT_EQ(a.warnings.size(), 2u);
+    EXPECT_NE(a.warnings[0].find("at the start crowds G and A"), std::string::npos) << a.warnings[0];
+    EXPECT_NE(a.warnings[1].find("first: 2)"), std::string::npos) << a.warnings[1];
+    // Bar 2 first scores 5 - 4 over 3 - 6; then both taps score alike and start no encounter.
+    EXPECT_EQ(a.greedyMoves, (std::vector<int>{2, 1, 1}));
+    EXPECT_TRUE(a.greedyWins);
+    EXPECT_DOUBLE_EQ(a.pRandom, 1533.0 / 2048);
+    EXPECT_DOUBLE_EQ(a.pSafe, 511.0 / 512);
+}
+
+// Nothing wins: green 2 against red 3 behind the only bar.
+TEST(LevelAnalysis, NoWin) {
+    Analysis a = Analyze(Source("#########\n#...#...#\n#.G.1.A.#\n#...#...#\n#########\n",
+                                "bar 1: slide north 1\ncrowd G: green 2\ncrowd A: red 3\n"));
+    EXPECT_FALSE(a.shortest);
+    EXPECT_EQ(a.shortestWins, 0u);
+    EXPECT_EQ(a.deadFirstMoves, std::vector<int>{1});
+    EXPECT_EQ(a.losingFirstMoves, std::vector<int>{1});
+    EXPECT_EQ(a.pRandom, 0);
+    EXPECT_EQ(a.pSafe, 0);  // the only tap loses
+    EXPECT_FALSE(a.greedyWins);
+    EXPECT_TRUE(a.greedyMoves.empty());
+    EXPECT_TRUE(AnalysisJson(a, false)["shortest"].is_null());
+}
+
+TEST(LevelAnalysis, TooManyPositionsSaysSo) {
+    AnalyzeOptions o;
+    o.maxStates = 3;
+    Analysis a = Analyze(Source(kRow, "bar 1: slide north 1\nbar 2: slide north 1\n"
+                                      "crowd G: green 3\ncrowd B: red 2\ncrowd C: red 4\n"),
+                         o);
+    EXPECT_FALSE(a.complete);
+    EXPECT_EQ(a.why, "more than 3 positions");
+    EXPECT_FALSE(AnalysisJson(a, false).contains("shortest"));
+}
+
+}  // namespace
