@@ -29,7 +29,8 @@ void TouchPlugDoor::Update() {
     const auto& touches = engine::Input::touches();
     if (!touches.empty()) {
         const bool one = touches.size() == 1;
-        m_IsInputBegan = one && touches[0].stage == engine::TouchStage::Began;
+        // A touch that began on a button, the banner, an ad or a popup is not the field's.
+        m_IsInputBegan = one && touches[0].stage == engine::TouchStage::Began && !touches[0].onInterface;
         m_IsInputEnded = one && touches[0].stage == engine::TouchStage::Ended;
         m_InputPositionCurrent = {touches[0].position.x, touches[0].position.y, 0};
     }

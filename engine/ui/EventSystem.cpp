@@ -34,11 +34,14 @@ UIEventSystem::UIEventSystem(Runtime& runtime) : m_Runtime(runtime) {
     // Made first so its input hook runs before ours and we read this frame's touches.
     m_Input = &m_Runtime.Service<InputSystem>();
     m_InputHook = m_Runtime.AddHook(FramePhase::Input, [this](float) { ReadInput(); });
+    // A touch that begins on a hit target is the interface's, whoever reads the touches first.
+    m_Input->interfaceAt = [this](Vector2 p) { return IsProcessing() && IsPointerOverUI(p); };
     // Keep Transforms in step with the layout for code that reads transform().position.
     m_Hook = m_Runtime.AddHook(FramePhase::LateUpdate, [this](float) { Canvas::ForceUpdateCanvases(m_Runtime.scene()); });
 }
 
 UIEventSystem::~UIEventSystem() {
+    m_Input->interfaceAt = nullptr;
     m_Runtime.RemoveHook(m_Hook);
     m_Runtime.RemoveHook(m_InputHook);
 }

@@ -114,6 +114,7 @@ bool InputSystem::Apply(const InputEvent& e) {
                 f.t.fingerId = e.id;
                 f.t.stage = TouchStage::Began;
                 f.t.position = f.t.pressPosition = e.position;
+                f.t.onInterface = IsOnInterface(e.position);
                 f.changed = true;
                 m_Real.push_back(f);
             }
@@ -183,6 +184,7 @@ void InputSystem::BuildTouches(float dt) {
     if (m_MouseDown[0]) {
         m_SimHeld = true;
         m_SimPress = m_SimLast = m_MousePos;
+        m_SimOnInterface = IsOnInterface(m_MousePos);
         t.stage = TouchStage::Began;
     } else if (m_SimHeld) {
         t.deltaPosition = m_MousePos - m_SimLast;
@@ -198,6 +200,7 @@ void InputSystem::BuildTouches(float dt) {
     }
     t.position = m_MousePos;
     t.pressPosition = m_SimPress;
+    t.onInterface = m_SimOnInterface;
     m_Touches.push_back(t);
 }
 

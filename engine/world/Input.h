@@ -44,6 +44,9 @@ struct Touch {
     Vector2 pressPosition;  // where it began
     float deltaTime = 0;    // real seconds since the previous frame
     int tapCount = 1;
+    // It began on the interface (a button, the banner, an ad, a popup): the whole touch belongs
+    // to the interface and world input (presses, swipes, drags) leaves it alone.
+    bool onInterface = false;
 };
 
 struct InputEvent {
@@ -80,6 +83,11 @@ public:
     bool simulateTouchWithMouse = true;
     // While the mouse is up, the first touch drives mouse button 0 and the mouse position.
     bool simulateMouseWithTouches = true;
+
+    // Whether a point is on the interface; the UI event system sets it. A touch is marked
+    // onInterface when it begins on it.
+    std::function<bool(Vector2)> interfaceAt;
+    bool IsOnInterface(Vector2 p) const { return interfaceAt && interfaceAt(p); }
 
     // Reads the sources and builds this frame's state; the runtime calls it in FramePhase::Input.
     void Update(float unscaledDelta);
@@ -119,6 +127,7 @@ private:
     std::vector<Touch> m_Touches;
     // Mouse button 0 as a touch.
     bool m_SimHeld = false;
+    bool m_SimOnInterface = false;
     Vector2 m_SimPress, m_SimLast;
 
     bool m_Mouse[3] = {}, m_MouseDown[3] = {}, m_MouseUp[3] = {};

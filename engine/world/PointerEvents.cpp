@@ -20,10 +20,10 @@ void PointerEventSystem::Update() {
     InputSystem& in = m_Runtime.Service<InputSystem>();
     std::vector<std::pair<int, Vector2>> presses;
     for (const Touch& t : in.touches())
-        if (t.stage == TouchStage::Began) presses.push_back({t.fingerId, t.position});
+        if (t.stage == TouchStage::Began && !t.onInterface) presses.push_back({t.fingerId, t.position});
     if (in.touches().empty() && in.GetMouseButtonDown(0)) {
         Vector3 m = in.mousePosition();
-        presses.push_back({-1, {m.x, m.y}});
+        if (!in.IsOnInterface({m.x, m.y})) presses.push_back({-1, {m.x, m.y}});
     }
     for (auto& [id, pos] : presses) {
         if (!enabled) break;  // a handler may switch the system off

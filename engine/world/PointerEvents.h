@@ -1,7 +1,7 @@
 #pragma once
 // Pointer-down notifications on scene colliders: when a finger (or the left mouse button) goes
 // down, a ray is cast from a camera through the pointer and every active, enabled component of the
-// hit collider's object gets OnPointerDown.
+// hit collider's object gets OnPointerDown. A press that lands on the interface is not cast.
 #include "engine/core/Object.h"
 #include "engine/world/Camera.h"
 #include "engine/world/Physics.h"

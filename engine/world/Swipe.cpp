@@ -51,6 +51,7 @@ void SwipeDetector::Update(float dt) {
     const auto& touches = m_Runtime.Service<InputSystem>().touches();
     for (auto& t : m_Tracks) t.seen = false;
     for (const Touch& touch : touches) {
+        if (touch.onInterface) continue;  // the interface's touch: no swipe on the field
         auto it = std::find_if(m_Tracks.begin(), m_Tracks.end(), [&](const Track& t) { return t.finger == touch.fingerId; });
         if (touch.stage == TouchStage::Began || it == m_Tracks.end()) {
             if (it != m_Tracks.end()) m_Tracks.erase(it);

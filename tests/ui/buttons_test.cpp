@@ -6,6 +6,7 @@
 
 #include "engine/platform/Device.h"
 #include "engine/platform/Sound.h"
+#include "engine/world/Input.h"
 
 namespace {
 
@@ -288,6 +289,42 @@ TEST_F(Buttons, EveryButtonIsNamedAfterItsFieldAndLargeEnoughToHit) {
     EXPECT_TRUE(Shown(InGame().btnLevelWin));
     ASSERT_TRUE(Press("btnLevelLose"));
     EXPECT_EQ(GameData().gameState, Tarn::GameState::Lose);
+}
+
+}  // namespace
+
+namespace {
+
+// A tap on a button that lies over a bar presses the button only: the bar stays shut. The
+// scripted taps go through the real input path (input system, pointer casts, UI hit testing).
+TEST_F(Buttons, AButtonOverABarTakesTheTapAndTheBarStaysShut) {
+    Build(1);
+    PlugDoor* bar = Level()->plugDoors.at(0);
+    engine::Vector3 s = scene.mapCamera->ProjectToScreen(bar->transform().position());
+    const engine::Vector2 onBar{s.x, s.y};
+    // The sound button, moved over the bar.
+    auto* rect = InGame().btnSound->entity()->Get<engine::UiRect>();
+    ASSERT_NE(rect, nullptr);
+    engine::Rect r = rect->screenRect();
+    engine::Vector2 centre{r.x + r.width / 2, r.y + r.height / 2};
+    rect->anchorPos = rect->anchorPos + (onBar - centre);  // the canvas is at scale 1 on 1080x1920
+    engine::Canvas::ForceUpdateCanvases(rt->scene());
+    ASSERT_EQ(engine::UIEventSystem::Get().ButtonAt(onBar), InGame().btnSound) << "fixture: the button covers the bar";
+
+    auto input = std::make_shared<engine::ScriptedInput>();
+    rt->Service<engine::InputSystem>().AddSource(input);
+    input->AtFrame(rt->frameCount + 1).Tap(onBar);
+    StepSeconds(2);
+    EXPECT_FALSE(Player().sound) << "the button did not take the tap";
+    EXPECT_EQ(probe->Count(Ev::ON_START_MOVE_DOOR), 0) << "the tap on the button also moved the bar";
+    EXPECT_FALSE(Level()->IsEndGame());
+
+    // Moved away again, the same tap opens the bar (and wins the level).
+    rect->anchorPos = rect->anchorPos + engine::Vector2{0, 10000};
+    engine::Canvas::ForceUpdateCanvases(rt->scene());
+    input->AtFrame(rt->frameCount + 1).Tap(onBar);
+    StepSeconds(1);
+    EXPECT_EQ(probe->Count(Ev::ON_START_MOVE_DOOR), 1);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include "UiFixture.h"
+#include "engine/world/Physics.h"
+#include "engine/world/PointerEvents.h"
+#include "engine/world/Swipe.h"
 
 using namespace uitest;
 
@@ -183,4 +186,62 @@ TEST_F(UiTest, ScriptedTapsReachButtonsThroughTheInputSystem) {
     script->AtFrame(14).Tap({540, 960});
     for (int i = 0; i < 6; ++i) rt.Step(1.0 / 60);
     EXPECT_EQ(*b.clicks, 1);
+}
+
+// A touch that begins on the interface is the interface's alone: the collider under a button
+// hears no press and no swipe, while a touch that begins on the field and is released over the
+// button stays the field's (the button is not clicked).
+TEST_F(UiTest, TouchesThatBeginOnTheInterfaceNeverReachTheWorldBeneath) {
+    struct Heard : Component {
+        int* presses;
+        explicit Heard(int* p) : presses(p) {}
+        void OnPointerDown(const PointerEventData&) override { ++*presses; }
+    };
+    rt.Service<PointerEventSystem>();
+    auto& swipes = rt.Service<SwipeDetector>();
+    int swiped = 0;
+    swipes.Subscribe(SwipeEvent::Start, [&](const Gesture&) { ++swiped; });
+    Entity* camGo = scene.CreateObject("cam");
+    camGo->tag = "MainCamera";
+    camGo->transform().set_position({0, 0, -10});
+    auto* cam = camGo->Add<Camera>();
+    int presses = 0;
+    Entity* bar = scene.CreateObject("bar");
+    bar->Add<BoxShape>()->size = {40, 40, 1};  // covers the whole view
+    bar->Add<Heard>(&presses);
+    ASSERT_TRUE(cam);
+
+    auto* canvas = MakeCanvas("Canvas");
+    auto skip = MakeButton("Skip", canvas, {0, -600});
+    Vector2 onButton = Centre(*skip.button->entity()->Get<UiRect>());
+    Vector2 onField{540, 960};
+    auto script = std::make_shared<ScriptedInput>();
+    rt.Service<InputSystem>().AddSource(script);
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) rt.Step(1.0 / 60);
+    };
+
+    script->AtFrame(2).Tap(onButton);
+    run(6);
+    EXPECT_EQ(*skip.clicks, 1);
+    EXPECT_EQ(presses, 0) << "the tap on the button also pressed the bar beneath it";
+
+    // Dragged from the button across the field: still no swipe on the field.
+    script->AtFrame(rt.frameCount + 1).TouchDown(onButton).Wait(2).TouchMove(onField).Wait(2).TouchUp(onField);
+    run(8);
+    EXPECT_EQ(presses, 0);
+    EXPECT_EQ(swiped, 0);
+
+    // Begun on the field, released over the button: the field's press and swipe, no click.
+    script->AtFrame(rt.frameCount + 1).TouchDown(onField).Wait(2).TouchMove(onButton).Wait(2).TouchUp(onButton);
+    run(8);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(swiped, 1);
+    EXPECT_EQ(*skip.clicks, 1);
+
+    // The mouse as the pointer behaves the same.
+    rt.Service<InputSystem>().simulateTouchWithMouse = false;
+    script->AtFrame(rt.frameCount + 1).Click(onButton).Wait(3).Click(onField);
+    run(8);
+    EXPECT_EQ(presses, 2);
 }
