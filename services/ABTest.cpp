@@ -1,5 +1,6 @@
 #include "services/ABTest.h"
 
+#include <map>
 #include <set>
 
 #include "engine/core/Log.h"
@@ -40,12 +41,13 @@ bool AnalyticABTestModule::Validate(const ABTestConfig& c) {
     return ok;
 }
 
-int AnalyticABTestModule::Clamp(const ABTestConfig& c, int v) {
+int AnalyticABTestModule::VariantIndex(const ABTestConfig& c, int v) {
     const int n = static_cast<int>(c.ListEventsAB.size());
     if (v >= 0 && v < n) return v;
-    int d = c.DefaultValue;
-    if (d >= 0 && d < n) return d;
-    return 0;
+    const int d = c.DefaultValue >= 0 && c.DefaultValue < n ? c.DefaultValue : 0;
+    engine::Log::Warning("AB value out of range:" + c.KeyName + "," + std::to_string(v) + "; variant " +
+                         std::to_string(d) + " used");
+    return d;
 }
 
 int AnalyticABTestModule::GetRandomIndexByRatioList(const std::vector<int>& ratio, int itemLength) {
@@ -79,12 +81,10 @@ void AnalyticABTestModule::SetUpTest(const ABTestConfig& config, int versionCode
     if (m_Data->HasKey(c.KeyName)) return;
     const int n = static_cast<int>(c.ListEventsAB.size());
     int drawn = GetRandomIndexByRatioList(c.ListRandomRatio, n);
-    int value = c.IsForceValue ? Clamp(c, c.ForceValue) : drawn % n;
-    if (c.IsForceValue && value != c.ForceValue)
-        engine::Log::Warning("AB forced value out of range:" + c.KeyName + "; default used");
+    int value = c.IsForceValue ? c.ForceValue : drawn % n;
     m_Data->SetInt(c.KeyName, value);
     m_Data->SetInt("Ver" + c.KeyName, versionCode);
-    if (actionLog) actionLog(c.ListEventsAB[value]);
+    if (actionLog) actionLog(c.ListEventsAB[VariantIndex(c, value)]);
     engine::Log::Info("AB Test: " + c.KeyName);
     engine::Log::Info("AB Value: " + std::to_string(value));
 }
@@ -98,8 +98,10 @@ int AnalyticABTestModule::GetValue(const std::string& key, int defaultValue) {
     auto it = m_Configs.find(key);
     if (it == m_Configs.end()) return defaultValue;
     const ABTestConfig& c = it->second;
-    if (c.IsForceValue) return Clamp(c, c.ForceValue);
-    return Clamp(c, m_Data->GetInt(key, c.DefaultValue));
+    if (c.IsForceValue) return c.ForceValue;
+    const int v = m_Data->GetInt(key, c.DefaultValue);
+    const int n = static_cast<int>(c.ListEventsAB.size());
+    return v >= 0 && n > 0 ? v % n : v;
 }
 
 const ABTestConfig* AnalyticABTestModule::GetConfig(const std::string& key) {
@@ -129,6 +131,12 @@ void ABTestController::BehaviourStart() {
     const ABTestConfig& last = services->config->abTestConfigs.back();
     IAnalyticABTestService* ab = services->ABTest();
     int current = ab->GetValue(last.KeyName, 0);
+    auto apply = VariantOperation(last.KeyName);
+    if (apply) {
+        apply(current);
+        engine::Log::Info("AB applied: " + last.KeyName + " = " + std::to_string(current));
+        if (afterApply) afterApply();  // the developer's switches still win
+    }
     UpdateUI();
     if (last.ListEventsAB.empty()) return;
     const std::string key = last.KeyName;
@@ -138,14 +146,30 @@ void ABTestController::BehaviourStart() {
     entry.help = "Variant of the A/B test " + key;
     entry.argument = ConsoleArgument::Choice;
     entry.options = last.ListEventsAB;
-    entry.selected = AnalyticABTestModule::Clamp(last, current);
-    entry.action = [this, key](const std::string& argument) {
+    entry.selected = AnalyticABTestModule::VariantIndex(last, current);
+    entry.action = [this, key, apply](const std::string& argument) {
         int index = std::stoi(argument);
+        if (apply) apply(index);
         UpdateUI();
         if (ServicesController* s = Services()) s->DataNormal()->SetInt(key, index);
         EventController::RaiseEvent(EventList::GamePlay::RESET_CONFIG);
     };
     ConsoleEntries::Shared().Add(std::move(entry));
+}
+
+std::function<void(int)> ABTestController::VariantOperation(const std::string& key) {
+    if (key.find("FullAds") != std::string::npos) return [this](int v) { UpdateAbFullAds(v); };
+    const std::size_t digits = key.find_last_not_of("0123456789") + 1;
+    const std::string date = key.size() - digits == 8 ? key.substr(digits) : std::string();
+    static const std::map<std::string, void (ABTestController::*)(int)> byDate = {
+        {"20210113", &ABTestController::UpdateAbValue20210113}, {"20210118", &ABTestController::UpdateAbValue20210118},
+        {"20210122", &ABTestController::UpdateAbValue20210122}, {"20210128", &ABTestController::UpdateAbValue20210128},
+        {"20210129", &ABTestController::UpdateAbValue20210129}, {"20210205", &ABTestController::UpdateAbValue20210205},
+        {"20210209", &ABTestController::UpdateAbValue20210209}, {"20210219", &ABTestController::UpdateAbValue20210219},
+    };
+    auto it = byDate.find(date);
+    if (it == byDate.end()) return nullptr;
+    return [this, op = it->second](int v) { (this->*op)(v); };
 }
 
 void ABTestController::UpdateUI() {

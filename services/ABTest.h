@@ -35,16 +35,17 @@ public:
                    std::function<void(const std::string&)> actionLog) override;
     bool IsActive(const std::string& key) override;
     bool HasValue(const std::string& key) override { return m_Data->HasKey(key); }
-    // A forced or stored index outside the variants reads as the test's default (itself kept
-    // inside the variants).
+    // A forced value as it stands; a stored non-negative one modulo the number of variants, a
+    // negative one unchanged.
     int GetValue(const std::string& key, int defaultValue) override;
     const ABTestConfig* GetConfig(const std::string& key) override;
 
     // Index by weight: r uniform in [0, sum], the first running total >= r; weights <= 0 never win.
     int GetRandomIndexByRatioList(const std::vector<int>& ratio, int itemLength);
     void Seed(std::uint32_t seed) { m_Rng.seed(seed); }
-    // The stored variant a later read would give, for a config that is not registered.
-    static int Clamp(const ABTestConfig& c, int v);
+    // v as an index into the variants; out of range (a forced or stored value the variants do not
+    // hold) it is logged and the default variant (or the first) is used.
+    static int VariantIndex(const ABTestConfig& c, int v);
 
 private:
     bool Validate(const ABTestConfig& c);
@@ -72,6 +73,11 @@ public:
     // Runs after the A/B-driven switches are set before the first frame (a developer's explicit
     // switches are applied here, so they win over the tests).
     std::function<void()> afterApply;
+
+    // The variant operation the test's key names, or none: a key holding "FullAds" names
+    // UpdateAbFullAds, a key ending in an operation's eight-digit date names that operation
+    // ("ab_level_20210128" -> UpdateAbValue20210128).
+    std::function<void(int)> VariantOperation(const std::string& key);
 
     void UpdateUI();
     void UpdateAbFullAds(int v);

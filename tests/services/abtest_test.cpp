@@ -84,25 +84,32 @@ TEST_F(ABTest, InvalidConfigsAreLoggedAndSkipped) {
     EXPECT_NE(ab.GetConfig("ok"), nullptr);
 }
 
-TEST_F(ABTest, OutOfRangeStoredOrForcedVariantsReadAsTheDefault) {
+// Values are read as stored (modulo the variants) or forced; only where a value picks a variant's
+// name does an out-of-range one fall back to the default, with a warning.
+TEST_F(ABTest, StoredAndForcedValuesReadAsTheyAreAndNeverIndexOutOfRange) {
     AnalyticABTestModule ab(store.get(), 1);
     ABTestConfig c = MakeTest("range", {1, 1, 1});
     c.DefaultValue = 2;
     store->SetInt("range", 7);  // stored by an older build with more variants
     ab.SetUpTest(c, 1, true, nullptr);
-    EXPECT_EQ(ab.GetValue("range", 0), 2);
-    store->SetInt("range", -1);
-    EXPECT_EQ(ab.GetValue("range", 0), 2);
-    store->SetInt("range", 1);
-    EXPECT_EQ(ab.GetValue("range", 0), 1);
+    struct Case {
+        int stored, read;
+    };
+    for (Case k : {Case{7, 1}, Case{-1, -1}, Case{1, 1}, Case{3, 0}}) {
+        store->SetInt("range", k.stored);
+        EXPECT_EQ(ab.GetValue("range", 0), k.read) << "stored " << k.stored;
+    }
+    EXPECT_EQ(AnalyticABTestModule::VariantIndex(c, -1), 2);
 
     ABTestConfig forced = MakeTest("forced", {1, 1});
     forced.IsForceValue = true;
     forced.ForceValue = 5;
     std::string reported;
     ab.SetUpTest(forced, 1, true, [&](const std::string& v) { reported = v; });
-    EXPECT_EQ(reported, "forced_v0");
-    EXPECT_EQ(ab.GetValue("forced", 1), 0);
+    EXPECT_EQ(reported, "forced_v0");  // the name falls back to the default variant
+    EXPECT_TRUE(log.Has("AB value out of range:forced,5; variant 0 used"));
+    EXPECT_EQ(store->GetInt("forced", -9), 5);
+    EXPECT_EQ(ab.GetValue("forced", 1), 5);
 }
 
 TEST_F(ABTest, FacadeReportsTheDrawAndTheConsoleSwitchesTheVariant) {
@@ -140,6 +147,40 @@ TEST_F(ABTest, FacadeReportsTheDrawAndTheConsoleSwitchesTheVariant) {
     ASSERT_TRUE(Tarn::ConsoleEntries::Shared().Run("ab_last", "0"));
     EXPECT_EQ(s->DataNormal()->GetInt("ab_last", -1), 0);
     EXPECT_EQ(s->ABTest()->GetValue("ab_last", 9), 0);
+    EXPECT_FALSE(ab->VariantOperation("ab_last"));
+}
+
+// The last test's key names the variant operation; its variant is applied before the first frame
+// (a developer's switch still wins), and the console's choice applies the chosen one.
+TEST_F(ABTest, TheLastTestsVariantIsAppliedAndTheConsoleReappliesIt) {
+    Tarn::ServicesConfig config;
+    ABTestConfig level = MakeTest("ab_level_20210128", {1, 1, 1, 1});
+    level.IsForceValue = true;
+    level.ForceValue = 3;
+    config.abTestConfigs = {MakeTest("ab_FullAds", {1, 1}), level};
+    engine::Entity* root = rt->scene().CreateInactive("Events");
+    auto* s = rt->scene().CreateObject("Services", root)->Add<Tarn::ServicesController>();
+    s->config = &config;
+    auto* ab = rt->scene().CreateObject("AB", root)->Add<Tarn::ABTestController>();
+    root->Add<Tarn::EventController>();
+    ab->afterApply = [] { Tarn::Pool::Get<Tarn::Game>()->isDirectionPlug = true; };
+    root->SetActive(true);
+    rt->Step(0.02);
+    Tarn::Game* game = Tarn::Pool::Get<Tarn::Game>();
+    EXPECT_EQ(game->levelVer, 6);
+    EXPECT_TRUE(game->isDirectionPlug);  // variant 3 clears it; the developer's switch wins
+    EXPECT_TRUE(log.Has("AB applied: ab_level_20210128 = 3"));
+    ASSERT_TRUE(Tarn::ConsoleEntries::Shared().Run("ab_level_20210128", "1"));
+    EXPECT_EQ(game->levelVer, 5);
+
+    struct Case {
+        const char* key;
+        bool named;
+    } cases[] = {{"ab_FullAds", true}, {"ab_20210209", true}, {"x20210219", true}, {"ab_20210210", false},
+                 {"ab_120210209", false}, {"ab", false}};
+    for (const Case& c : cases) EXPECT_EQ(static_cast<bool>(ab->VariantOperation(c.key)), c.named) << c.key;
+    ab->VariantOperation("ab_FullAds")(1);
+    EXPECT_EQ(game->timeDelayFullAds, 60);
 }
 
 TEST_F(ABTest, VariantOperationsSetTheirSwitches) {
