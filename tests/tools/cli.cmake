@@ -17,7 +17,7 @@ function(tarn_cli_test name program rc)
 endfunction()
 
 # Each program with its commands.
-set(_cli_programs "tarn" "tarn-level|build|validate|graph|render|solve|analyze" "tarn-procedural|solve|list" "tarn-sim")
+set(_cli_programs "tarn" "tarn-level|build|validate|graph|render|solve|analyze|curve" "tarn-procedural|solve|list" "tarn-sim")
 foreach(entry ${_cli_programs})
   string(REPLACE "|" ";" commands "${entry}")
   list(POP_FRONT commands program)

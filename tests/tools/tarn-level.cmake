@@ -61,6 +61,17 @@ tarn_level_test(analyze_json 0 ARGS analyze --json --wins ${_tl_fix}/good_key.ta
 tarn_level_test(analyze_table 2 ARGS analyze ${_tl_fix}/bad_glyph.tarn ${_tl_fix}/good_key.tarn
   OUT "good_key.tarn \\(good_key\\): 5 positions, 7 taps.*shortest win +2 moves, 1 winning lists.*greedy player +wins: 1 2"
   ERR "bad_glyph.tarn:10:5:")
+# The difficulty curve of each list the game can select: fixture levels whose pSafe20 rank
+# 1.0, 0.99998, 0.999998, 0.999 and 0 (hardest); the first two listLevelVer elements are never read
+# (their level does not exist), ties share their mean rank, a missing list is named.
+tarn_level_test(curve_lists 0 ARGS curve --config ${_tl_fix}/curve_config.json --levels ${_tl_fix}
+  OUT "^default: 5 levels, Spearman 1.000\nlevelVer 3: 5 levels, Spearman -1.000\nlevelVer 4: 3 levels, Spearman -0.500\nlevelVer 5: 3 levels, Spearman -0.866\nlevelVer 6: no list\n$")
+tarn_level_test(curve_json_below_min 4 ARGS curve --config ${_tl_fix}/curve_config.json --levels ${_tl_fix} --json --min 0.9
+  OUT "^\\{\"list\":\"default\",\"levelVer\":\\[1,2\\],\"levels\":5,\"spearman\":1.0,\"entries\":\\[\\{\"name\":\"wide_40x20\",\"pSafe20\":1.0\\},.*\"list\":\"levelVer 6\",\"levelVer\":\\[6\\],\"levels\":0,\"spearman\":null,\"absent\":true")
+tarn_level_test(curve_missing_level 2 ARGS curve --config ${_tl_fix}/curve_config.json --levels ${_tl_fix}/no_such_folder
+  ERR "no level good_key \\(.tarn or .json\\)" OUT "default: 5 levels, Spearman - \\(entries missing\\)")
+# The game's own configuration and levels, as the game finds them.
+tarn_level_test(curve_shipped 0 ARGS curve OUT "^default: [0-9]+ levels, Spearman -?[01].[0-9][0-9][0-9]\nlevelVer 3: ")
 # Listed B, A, G, the game joins B and A first where the solver would join G and A.
 tarn_level_test(graph_order_clash 3 ARGS graph ${_tl_fix}/graph_order.tarn
   ERR "not the node order, and after the moves 1 the game joins crowds B and A while the solver joins G and A")

@@ -6,9 +6,11 @@
 //   tarn-level solve LEVEL [--max N]                  the shortest wins
 //   tarn-level generate --difficulty BAND --count N --seed S -o DIR   new levels in a band
 //   tarn-level analyze LEVEL... [--json] [--wins]     every position of each level, and its figures
+//   tarn-level curve [--config FILE] [--levels DIR]... [--json] [--each] [--min R]   difficulty along each list
 // LEVEL is a level source (.tarn) or level data (.json).
 // Exit status: 0 good, 2 bad input (messages "file:line:col: message" on stderr) or a bad command
-// line, 1 I/O, 3 the level graph cannot express the level (the reasons on stderr).
+// line, 1 I/O, 3 the level graph cannot express the level (the reasons on stderr), 4 a level list
+// below curve's --min.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "level/render/LevelRender.h"
 #include "level/source/LevelAnalysis.h"
 #include "level/source/LevelSource.h"
+#include "tools/tarn-level/Curve.h"
 
 namespace {
 
@@ -40,6 +43,7 @@ constexpr const char* kSynopsis =
     "       tarn-level solve LEVEL [--max N]\n"
     "       tarn-level generate --difficulty BAND --count N --seed S -o DIR\n"
     "       tarn-level analyze LEVEL... [--json] [--wins]\n"
+    "       tarn-level curve [--config FILE] [--levels DIR]... [--json] [--each] [--min R]\n"
     "       tarn-level COMMAND --help";
 
 constexpr const char* kFooter =
@@ -253,6 +257,8 @@ int main(int argc, char** argv) {
     analyze->add_option("LEVEL", sources, "Level sources or level data")->type_name("")->required();
     analyze->add_flag("--json", asJson, "One JSON object per level, one a line");
     analyze->add_flag("--wins", withWins, "Also every shortest winning move list");
+    TarnLevelTool::CurveArgs curveArgs;
+    CLI::App* curve = TarnLevelTool::AddCurveCommand(app, curveArgs, kFooter);
     // "tarn-level help" is the same as --help.
     std::vector<const char*> args(argv, argv + argc);
     if (args.size() == 2 && std::string(args[1]) == "help") args[1] = "--help";
@@ -347,6 +353,7 @@ int main(int argc, char** argv) {
     }
     if (*generate) return Generate(band, count, seed, threads, mechanics, against, prefix, out);
     if (*analyze) return Analyze(sources, asJson, withWins);
+    if (*curve) return TarnLevelTool::Curve(curveArgs);
     if (*build) {
         Tarn::LevelDataAsset asset;
         try {
