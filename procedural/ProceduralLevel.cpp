@@ -11,6 +11,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 
 namespace Tarn {
 
@@ -120,6 +121,12 @@ bool ProceduralLevel::StartThread(std::function<void()> body) {
     if (m_Thread.joinable()) m_Thread.join();
     m_Stop = false;
     m_Running = true;
+    if constexpr (!engine::kHasThreads) {
+        // No background thread in the browser: the run finishes before this returns.
+        body();
+        m_Running = false;
+        return true;
+    }
     m_Thread = std::thread([this, body = std::move(body)] {
         body();
         m_Running = false;
@@ -345,7 +352,11 @@ void ProceduralLevel::SolveDeferred(int threads) {
     const int workers = std::max(1, std::min<int>(threads, static_cast<int>(total)));
     std::vector<std::thread> pool;
     pool.reserve(workers);
-    for (int t = 0; t < workers; ++t) pool.emplace_back(work);
+    if constexpr (engine::kHasThreads) {
+        for (int t = 0; t < workers; ++t) pool.emplace_back(work);
+    } else {
+        work();  // every list in turn, folded below in the same order
+    }
     for (size_t i = 0; i < total; ++i) {
         Slot slot;
         {

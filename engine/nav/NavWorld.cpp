@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 
 namespace engine {
 namespace {
@@ -427,6 +428,7 @@ struct NavWorld::Impl {
         };
         int threads = settings.buildThreads > 0 ? settings.buildThreads
                                                 : int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+        if constexpr (!kHasThreads) threads = 1;
         threads = std::max(1, std::min(threads, ntiles));
         if (threads == 1) {
             worker();

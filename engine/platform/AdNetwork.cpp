@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadDispatcher.h"
+#include "engine/core/Platform.h"
 #include "engine/core/Runtime.h"
 
 namespace engine {
@@ -159,12 +160,19 @@ SimulatedAdNetwork::~SimulatedAdNetwork() { *m_Alive = false; }
 
 void SimulatedAdNetwork::Post(std::function<void()> fn) {
     // The way an SDK answers: from its own thread, into the main-thread queue.
+    // Without threads the answer goes straight into the queue: the caller sees it at the same
+    // point, the next drain.
     std::weak_ptr<bool> alive = m_Alive;
-    std::thread worker([alive, fn = std::move(fn)] {
+    auto answer = [alive, fn = std::move(fn)] {
         MainThreadDispatcher::Main().Enqueue([alive, fn] {
             if (auto a = alive.lock(); a && *a) fn();
         });
-    });
+    };
+    if constexpr (!kHasThreads) {
+        answer();
+        return;
+    }
+    std::thread worker(std::move(answer));
     worker.join();
 }
 

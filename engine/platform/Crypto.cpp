@@ -1,6 +1,10 @@
 #include "engine/platform/Crypto.h"
 
-#include <openssl/evp.h>
+#include <mbedtls/aes.h>
+#include <mbedtls/base64.h>
+#include <mbedtls/md.h>
+#include <mbedtls/md5.h>
+#include <mbedtls/pkcs5.h>
 
 #include <array>
 #include <memory>
@@ -8,32 +12,34 @@
 namespace engine::Crypto {
 namespace {
 
-struct CipherCtxDeleter {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
-struct MdCtxDeleter {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
 std::optional<Bytes> RunCipher(bool encrypt, std::span<const std::uint8_t> in, std::span<const std::uint8_t> key,
                                std::span<const std::uint8_t> iv) {
     if (key.size() != 32 || iv.size() != 16) return std::nullopt;
     if (!encrypt && (in.empty() || in.size() % 16 != 0)) return std::nullopt;
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) return std::nullopt;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)
-        return std::nullopt;
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
-    Bytes out(in.size() + 16);
-    int len = 0, total = 0;
-    if (!in.empty()) {
-        if (EVP_CipherUpdate(ctx.get(), out.data(), &len, in.data(), static_cast<int>(in.size())) != 1)
-            return std::nullopt;
-        total = len;
+    // PKCS#7 by hand around the raw CBC mode: a whole pad block when the input fills its last block.
+    Bytes buf(in.begin(), in.end());
+    if (encrypt) {
+        std::size_t pad = 16 - buf.size() % 16;
+        buf.insert(buf.end(), pad, static_cast<std::uint8_t>(pad));
     }
-    if (EVP_CipherFinal_ex(ctx.get(), out.data() + total, &len) != 1) return std::nullopt;
-    total += len;
-    out.resize(static_cast<std::size_t>(total));
+    mbedtls_aes_context ctx;
+    mbedtls_aes_init(&ctx);
+    int rc = encrypt ? mbedtls_aes_setkey_enc(&ctx, key.data(), 256) : mbedtls_aes_setkey_dec(&ctx, key.data(), 256);
+    std::array<unsigned char, 16> chain{};
+    std::copy(iv.begin(), iv.end(), chain.begin());
+    Bytes out(buf.size());
+    if (rc == 0)
+        rc = mbedtls_aes_crypt_cbc(&ctx, encrypt ? MBEDTLS_AES_ENCRYPT : MBEDTLS_AES_DECRYPT, buf.size(), chain.data(),
+                                   buf.data(), out.data());
+    mbedtls_aes_free(&ctx);
+    if (rc != 0) return std::nullopt;
+    if (!encrypt) {
+        std::uint8_t pad = out.back();
+        if (pad == 0 || pad > 16) return std::nullopt;
+        for (std::size_t i = out.size() - pad; i < out.size(); ++i)
+            if (out[i] != pad) return std::nullopt;
+        out.resize(out.size() - pad);
+    }
     return out;
 }
 
@@ -49,14 +55,9 @@ int DecodeValue(char c) {
 }  // namespace
 
 Bytes Md5(std::span<const std::uint8_t> data) {
-    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
-    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
-    unsigned int len = 0;
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1 ||
-        EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 ||
-        EVP_DigestFinal_ex(ctx.get(), md.data(), &len) != 1)
-        return {};
-    return Bytes(md.begin(), md.begin() + len);
+    Bytes md(16);
+    if (mbedtls_md5_ret(data.data(), data.size(), md.data()) != 0) return {};
+    return md;
 }
 
 std::string ToHex(std::span<const std::uint8_t> data) {
@@ -75,8 +76,10 @@ std::string Md5Hex(std::span<const std::uint8_t> data) { return ToHex(Md5(data))
 std::string Base64Encode(std::span<const std::uint8_t> data) {
     if (data.empty()) return {};
     std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(), static_cast<int>(data.size()));
-    out.resize(static_cast<std::size_t>(n));
+    std::size_t n = 0;
+    if (mbedtls_base64_encode(reinterpret_cast<unsigned char*>(out.data()), out.size(), &n, data.data(), data.size()) != 0)
+        return {};
+    out.resize(n);
     return out;
 }
 
@@ -117,10 +120,15 @@ std::optional<Bytes> Aes256CbcDecrypt(std::span<const std::uint8_t> cipher, std:
 Bytes Pbkdf2HmacSha1(std::string_view password, std::span<const std::uint8_t> salt, int iterations,
                      std::size_t length) {
     Bytes out(length);
-    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                          static_cast<int>(salt.size()), iterations, EVP_sha1(), static_cast<int>(length),
-                          out.data()) != 1)
-        return {};
+    mbedtls_md_context_t ctx;
+    mbedtls_md_init(&ctx);
+    int rc = mbedtls_md_setup(&ctx, mbedtls_md_info_from_type(MBEDTLS_MD_SHA1), 1);
+    if (rc == 0)
+        rc = mbedtls_pkcs5_pbkdf2_hmac(&ctx, reinterpret_cast<const unsigned char*>(password.data()), password.size(),
+                                       salt.data(), salt.size(), static_cast<unsigned int>(iterations),
+                                       static_cast<std::uint32_t>(length), out.data());
+    mbedtls_md_free(&ctx);
+    if (rc != 0) return {};
     return out;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Standard primitives on OpenSSL: MD5, Base64, AES-256-CBC with PKCS#7, PBKDF2-HMAC-SHA1.
+// Standard primitives on mbed TLS (the desktop and the browser build alike): MD5, Base64, AES-256-CBC with PKCS#7, PBKDF2-HMAC-SHA1.
 // Nothing here throws on bad input; failures come back as an empty optional.
 #include <cstdint>
 #include <optional>
