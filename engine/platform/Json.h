@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Checked.h"
+
 namespace nlohmann {
 template <typename T>
 struct adl_serializer<std::optional<T>> {
@@ -40,6 +42,28 @@ inline std::optional<Json> ParseJson(std::string_view text) {
     Json j = Json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     return j;
+}
+
+// A number read from JSON through the checks of engine/core/Checked.h; a value that is not a
+// number (a string, a bool, null, an object) gives the fallback, logged.
+template <class N>
+N CheckedFromJson(const Json& j, N lo, N hi, N fallback, std::string_view what, OutOfRange mode = OutOfRange::Clamp) {
+    if (!j.is_number()) {
+        checked_detail::Report(what, j.is_string() ? "'" + j.get<std::string>() + "'" : j.dump(),
+                               "not a number, using " + checked_detail::Describe(static_cast<double>(fallback)));
+        return fallback;
+    }
+    return Checked<N>(j.get<double>(), lo, hi, fallback, what, mode);
+}
+
+// The member `key` of an object: absent (or j not an object) gives the fallback silently.
+template <class N>
+N CheckedMember(const Json& j, std::string_view key, N lo, N hi, N fallback, std::string_view what = {},
+                OutOfRange mode = OutOfRange::Clamp) {
+    if (!j.is_object()) return fallback;
+    auto it = j.find(key);
+    if (it == j.end()) return fallback;
+    return CheckedFromJson<N>(*it, lo, hi, fallback, what.empty() ? key : what, mode);
 }
 
 }  // namespace engine

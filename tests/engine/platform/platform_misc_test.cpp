@@ -88,6 +88,18 @@ TEST(Json, FieldsDumpInDeclaredOrderAndMissingMembersKeepDefaults) {
     EXPECT_EQ(engine::ParseJson(engine::Json(r).dump())->get<demo::Record>().speed, 3.3333333f);
 }
 
+TEST(Json, CheckedNumbersTakeOnlyNumbersInRange) {
+    auto j = engine::Json::parse(R"({"cap": 1e300, "neg": -1, "text": "12", "flag": true, "ok": 7, "big": 18446744073709551615})");
+    EXPECT_EQ(engine::CheckedMember<int>(j, "cap", 1, 5000, 50), 5000);
+    EXPECT_EQ(engine::CheckedMember<int>(j, "neg", 1, 5000, 50), 1);
+    EXPECT_EQ(engine::CheckedMember<int>(j, "text", 1, 5000, 50), 50);
+    EXPECT_EQ(engine::CheckedMember<int>(j, "flag", 1, 5000, 50), 50);
+    EXPECT_EQ(engine::CheckedMember<int>(j, "ok", 1, 5000, 50), 7);
+    EXPECT_EQ(engine::CheckedMember<int>(j, "big", 1, 5000, 50), 5000);
+    EXPECT_EQ(engine::CheckedMember<int>(j, "absent", 1, 5000, 50), 50);
+    EXPECT_EQ(engine::CheckedMember<int>(engine::Json::array(), "cap", 1, 5000, 50), 50);
+}
+
 TEST(Image, PngRoundTripAndBadData) {
     TempDir dir("img");
     engine::Bitmap img(3, 2);
