@@ -5,8 +5,11 @@
 // field added to the table shows up in all three.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -77,6 +80,8 @@ N ParseNumber(const std::string& text) {
         used = 0;
     }
     if (t.empty() || used != t.size()) throw FieldParseError("'" + text + "' is not a number");
+    if constexpr (std::is_floating_point_v<N>)
+        if (!std::isfinite(v)) throw FieldParseError("'" + text + "' is not a finite number");
     return v;
 }
 
@@ -193,10 +198,32 @@ Field<T> MakeField(std::string name, V T::*member) {
     f.fromJson = [member, n = f.name](T& o, const engine::Json& j) {
         auto it = j.find(n);
         if (it == j.end()) return;
-        if constexpr (std::is_enum_v<V>) o.*member = static_cast<V>(it->template get<int>());
+        // Stored numbers are checked: an enum outside its members or a number its field cannot
+        // hold keeps the field's value (logged) rather than reaching an undefined cast.
+        // A member of the wrong type still throws (the callers refuse the whole file).
+        auto enumValue = [&n]<class En>(const engine::Json& e, En current) {
+            if (!e.is_number()) return static_cast<En>(e.template get<int>());
+            constexpr int last = static_cast<int>(std::size(EnumNames<En>::names)) - 1;
+            return static_cast<En>(engine::CheckedFromJson<int>(e, 0, last, static_cast<int>(current), n,
+                                                                engine::OutOfRange::Fallback));
+        };
+        if constexpr (std::is_enum_v<V>) o.*member = enumValue(*it, o.*member);
         else if constexpr (IsEnumVector<V>::value) {
             (o.*member).clear();
-            for (const auto& e : *it) (o.*member).push_back(static_cast<typename V::value_type>(e.template get<int>()));
+            for (const auto& e : *it) (o.*member).push_back(enumValue(e, typename V::value_type{}));
+        } else if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
+            if (!it->is_number()) o.*member = it->template get<V>();
+            else o.*member = engine::CheckedFromJson<V>(*it, std::numeric_limits<V>::lowest(),
+                                                        std::numeric_limits<V>::max(), o.*member, n);
+        } else if constexpr (IsVector<V>::value) {
+            using E = typename V::value_type;
+            if constexpr (std::is_arithmetic_v<E> && !std::is_same_v<E, bool>) {
+                (o.*member).clear();
+                for (const auto& e : *it)
+                    (o.*member).push_back(!e.is_number() ? e.template get<E>()
+                                                         : engine::CheckedFromJson<E>(e, std::numeric_limits<E>::lowest(),
+                                                                                      std::numeric_limits<E>::max(), E{}, n));
+            } else o.*member = it->template get<V>();
         } else o.*member = it->template get<V>();
     };
     return f;

@@ -16,14 +16,22 @@ struct FieldTable<Tarn::Param> {
     static const std::vector<Field<Tarn::Param>>& Get();
 };
 
-// Replaces cfg.listParams by the sheet's rows; done(true, change count) or done(false, error),
-// with listParams untouched on failure (outside editor mode: "Must use in Engine Editor").
+enum class SheetOutcome {
+    Done,
+    NotFetched,  // outside editor mode ("Must use in Engine Editor") or the download failed
+    Refused,     // the answer is not a usable sheet: not a list of rows, no rows, no matching header, a bad cell
+};
+
+// Replaces cfg.listParams by the sheet's rows; done(Done, change count, "") or done(other, 0,
+// error), with listParams untouched on failure.
 void SetDataFromSheetDoc(Tarn::ListLevelTemplateConfig& cfg, const std::string& assetName,
-                         std::function<void(bool ok, int changeCount, const std::string& error)> done);
+                         std::function<void(SheetOutcome, int changeCount, const std::string& error)> done);
 
 // The editor command: reads the game configuration JSON at `configFile`, imports its level-order
-// rows from `sheetUrl` (empty: the file's sheetDocUrl), writes the file back and prints
-// "<asset> Change Count: <n>" to out. Returns the exit code: 0 done, 1 the import failed, 2 bad input.
+// rows from `sheetUrl` (empty: the file's sheetDocUrl), writes the file back (atomically: a full
+// disk leaves the old file) and prints "<asset> Change Count: <n>" to out. Returns the exit code:
+// 0 done, 1 nothing fetched or the file could not be written, 2 a bad configuration file or a
+// refused answer; on any failure the file is left as it was.
 int ImportSheetCommand(const std::filesystem::path& configFile, const std::string& sheetUrl, std::ostream& out,
                        std::ostream& err);
 

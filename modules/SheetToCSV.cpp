@@ -65,32 +65,39 @@ std::string SheetToCSV::ParseSheetUrl(const std::string& docId, const std::optio
 
 std::string SheetToCSV::ParseSheetUrl(const std::string& url) { return ParseSheetUrl(GetDocId(url), GetSheetId(url)); }
 
-// RFC 4180: cells split at commas outside quotes; a quoted cell may hold commas, line breaks and
-// doubled quotes (one quote each). Every line yields a row (a blank line: one empty cell) except
+// Cells split at commas outside quotes; a quoted cell may hold commas and line breaks. A doubled
+// quote is the sheets' apostrophe (stored sheets are written that way), inside quotes or not; a
+// cell that is just "" stays empty. Every line yields a row (a blank line: one empty cell) except
 // after the text's last line break; rows keep at most as many cells as the first row has.
 Rows SheetToCSV::ParseCSV(const std::string& text, bool skipFirstLine) {
     Rows rows;
     std::vector<std::string> row;
     std::string cell;
-    bool quoted = false, pending = false;
-    auto endCell = [&] { row.push_back(std::move(cell)); cell.clear(); };
+    bool quoted = false, pending = false, cellStarted = false;
+    auto endCell = [&] { row.push_back(std::move(cell)); cell.clear(); cellStarted = false; };
     auto endRow = [&] { endCell(); rows.push_back(std::move(row)); row.clear(); pending = false; };
+    auto delimiterAt = [&](std::size_t i) { return i >= text.size() || text[i] == ',' || text[i] == '\r' || text[i] == '\n'; };
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
+        const bool doubled = c == '"' && i + 1 < text.size() && text[i + 1] == '"';
         if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') cell += '"', ++i;
-                else quoted = false;
-            } else cell += c;
+            if (doubled) cell += '\'', ++i;
+            else if (c == '"') quoted = false;
+            else cell += c;
             continue;
         }
         pending = true;
-        if (c == '"') quoted = true;
+        if (doubled) {
+            // An empty quoted cell, or an apostrophe.
+            if (!(!cellStarted && delimiterAt(i + 2))) cell += '\'';
+            cellStarted = true;
+            ++i;
+        } else if (c == '"') quoted = cellStarted = true;
         else if (c == ',') endCell();
         else if (c == '\r' || c == '\n') {
             if (i + 1 < text.size() && text[i + 1] != c && (text[i + 1] == '\r' || text[i + 1] == '\n')) ++i;
             endRow();
-        } else cell += c;
+        } else cell += c, cellStarted = true;
     }
     if (pending || !cell.empty() || !row.empty()) endRow();
     if (rows.empty()) return rows;
@@ -124,17 +131,32 @@ void SheetToCSV::HandleResponse(const engine::HttpResponse& response, bool skipF
     engine::Log::Info("csvContent: " + response.body);
     Rows rows;
     std::string error;
-    try {
-        engine::Json j = response.body.empty() ? engine::Json() : engine::Json::parse(response.body);
-        if (j.is_null()) error = "Unknown Error, null Data";
-        else
-            for (const auto& r : j) {
-                std::vector<std::string> cells;
-                for (const auto& c : r) cells.push_back(c.is_string() ? c.get<std::string>() : c.dump());
-                rows.push_back(std::move(cells));
+    // An error page or an object answered with status 200 must not read as an empty sheet: the
+    // answer has to be a list of rows, each a list of cells.
+    auto kind = [](const engine::Json& j) -> std::string {
+        return j.is_object() ? "an object" : j.is_string() ? "a text" : j.is_number() ? "a number"
+             : j.is_boolean() ? "a boolean" : "an array";
+    };
+    if (auto j = response.body.empty() ? std::optional<engine::Json>(engine::Json()) : engine::ParseJson(response.body);
+        !j) {
+        error = std::string(kBadAnswer) + " is not JSON";
+    } else if (j->is_null()) {
+        error = "Unknown Error, null Data";
+    } else if (!j->is_array()) {
+        error = std::string(kBadAnswer) + " is " + kind(*j) + ", not a list of rows";
+    } else {
+        for (std::size_t i = 0; i < j->size() && error.empty(); ++i) {
+            const auto& r = (*j)[i];
+            if (!r.is_array()) {
+                error = std::string(kBadAnswer) + "'s row " + std::to_string(i + 1) + " is " + kind(r) +
+                        ", not a list of cells";
+                break;
             }
-    } catch (const std::exception& e) {
-        error = std::string("Error downloading: not a JSON array of rows: ") + e.what();
+            std::vector<std::string> cells;
+            for (const auto& c : r)
+                cells.push_back(c.is_string() ? c.get<std::string>() : c.is_null() ? std::string() : c.dump());
+            rows.push_back(std::move(cells));
+        }
     }
     if (!error.empty()) {
         engine::Log::Error(error);

@@ -33,6 +33,8 @@ public:
     static constexpr const char* StartDocIdSearch = "spreadsheets/d/";
     static constexpr const char* EndDocIdSearch = "/";
     static constexpr const char* SpreadSheetId = "gid";
+    // Start of every error about an answer that is not a list of rows of cells.
+    static constexpr const char* kBadAnswer = "Error downloading: the export answer";
 
     // Settings: the spreadsheet service's document base address, the maker's sheet-export
     // endpoint (path "/sheet") and its access token.
@@ -76,10 +78,12 @@ public:
 
     // Rows (header first) into `list`. Logs "<assetName> Change Count: <n>" and returns true; on a
     // bad cell logs an error naming its row and column (1-based, header = row 1), returns false
-    // and leaves `list` as it was.
+    // and leaves `list` as it was. A sheet that would empty the list is refused the same way: no
+    // header, a header naming none of the record's fields, or no record after the header (an
+    // error page or a wrong sheet must not wipe the asset). The reason goes to *error too.
     template <class T>
     static bool ParseCSVToConfigAsset(const Rows& csvData, std::vector<T>& list, const std::string& assetName,
-                                      int* changeCount = nullptr);
+                                      int* changeCount = nullptr, std::string* error = nullptr);
 
     template <class T>
     static int CalculateChange(const std::vector<T>* originalList, const std::vector<T>* newList);
@@ -99,19 +103,30 @@ int SheetUtility::CalculateChange(const std::vector<T>* a, const std::vector<T>*
 
 template <class T>
 bool SheetUtility::ParseCSVToConfigAsset(const Rows& csvData, std::vector<T>& list, const std::string& assetName,
-                                         int* changeCount) {
-    if (csvData.empty()) {
-        engine::Log::Error(assetName + ": the sheet has no header row");
+                                         int* changeCount, std::string* error) {
+    auto refuse = [&](const std::string& why) {
+        engine::Log::Error(assetName + ": " + why);
+        if (error) *error = why;
         return false;
-    }
+    };
+    if (csvData.empty()) return refuse("the sheet has no header row");
     const auto& fields = FieldTable<T>::Get();
     std::vector<const Field<T>*> columns;
+    bool anyMapped = false;
     for (const std::string& h : csvData[0]) {
         std::string key = NormaliseHeader(h);
         const Field<T>* match = nullptr;
         for (const auto& f : fields)
             if (field_detail::Lower(f.name) == key) match = &f;
         columns.push_back(match);
+        anyMapped = anyMapped || match;
+    }
+    if (!anyMapped) {
+        std::string names, header;
+        for (const auto& f : fields) names += (names.empty() ? "" : ", ") + f.name;
+        for (const std::string& h : csvData[0]) header += (header.empty() ? "\"" : ", \"") + h + "\"";
+        return refuse("the sheet's header (" + (header.empty() ? std::string("empty") : header) +
+                      ") names none of the fields " + names);
     }
     std::vector<T> fresh;
     for (std::size_t r = 1; r < csvData.size(); ++r) {
@@ -125,13 +140,15 @@ bool SheetUtility::ParseCSVToConfigAsset(const Rows& csvData, std::vector<T>& li
             try {
                 columns[c]->setCell(record, cell);
             } catch (const FieldParseError& e) {
-                engine::Log::Error(assetName + ": row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) +
-                                   " (" + columns[c]->name + "): " + e.what());
-                return false;
+                return refuse("row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) + " (" +
+                              columns[c]->name + "): " + e.what());
             }
         }
         if (any) fresh.push_back(std::move(record));
     }
+    if (fresh.empty())
+        return refuse(csvData.size() == 1 ? "the sheet has a header but no rows"
+                                          : "the sheet's rows are all blank under its fields");
     int change = CalculateChange(&list, &fresh);
     engine::Log::Info(assetName + " Change Count: " + std::to_string(change));
     if (changeCount) *changeCount = change;

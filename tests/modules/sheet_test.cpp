@@ -2,7 +2,11 @@
 // export request and the editor command against a local export service.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -52,7 +56,7 @@ TEST(SheetCsv, ReadsQuotesLineBreaksAndBlankRows) {
     const std::vector<Case> cases = {
         {"plain", "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}},
         {"quoted comma and line break", "a,b\n\"x, y\nz\",2", {{"a", "b"}, {"x, y\nz", "2"}}},
-        {"doubled quotes", "a\n\"say \"\"hi\"\"\"", {{"a"}, {"say \"hi\""}}},
+        {"doubled quotes are apostrophes", "a\n\"say \"\"hi\"\"\"\nit\"\"s", {{"a"}, {"say 'hi'"}, {"it's"}}},
         {"empty quoted cell", "a,b\n\"\",1", {{"a", "b"}, {"", "1"}}},
         {"blank row in between", "a,b\n\n1,2", {{"a", "b"}, {""}, {"1", "2"}}},
         {"CR LF and lone CR", "a,b\r\n1,2\r3,4", {{"a", "b"}, {"1", "2"}, {"3", "4"}}},
@@ -128,6 +132,32 @@ TEST_F(ModulesFixture, BadCellNamesRowAndColumnAndLeavesTheListAlone) {
     EXPECT_TRUE(Logged("Rows: row 2 column 2 (shade)"));
 }
 
+TEST_F(ModulesFixture, SheetsThatWouldEmptyTheListAreRefused) {
+    struct Case { const char* name; Rows rows; const char* why; };
+    const std::vector<Case> cases = {
+        {"no header", {}, "no header row"},
+        {"header without rows", {{"levelCurent", "weight"}}, "a header but no rows"},
+        {"blank rows only", {{"levelCurent"}, {""}, {" "}}, "all blank"},
+        {"header names no field", {{"Level", "Change"}, {"1", "2"}}, "names none of the fields levelCurent"},
+        {"empty header", {{}, {"1", "2"}}, "names none of the fields"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Row> list(2);
+        list[0].note = "kept";
+        std::string error;
+        EXPECT_FALSE(SheetUtility::ParseCSVToConfigAsset(c.rows, list, "Rows", nullptr, &error));
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].note, "kept");
+    }
+    // One matching column is enough; the others are ignored.
+    std::vector<Row> list;
+    ASSERT_TRUE(SheetUtility::ParseCSVToConfigAsset({{"levelCurent", "whatever"}, {"4", "x"}}, list, "Rows"));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].levelCurent, 4);
+}
+
 TEST(SheetChange, CountsLengthDifferenceAndChangedPositions) {
     std::vector<Row> old(3), fresh(4);
     for (int i = 0; i < 3; ++i) old[i].levelCurent = fresh[i].levelCurent = i;
@@ -149,18 +179,28 @@ TEST(SheetDownload, AnswersBecomeRowsOrErrors) {
     EXPECT_EQ(error, "Unknown Error, null Data");
     SheetToCSV::HandleResponse({false, 403, "", "HTTP 403"}, false, ok, bad);
     EXPECT_EQ(error, "HTTP 403");
+    // Answers with status 200 that are not rows of cells: an error, never an empty sheet.
+    for (const char* body : {R"({"error":"quota exceeded"})", R"("rows")", "42", R"([["h"],"1"])", R"([["h"],{}])",
+                             "[[\"h\"", "<html>"}) {
+        SCOPED_TRACE(body);
+        got = {{"untouched"}};
+        error.clear();
+        SheetToCSV::HandleResponse({true, 200, body, ""}, false, ok, bad);
+        EXPECT_EQ(error.rfind(SheetToCSV::kBadAnswer, 0), 0u) << error;
+        EXPECT_EQ(got, (Rows{{"untouched"}}));
+    }
 }
 
 struct SheetImportTest : ModulesFixture {
     LocalHttpServer server;
     std::vector<LocalRequest> requests;
+    std::string answer = R"([["Level Curent","Level Change"],["1","2"],["2","1"],["",""],["3","3"]])";
     std::filesystem::path config;
     void SetUp() override {
         ModulesFixture::SetUp();
         server.On("POST", "/sheet", [this](const LocalRequest& r) {
             requests.push_back(r);
-            return LocalResponse{200, R"([["Level Curent","Level Change"],["1","2"],["2","1"],["",""],["3","3"]])",
-                                 "application/json"};
+            return LocalResponse{200, answer, "application/json"};
         });
         int port = server.Start();
         ASSERT_GT(port, 0);
@@ -174,6 +214,10 @@ struct SheetImportTest : ModulesFixture {
     engine::Json Read() {
         std::ifstream in(config);
         return engine::Json::parse(in);
+    }
+    std::string Bytes() {
+        std::ifstream in(config, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 };
 
@@ -219,4 +263,69 @@ TEST_F(SheetImportTest, InGameDownloadAnswersInALaterFrame) {
     ASSERT_EQ(got.size(), 4u);  // the header dropped
     EXPECT_EQ(got[0], (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(Logged("DownloadCSV: https://sheets.invalid/spreadsheets/d/DOC7/export?format=csv"));
+}
+
+TEST_F(SheetImportTest, RefusedAnswersAndBadFilesLeaveTheConfigurationAsItWas) {
+    engine::Application::SetEditor(true);
+    const std::string good = Bytes();
+    struct Case { const char* name; std::string answer; const char* why; };
+    const std::vector<Case> answers = {
+        {"an error object with status 200", R"({"error":"token expired"})", "is an object, not a list of rows"},
+        {"a text", R"("rows")", "is a text"},
+        {"a header without rows", R"([["Level Curent","Level Change"]])", "a header but no rows"},
+        {"headers of another sheet", R"([["Name","Score"],["a","1"]])", "names none of the fields"},
+    };
+    for (const auto& c : answers) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        std::ostringstream out, err;
+        EXPECT_EQ(ImportSheetCommand(config, "", out, err), 2);
+        EXPECT_NE(err.str().find(c.why), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("is unchanged"), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(Bytes(), good);
+    }
+    const std::vector<Case> files = {
+        {"a top-level array", "[1,2]", "not a JSON object"},
+        {"listParams a text", R"({"listTemplateLevels":{"listParams":"x","sheetDocUrl":"u"}})", "listParams is not a list"},
+        {"a record a text", R"({"listTemplateLevels":{"listParams":["x"],"sheetDocUrl":"u"}})", "listParams[0] is not an object"},
+        {"a record member of the wrong type", R"({"listTemplateLevels":{"listParams":[{"levelCurent":"1"}],"sheetDocUrl":"u"}})",
+         "listParams[0]"},
+        {"sheetDocUrl a number", R"({"listTemplateLevels":{"sheetDocUrl":7}})", "sheetDocUrl is not a text"},
+        {"the section a list", R"({"listTemplateLevels":[]})", "listTemplateLevels is not an object"},
+        {"not JSON", "{", "not valid JSON"},
+    };
+    answer = R"([["levelCurent"],["1"]])";
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(config, std::ios::trunc) << c.answer;
+        std::ostringstream out, err;
+        EXPECT_EQ(ImportSheetCommand(config, "", out, err), 2);
+        EXPECT_NE(err.str().find(c.why), std::string::npos) << err.str();
+        EXPECT_EQ(Bytes(), c.answer);
+    }
+}
+
+TEST_F(SheetImportTest, AFullDiskKeepsTheOldConfiguration) {
+    engine::Application::SetEditor(true);
+    const std::string good = Bytes();
+    std::ostringstream out, err;
+    int rc = 0;
+    {
+        // The rewritten file is larger than the old one; the cap lets nothing that size through.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit cap = saved;
+        cap.rlim_cur = good.size();
+        setrlimit(RLIMIT_FSIZE, &cap);
+        rc = ImportSheetCommand(config, "", out, err);
+        setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(err.str().find("cannot write"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(Bytes(), good);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
