@@ -235,14 +235,9 @@ int main(int argc, char** argv) {
     Tarn::Desktop::DesktopApp app(options);
     std::unique_ptr<Tarn::GameScriptRunner> runner;
     app.SetSceneBuilder([&](engine::Runtime& rt) {
+        // Reminders are kept in the data folder.
+        sceneOptions.notificationsFile = std::filesystem::path(engine::Application::dataFolder()) / "notifications.json";
         Tarn::GameScene scene = Tarn::BuildGameScene(rt, sceneOptions);
-        // Reminders: kept in the data folder, shown on the desktop when due (also those that came
-        // due while the game was closed, at this start).
-        if (auto* notes = _TarnModules::ModuleController::notificationBehaviour) {
-            notes->SetBackend(std::make_shared<_TarnModules::FileNotification>(
-                std::filesystem::path(engine::Application::dataFolder()) / "notifications.json"));
-            notes->Init();
-        }
         if (!taps.empty()) ScheduleTaps(rt, scene, taps);
         if (script) {
             Tarn::GameScriptRunner::Hooks hooks;

@@ -378,6 +378,8 @@ int DesktopApp::RunWindow() {
     rt.Service<engine::InputSystem>().RemoveSource(win.input);
     rt.Service<engine::SoundService>().Set(nullptr);
     if (onQuit) onQuit();
+    // The device speaks to the window, which goes before the runtime's scene does.
+    rt.Service<engine::DeviceService>().Set(nullptr);
     if (m_ExitCode) return *m_ExitCode;
     return failed ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "app/game/AdsView.h"
 #include "app/game/LevelFraming.h"
@@ -64,6 +65,12 @@ constexpr float kRigPitch = 65.0f;
 constexpr float kRigScale = 3.8f;
 constexpr float kCameraStartZ = -9.0f;
 
+// A runtime service: destroyed after the runtime's scene.
+struct GameSceneKeep {
+    explicit GameSceneKeep(engine::Runtime&) {}
+    std::vector<GameScene> scenes;
+};
+
 fs::path ExecutableDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -108,58 +115,32 @@ AdsConfig SimulatedAdsConfig() {
     return AdsConfig{ids, ids};
 }
 
-GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
-    using namespace engine;
-    GameScene out;
+namespace {
+
+using namespace engine;
+
+// The dispatcher's first controllers: data and the services facade (with the simulated network
+// when ads are on, and the services configuration).
+void BuildDataAndServices(Runtime& rt, Entity* root, const GameSceneOptions& options, GameScene& out) {
     Scene& scene = rt.scene();
-
-    // Engine services, in input order: input, pointer presses on the plugs, physics, swipes, then
-    // tweens, tasks and navigation.
-    rt.Service<InputSystem>();
-    auto& pointer = rt.Service<PointerEventSystem>();
-    rt.Service<PhysicsWorld>();
-    rt.Service<SwipeDetector>();
-    rt.Service<TweenManager>();
-    rt.Service<TaskScheduler>();
-    rt.Service<NavSystem>();
-
-    RegisterPuzzleTemplates();
-    Button::onAnyPress = [] { PlaySound(SoundEffect::Button); };
-
-    // Configuration, and the stored crowd-number lists the procedural switch reads.
-    AssetLoader loader({FindAssetsDir(options.assetsDir)});
-    loader.LoadAll();
-    out.config = options.config ? options.config : std::make_shared<GameConfig>(loader.LoadGameConfig());
-    Pool::Set<GameConfig>(out.config);
-    if (const Json* lists = loader.ConfigJson(out.config->listLevelSpawnRandom))
-        Pool::Set(LoadListLevelRandomConfig(nlohmann::json::parse(lists->dump()), scene, out.config->listLevelSpawnRandom));
-
-    Game* game = Pool::Get<Game>();
-    for (const auto& [name, value] : options.gameSwitches) {
-        std::string error;
-        if (!SetGameSwitch(*game, name, value, &error)) Log::Warning("Game switch ignored: " + error);
-    }
-
-    // The dispatcher, inactive while its controllers are put under it.
-    Entity* root = scene.CreateInactive("EventController");
-    Entity* dataGo = scene.CreateObject("DataController", root);
-    out.data = dataGo->Add<DataController>();
+    out.data = scene.CreateObject("DataController", root)->Add<DataController>();
     out.data->SetGameConfig(out.config.get());
-    Entity* servicesGo = scene.CreateObject("ServicesController", root);
-    out.services = servicesGo->Add<ServicesController>();
+    out.services = scene.CreateObject("ServicesController", root)->Add<ServicesController>();
     if (options.ads) {
-        auto network = std::make_shared<SimulatedAdNetwork>(*options.ads, [&rt] { return rt.realSeconds(); });
-        rt.Service<AdNetworkService>().Set(network);
-        out.adNetwork = network.get();
+        out.adNetwork = std::make_shared<SimulatedAdNetwork>(*options.ads, [&rt] { return rt.realSeconds(); });
+        rt.Service<AdNetworkService>().Set(out.adNetwork);
         out.services->isAdsEnabled = true;
         out.services->adsConfig = SimulatedAdsConfig();
     }
     out.servicesConfig = std::make_shared<ServicesConfig>(
         ServicesConfig::Load((FindAssetsDir(options.assetsDir) / "config" / "ServicesConfig.json").string()));
     out.services->config = out.servicesConfig.get();
+}
 
-    // The play field sits under the dispatcher before the game controller, so its walkable area is
-    // built before the first level is generated.
+// The play field: the camera rig with the map, UI and door cameras, the walkable area, the touch
+// gate and the end-of-level effects. It sits under the dispatcher before the game controller, so
+// its walkable area is built before the first level is generated.
+LevelFraming* BuildPlayField(Scene& scene, Entity* root, GameScene& out) {
     Entity* playGo = scene.CreateObject("GamePlayGroup", root);
     GamePlayGroup* gamePlay = playGo->Add<GamePlayGroup>();
     out.gamePlay = gamePlay;
@@ -236,57 +217,63 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
     gamePlay->effectWin = effectWin;
     gamePlay->effectLose = rain;
     gamePlay->swipeInput = swipeInput;
+    return framing;
+}
 
-    // GameController before UIController: the screens read the state it sets on the same event.
-    Entity* gameGo = scene.CreateObject("GameController", root);
-    out.gameController = gameGo->Add<GameController>();
-    Entity* uiControllerGo = scene.CreateObject("UIController", root);
-    out.uiController = uiControllerGo->Add<UIController>();
-    Entity* adsGo = scene.CreateObject("AdsController", root);
-    out.ads = adsGo->Add<AdsController>();
+// The game flow's controllers. GameController before UIController: the screens read the state it
+// sets on the same event.
+void BuildFlowControllers(Scene& scene, Entity* root, GameScene& out) {
+    out.gameController = scene.CreateObject("GameController", root)->Add<GameController>();
+    out.uiController = scene.CreateObject("UIController", root)->Add<UIController>();
+    out.ads = scene.CreateObject("AdsController", root)->Add<AdsController>();
     scene.CreateObject("CheatCodeController", root)->Add<CheatCodeController>();
+}
 
-    // The developer modules' root, before the dispatcher starts: the game's cheats register on
-    // its console in their start call. A second root (a later scene) removes itself.
-    if (!_TarnModules::ModuleController::instance) {
-        Entity* modulesGo = scene.CreateInactive("ModuleController");
-        Entity* cheatGo = scene.CreateObject("CheatCode", modulesGo);
-        auto* cheat = cheatGo->Add<_TarnModules::CheatCode>();
-        if (!options.consoleAccessCode.empty()) cheat->accessCode = options.consoleAccessCode;
-        if (options.consoleCorners >= 0) cheat->positionActivate = options.consoleCorners;
-        Entity* fpsGo = scene.CreateInactive("FpsOverlay", cheatGo);
-        fpsGo->Add<_TarnModules::FpsOverlay>();
-        cheat->fpsOverlay = fpsGo;
-        Entity* reporterGo = scene.CreateObject("LogReporter", cheatGo);
-        auto* reporter = reporterGo->Add<_TarnModules::LogReporter>();
-        cheat->showReporter = [ref = engine::Ref<_TarnModules::LogReporter>(reporter)] {
-            if (ref) ref->Show();
-        };
-        scene.CreateObject("SheetToCSV", modulesGo)->Add<_TarnModules::SheetToCSV>();
-        scene.CreateObject("NotificationBehaviour", modulesGo)->Add<_TarnModules::NotificationBehaviour>()->configDir =
-            FindAssetsDir(options.assetsDir) / "config";
-        modulesGo->Add<_TarnModules::ModuleController>();
-        modulesGo->SetActive(true);
-        out.console = cheat;
-    } else {
+// The developer modules' root, before the dispatcher starts: the game's cheats register on its
+// console in their start call. A second root (a later scene) removes itself.
+void BuildDeveloperModules(Scene& scene, const GameSceneOptions& options, GameScene& out) {
+    if (_TarnModules::ModuleController::instance) {
         out.console = _TarnModules::ModuleController::cheatCode;
+        return;
     }
+    Entity* modulesGo = scene.CreateInactive("ModuleController");
+    Entity* cheatGo = scene.CreateObject("CheatCode", modulesGo);
+    auto* cheat = cheatGo->Add<_TarnModules::CheatCode>();
+    if (!options.consoleAccessCode.empty()) cheat->accessCode = options.consoleAccessCode;
+    if (options.consoleCorners >= 0) cheat->positionActivate = options.consoleCorners;
+    Entity* fpsGo = scene.CreateInactive("FpsOverlay", cheatGo);
+    fpsGo->Add<_TarnModules::FpsOverlay>();
+    cheat->fpsOverlay = fpsGo;
+    Entity* reporterGo = scene.CreateObject("LogReporter", cheatGo);
+    auto* reporter = reporterGo->Add<_TarnModules::LogReporter>();
+    cheat->showReporter = [ref = engine::Ref<_TarnModules::LogReporter>(reporter)] {
+        if (ref) ref->Show();
+    };
+    scene.CreateObject("SheetToCSV", modulesGo)->Add<_TarnModules::SheetToCSV>();
+    scene.CreateObject("NotificationBehaviour", modulesGo)->Add<_TarnModules::NotificationBehaviour>()->configDir =
+        FindAssetsDir(options.assetsDir) / "config";
+    modulesGo->Add<_TarnModules::ModuleController>();
+    modulesGo->SetActive(true);
+    out.console = cheat;
+}
 
-    // The UI: its own root canvas.
+// The UI on its own root canvas; with ads on, what the player sees of them and the consent
+// screen; the separate banner canvas the facade asks for.
+void BuildInterface(Runtime& rt, LevelFraming* framing, const GameSceneOptions& options, GameScene& out) {
+    Scene& scene = rt.scene();
     out.ui = BuildUIGroup(scene);
     framing->scaler = out.ui->canvasScaler;
     out.ads->bottomAds = out.ui->bottomAds;
     out.ads->canvasScaler = out.ui->canvasScaler;
     if (options.ads) {
-        out.adsView = BuildAdsView(scene, out.adNetwork);
+        out.adsView = BuildAdsView(scene, out.adNetwork.get());
         out.adsView->services = out.services;
-        out.adsView->pointer = &pointer;
-        out.adsView->touchPlug = touch;
+        out.adsView->pointer = &rt.Service<PointerEventSystem>();
+        out.adsView->touchPlug = out.touchPlug;
         out.adsView->strip = out.ui->bottomAds;
         out.consent = BuildConsentScreen(scene);
         out.consent->mediationConfig = SimulatedAdsConfig();
     }
-    // The separate banner canvas, built when the facade asks for it.
     out.services->canvasBannerTemplate = [&scene]() -> Entity* {
         Entity* root = scene.CreateObject("CanvasBanner");
         root->layer = kUiLayer;
@@ -307,10 +294,15 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
         return root;
     };
     if (options.noAds) out.services->ActiveNoAds(true);
+}
 
-    pointer.camera = mapCamera;
+// Presses on the plugs through the map camera; the dispatcher on its root, started unless the
+// caller starts it; the console opened and the reminders read when asked.
+void Start(Runtime& rt, Entity* root, const GameSceneOptions& options, GameScene& out) {
+    auto& pointer = rt.Service<PointerEventSystem>();
+    pointer.camera = out.mapCamera;
     pointer.eventMask = LayerSet::Of(PuzzleLayers::kPlug);
-    CameraHelper::SetMainCam(mapCamera);
+    CameraHelper::SetMainCam(out.mapCamera);
 
     out.dispatcher = root->Add<EventController>();
     if (options.activate) {
@@ -325,6 +317,60 @@ GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
             rt.RemoveHook(*hook);
         });
     }
+    if (auto* notes = _TarnModules::ModuleController::notificationBehaviour; notes && !options.notificationsFile.empty()) {
+        notes->SetBackend(std::make_shared<_TarnModules::FileNotification>(options.notificationsFile));
+        notes->Init();
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<GameConfig> PrepareGameRuntime(engine::Runtime& rt, const GameSceneOptions& options) {
+    using namespace engine;
+    // Engine services, in input order: input, pointer presses on the plugs, physics, swipes, then
+    // tweens, tasks and navigation.
+    rt.Service<InputSystem>();
+    rt.Service<PointerEventSystem>();
+    rt.Service<PhysicsWorld>();
+    rt.Service<SwipeDetector>();
+    rt.Service<TweenManager>();
+    rt.Service<TaskScheduler>();
+    rt.Service<NavSystem>();
+
+    RegisterPuzzleTemplates();
+    Button::onAnyPress = [] { PlaySound(SoundEffect::Button); };
+
+    // Configuration, and the stored crowd-number lists the procedural switch reads.
+    AssetLoader loader({FindAssetsDir(options.assetsDir)});
+    loader.LoadAll();
+    auto config = options.config ? options.config : std::make_shared<GameConfig>(loader.LoadGameConfig());
+    Pool::Set<GameConfig>(config);
+    if (const Json* lists = loader.ConfigJson(config->listLevelSpawnRandom))
+        Pool::Set(LoadListLevelRandomConfig(nlohmann::json::parse(lists->dump()), rt.scene(), config->listLevelSpawnRandom));
+
+    Game* game = Pool::Get<Game>();
+    for (const auto& [name, value] : options.gameSwitches) {
+        std::string error;
+        if (!SetGameSwitch(*game, name, value, &error)) Log::Warning("Game switch ignored: " + error);
+    }
+    return config;
+}
+
+GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options) {
+    using namespace engine;
+    GameScene out;
+    out.config = PrepareGameRuntime(rt, options);
+    Scene& scene = rt.scene();
+    // The dispatcher, inactive while its controllers are put under it.
+    Entity* root = scene.CreateInactive("EventController");
+    BuildDataAndServices(rt, root, options, out);
+    LevelFraming* framing = BuildPlayField(scene, root, out);
+    BuildFlowControllers(scene, root, out);
+    BuildDeveloperModules(scene, options, out);
+    BuildInterface(rt, framing, options, out);
+    Start(rt, root, options, out);
+    // The runtime's copy: what the scene points at lives until the scene is gone.
+    rt.Service<GameSceneKeep>().scenes.push_back(out);
     return out;
 }
 

@@ -63,8 +63,16 @@ struct GameSceneOptions {
     std::optional<engine::AdScript> ads;
     // Switch the saved no-ads option on before anything starts.
     bool noAds = false;
+    // Where the reminders are kept (shown on the desktop when due, also those that came due while
+    // the game was closed, at this start); empty: the reminders module keeps its default backend.
+    std::filesystem::path notificationsFile;
 };
 
+// The built game: its objects (they live in the runtime's scene) and what they point at. The
+// configurations and the ad network are owned here, shared by every copy, and the runtime keeps a
+// copy until its scene is gone, so no object of the scene can outlive what it points at, whatever
+// the caller keeps. The device is the runtime's own service (a window front end sets its device
+// before the build and takes it back before its window closes).
 struct GameScene {
     EventController* dispatcher = nullptr;
     DataController* data = nullptr;
@@ -72,27 +80,34 @@ struct GameScene {
     GameController* gameController = nullptr;
     UIController* uiController = nullptr;
     AdsController* ads = nullptr;
-    std::shared_ptr<ServicesConfig> servicesConfig;  // the services configuration asset
     GamePlayGroup* gamePlay = nullptr;
     UIGroup* ui = nullptr;
     TouchPlugDoor* touchPlug = nullptr;
     engine::Camera* mapCamera = nullptr;
     engine::WalkSurface* surface = nullptr;
-    std::shared_ptr<GameConfig> config;
-    // With ads on: the network, what the player sees of it, and the consent screen.
-    engine::SimulatedAdNetwork* adNetwork = nullptr;
+    // With ads on: what the player sees of the network, and the consent screen.
     AdsView* adsView = nullptr;
     ConsentController* consent = nullptr;
     _TarnModules::CheatCode* console = nullptr;
+
+    std::shared_ptr<GameConfig> config;
+    std::shared_ptr<ServicesConfig> servicesConfig;  // the services configuration asset
+    std::shared_ptr<engine::SimulatedAdNetwork> adNetwork;  // with ads on
 };
 
 // The mediation identifiers of the simulated network.
 struct AdsConfig;
 AdsConfig SimulatedAdsConfig();
 
-// Builds the scene into rt's scene. Unknown switch names or unreadable values are logged and
-// skipped (use SetGameSwitch beforehand to check them).
+// Builds the game into rt's scene: the one assembly the game, its scripted runs, the level
+// simulator, the tests and the benchmarks all use. Unknown switch names or unreadable values are
+// logged and skipped (use SetGameSwitch beforehand to check them).
 GameScene BuildGameScene(engine::Runtime& rt, const GameSceneOptions& options = {});
+
+// The build's first step alone: the engine services, the puzzle templates, the configuration
+// (options.config, else the assets') in the pool with the game switches applied. Scenes of loose
+// game objects (the benchmarks) start from here. Returns the configuration.
+std::shared_ptr<GameConfig> PrepareGameRuntime(engine::Runtime& rt, const GameSceneOptions& options = {});
 
 // Sets one bool/int/float field of Game by name; false (and a message) for an unknown name or a
 // value of the wrong kind.

@@ -353,7 +353,7 @@ bool GameScriptRunner::Step(const ScriptCommand& c) {
         }
 
         case ScriptCommand::Op::ExpectAd: {
-            engine::SimulatedAdNetwork* net = m_Scene.adNetwork;
+            engine::SimulatedAdNetwork* net = m_Scene.adNetwork.get();
             std::string now_;
             if (!net) {
                 now_ = "ads are off";

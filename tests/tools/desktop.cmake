@@ -111,3 +111,28 @@ if(TARGET tarn AND TARGET desktop_png_check)
       -P ${run_script})
   set_tests_properties(tarn.script.adsSession tarn.script.noAds tarn.script.firstSessionWithAds PROPERTIES TIMEOUT 300)
 endif()
+
+# A new player's first launch, as shipped: fresh home and data folder, the default ad network, no
+# script, the server addresses on a local tarn-devserver; headless and in a window under Xvfb,
+# where the consent applies and where it does not. The sanitizer build runs these too (.ci/run).
+if(TARGET tarn AND TARGET tarn-devserver)
+  set(first_launch ${CMAKE_CURRENT_SOURCE_DIR}/desktop/first_launch.sh)
+  foreach(mode headless window)
+    foreach(consent applies does-not-apply)
+      set(name tarn.firstLaunch.${mode})
+      if(consent STREQUAL "applies")
+        string(APPEND name "Consent")
+      endif()
+      set(run bash ${first_launch} $<TARGET_FILE:tarn> $<TARGET_FILE:tarn-devserver>
+        ${CMAKE_CURRENT_BINARY_DIR}/first_launch_${mode}_${consent} ${mode} ${consent})
+      if(mode STREQUAL "window")
+        add_test(NAME ${name}
+          COMMAND sh -c "command -v xvfb-run >/dev/null 2>&1 || { echo 'xvfb-run is not installed: skipping'; exit 77; }; exec xvfb-run -a -s '-screen 0 1280x1024x24' \"$0\" \"$@\""
+            ${run})
+      else()
+        add_test(NAME ${name} COMMAND ${run})
+      endif()
+      set_tests_properties(${name} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+    endforeach()
+  endforeach()
+endif()
