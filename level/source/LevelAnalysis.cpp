@@ -43,19 +43,23 @@ struct Graph {
 };
 
 // A position as bytes: bar positions and locks, then per crowd its size and colour and whether
-// its key is still to deliver. Humans in play follow from the sizes.
+// its key is still to deliver. Humans in play follow from the sizes. Sizes take two bytes: joined
+// crowds outgrow one (a level holds up to 26 crowds of 60).
 std::string KeyOf(const Sim& s) {
+    static_assert(sizeof(uint64_t) * 8 >= 2 * 26, "bars and crowds fit the bit fields");
     std::string k;
-    k.reserve(4 + s.crowds.size() + 4);
-    uint32_t bits = 0;
-    for (size_t b = 0; b < s.toggled.size(); ++b) bits |= (s.toggled[b] ? 1u : 0u) << b | (s.locked[b] ? 1u : 0u) << (b + 16);
+    k.reserve(8 + 2 * s.crowds.size());
+    uint64_t bits = 0;
+    const size_t bars = s.toggled.size();
+    for (size_t b = 0; b < bars; ++b)
+        bits |= uint64_t{s.toggled[b]} << b | uint64_t{s.locked[b]} << (bars + b);
+    for (size_t i = 0; i < s.crowds.size(); ++i)
+        if (s.crowds[i].isKey) bits |= uint64_t{1} << (2 * bars + i);
     k.append(reinterpret_cast<const char*>(&bits), sizeof bits);
-    uint32_t keys = 0;
-    for (size_t i = 0; i < s.crowds.size(); ++i) {
-        k.push_back(static_cast<char>(s.crowds[i].count << 2 | static_cast<int>(s.crowds[i].color)));
-        if (s.crowds[i].isKey) keys |= 1u << i;
+    for (const auto& c : s.crowds) {
+        const uint16_t v = static_cast<uint16_t>(c.count << 2 | static_cast<int>(c.color));
+        k.append(reinterpret_cast<const char*>(&v), sizeof v);
     }
-    k.append(reinterpret_cast<const char*>(&keys), sizeof keys);
     return k;
 }
 

@@ -72,6 +72,9 @@ tarn_level_test(curve_missing_level 2 ARGS curve --config ${_tl_fix}/curve_confi
   ERR "no level good_key \\(.tarn or .json\\)" OUT "default: 5 levels, Spearman - \\(entries missing\\)")
 # The game's own configuration and levels, as the game finds them.
 tarn_level_test(curve_shipped 0 ARGS curve OUT "^default: [0-9]+ levels, Spearman -?[01].[0-9][0-9][0-9]\nlevelVer 3: ")
+# "minimal: yes" is checked over every position within one move fewer than the solution.
+tarn_level_test(validate_not_minimal 2 ARGS validate ${_tl_fix}/not_minimal.tarn
+  ERR "not_minimal.tarn:2:1: marked minimal, but 2 moves win already")
 # Listed B, A, G, the game joins B and A first where the solver would join G and A.
 tarn_level_test(graph_order_clash 3 ARGS graph ${_tl_fix}/graph_order.tarn
   ERR "not the node order, and after the moves 1 the game joins crowds B and A while the solver joins G and A")
