@@ -13,6 +13,7 @@
 #include "app/game/GameScene.h"
 #include "services/ServicesController.h"
 #include "app/game/GameScript.h"
+#include "app/game/LevelSim.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DataFolderLock.h"
@@ -36,7 +37,7 @@ namespace {
 
 constexpr const char* kSynopsis =
     "tarn [--headless] [--seconds N] [--screenshot PATH] [--size WxH] [--taps LIST] [--script FILE]\n"
-    "            [--set NAME=VALUE ...] [--demo] [--data-dir PATH] [--editor]\n"
+    "            [--set NAME=VALUE ...] [--level FILE] [--demo] [--data-dir PATH] [--editor]\n"
     "            [--ads-script FILE] [--no-ads] [--accept-consent]";
 
 constexpr const char* kFooter =
@@ -134,6 +135,10 @@ int main(int argc, char** argv) {
         ->check(Tarn::Cli::Check([](const std::string& t) { int w, h; return ParseSize(t, w, h); },
                                  "WIDTHxHEIGHT (16..8192)"))
         ->type_name("WxH");
+    std::string levelFile;
+    cli.add_option("--level", levelFile,
+                   "Play only this level, a source (.tarn) or level data (.json): every level list holds it alone")
+        ->type_name("FILE");
     cli.add_flag("--demo", options.demoScene, "The front end's demo scene instead of the game's");
     cli.add_option("--taps", tapList,
                    "Tap these bars (1-based, comma-separated) as the player would, each once input is back")
@@ -208,6 +213,18 @@ int main(int argc, char** argv) {
         }
     }
     sceneOptions.noAds = noAds;
+    if (!levelFile.empty()) {
+        // For designers: the level is checked and converted as the build would, then replaces
+        // every list, so each next level (and a replay) is this one again.
+        std::string error;
+        auto level = Tarn::LoadSimLevel(levelFile, error);
+        if (level) sceneOptions.config = Tarn::OnlyLevelConfig(*level, {}, error);
+        if (!level || !sceneOptions.config) {
+            std::fprintf(stderr, "tarn: --level: %s\n", error.c_str());
+            return 2;
+        }
+        std::printf("Tarn: only level %s (%s)\n", level->assetName.c_str(), levelFile.c_str());
+    }
     for (const std::string& t : sets) {
         auto eq = t.find('=');
         sceneOptions.gameSwitches.emplace_back(t.substr(0, eq), t.substr(eq + 1));

@@ -138,6 +138,29 @@ std::optional<LevelDataAsset> LoadSimLevel(const fs::path& path, std::string& er
 
 namespace {
 
+std::string NoConfig(const fs::path& assets) {
+    return "cannot find the game configuration " + (assets / "config" / "GameConfig.json").string() +
+           " (set TARN_ASSETS_DIR)";
+}
+
+}  // namespace
+
+std::shared_ptr<GameConfig> OnlyLevelConfig(const LevelDataAsset& level, const fs::path& assetsDir, std::string& error) {
+    const fs::path assets = FindAssetsDir(assetsDir);
+    std::error_code ec;
+    if (!fs::exists(assets / "config" / "GameConfig.json", ec)) {
+        error = NoConfig(assets);
+        return nullptr;
+    }
+    AssetLoader loader({assets});
+    loader.LoadAll();
+    auto config = std::make_shared<GameConfig>(loader.Get<GameConfig>("GameConfig"));
+    UseOnlyLevel(*config, level, 1);
+    return config;
+}
+
+namespace {
+
 // A level file played "mirrored" is the replayed part of a list this long (past its end the game
 // replays from the 17th level, mirrored on the first pass).
 constexpr int kMirrorListLength = 17;
@@ -148,8 +171,7 @@ std::optional<SimResult> Play(const LevelDataAsset* level, const std::vector<std
     fs::path assets = FindAssetsDir(options.assetsDir);
     std::error_code ec;
     if (!fs::exists(assets / "config" / "GameConfig.json", ec)) {
-        error = "cannot find the game configuration " + (assets / "config" / "GameConfig.json").string() +
-                " (set TARN_ASSETS_DIR)";
+        error = NoConfig(assets);
         return std::nullopt;
     }
     AssetLoader loader({assets});

@@ -4,6 +4,7 @@
 // always does; the game controller generates it, and a move list is played by taps on plug doors,
 // undo and the boosters, each move run until input returns or the level ends.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,8 @@
 #include "level/LevelDataAsset.h"
 
 namespace Tarn {
+
+struct GameConfig;
 
 struct SimMove {
     std::string token;
@@ -64,6 +67,12 @@ std::optional<std::vector<std::string>> ParseMoveList(const std::string& list, s
 
 // Level data from a .json level data file or a .tarn level source; nullopt with a message.
 std::optional<LevelDataAsset> LoadSimLevel(const std::filesystem::path& path, std::string& error);
+
+// The game's configuration (from assetsDir, found as the game finds it when empty) with every
+// level list holding just `level`, so whichever list the game reads plays it; null with a message
+// when the configuration cannot be found.
+std::shared_ptr<GameConfig> OnlyLevelConfig(const LevelDataAsset& level, const std::filesystem::path& assetsDir,
+                                            std::string& error);
 
 // Plays the moves; nullopt with a message when the game configuration cannot be found or a move
 // names a plug door the level does not have.

@@ -85,6 +85,32 @@ if(TARGET tarn AND TARGET desktop_png_check)
   endif()
 endif()
 
+# A designer opens one level (tarn --level), as a source and as the level data the build makes of
+# it: it plays alone, and the next level is the same one again; a bad level file stops the run.
+if(TARGET tarn AND TARGET desktop_png_check)
+  set(one_level_expect "EXPECT=Tarn: only level good_key;game_over: [^}]*\"level\":1,[^}]*\"isWin\":true;click_btn_next_level;game_over: [^}]*\"level\":2,[^}]*\"isWin\":true;one_level.txt: done")
+  foreach(kind source data)
+    if(kind STREQUAL "source")
+      set(file ${PROJECT_SOURCE_DIR}/tests/level/fixtures/good_key.tarn)
+    else()
+      set(file ${CMAKE_CURRENT_BINARY_DIR}/tarn-level-out/good_key.json)
+    endif()
+    add_test(NAME tarn.level.${kind}
+      COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+        -DSCRIPT=${script_dir}/one_level.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_one_level_${kind}
+        -DSIZE=540x960 -DRC=0 "-DARGS=--level;${file}" "-D${one_level_expect}" "-DPICTURES=01-level.png"
+        -P ${run_script})
+    set_tests_properties(tarn.level.${kind} PROPERTIES TIMEOUT 300)
+  endforeach()
+  set_tests_properties(tarn.level.data PROPERTIES FIXTURES_REQUIRED tarn_level_good_key_json)
+  add_test(NAME tarn.level.bad
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${script_dir}/one_level.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_one_level_bad
+      -DSIZE=540x960 -DRC=2 "-DARGS=--level;${PROJECT_SOURCE_DIR}/tests/level/fixtures/bad_glyph.tarn"
+      "-DEXPECT=tarn: --level: [^\n]*bad_glyph.tarn:10:5: unknown glyph" -P ${run_script})
+  set_tests_properties(tarn.level.bad PROPERTIES TIMEOUT 60)
+endif()
+
 # Ads and consent as on a device, on a fresh data folder: the consent screen, the banner, a
 # full-screen ad after the first level, a rewarded ad that refills the undos; then a run with the
 # no-ads option (no banner), and a returning player (no consent screen).
