@@ -5,6 +5,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Json.h"
 #include "modules/ModuleController.h"
+#include "services/ServicesConfig.h"
 
 namespace _TarnModules {
 
@@ -180,6 +181,7 @@ void SheetToCSV::DownLoadCsv(const std::string& docId, const std::optional<std::
     if (!m_Http) m_Http = std::make_unique<engine::HttpClient>();
     engine::HttpOptions options;
     options.headers = req.headers;
+    options.maxBodyBytes = Tarn::ServicesSettings::Current().GetAnswerCap("sheetMaxAnswerBytes");
     m_Http->PostJson(req.url, req.body, [skipFirstLine, onComplete, onError](const engine::HttpResponse& r) {
         HandleResponse(r, skipFirstLine, onComplete, onError);
     }, options);
@@ -191,6 +193,7 @@ void SheetToCSV::DownLoadCsvNow(const std::string& sheetUrl, bool skipFirstLine,
     engine::Log::Info("DownloadCSV: " + url);
     SheetRequest req = GetWebRequestCsvFromAuthUrl(url);
     engine::HttpOptions options;
+    options.maxBodyBytes = Tarn::ServicesSettings::Current().GetAnswerCap("sheetMaxAnswerBytes");
     engine::HttpResponse r = engine::HttpClient::Perform(req.method, req.url, req.body, "application/json", options);
     HandleResponse(r, skipFirstLine, onComplete, onError);
 }

@@ -418,20 +418,24 @@ void PlatformAnalyticsSim::Tick(double now) {
     engine::HttpOptions options;
     options.timeoutSeconds = m_Timeout;
     options.connectTimeoutSeconds = std::min(m_Timeout, 5.0);
+    // The answer is read off the main thread, and only up to the cap.
+    options.maxBodyBytes = ServicesSettings::Current().GetAnswerCap("httpMaxAnswerBytes");
+    options.parseJson = true;
+    std::set<std::string> sent;
+    for (const auto& e : batch) sent.insert(e.uid);
     std::weak_ptr<bool> alive = m_Alive;
     m_Http->PostJson(
         m_Url, body.dump(),
-        [this, alive](const engine::HttpResponse& r) {
+        [this, alive, sent = std::move(sent)](const engine::HttpResponse& r) {
             auto a = alive.lock();
             if (!a || !*a) return;
             *m_Sending = false;
+            // Only uids of this batch count: an answer acknowledging other ones would have the
+            // same batch sent again at once.
             std::vector<std::string> acked;
-            if (r.ok) {
-                auto tree = engine::Json::parse(r.body, nullptr, false);
-                if (!tree.is_discarded() && tree.is_object() && tree.contains("ack") && tree["ack"].is_array())
-                    for (const auto& u : tree["ack"])
-                        if (u.is_string()) acked.push_back(u.get<std::string>());
-            }
+            if (r.ok && r.json && r.json->is_object() && r.json->contains("ack") && r.json->at("ack").is_array())
+                for (const auto& u : r.json->at("ack"))
+                    if (u.is_string() && sent.count(u.get<std::string>())) acked.push_back(u.get<std::string>());
             double t = engine::Time::realSeconds();
             if (!acked.empty()) {
                 m_Queue->Remove("outbox", acked);

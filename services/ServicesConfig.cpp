@@ -1,5 +1,6 @@
 #include "services/ServicesConfig.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -162,6 +163,9 @@ ServicesSettings ServicesSettings::Defaults() {
     put("storeUrlIos", "https://tarn.invalid/ios-store?id=");
     put("storeUrlDesktop", "https://tarn.invalid/store?id=");
     put("httpTimeoutSeconds", "10");
+    // Longest answer taken from the collector, the time and location servers, and the sheet export.
+    put("httpMaxAnswerBytes", "1048576");
+    put("sheetMaxAnswerBytes", "8388608");
     put("analyticsQueueCap", "5000");
     put("analyticsBatchSize", "50");
     // Readiness of the simulated SDKs: ready, late, never, failing.
@@ -246,6 +250,13 @@ double ServicesSettings::GetNumber(const std::string& name, double fallback) con
     } catch (...) {
         return fallback;
     }
+}
+
+std::size_t ServicesSettings::GetAnswerCap(const std::string& name) const {
+    // A cap below 1 KiB would refuse every real answer, one above 1 GiB defeats the cap.
+    double v = GetNumber(name, 1 << 20);
+    if (v != v) v = 1 << 20;  // NaN
+    return static_cast<std::size_t>(std::clamp(v, 1024.0, double(1 << 30)));
 }
 
 void ServicesSettings::Set(const std::string& name, const std::string& value) {

@@ -113,6 +113,8 @@ public:
 
     std::string Get(const std::string& name) const;
     double GetNumber(const std::string& name, double fallback) const;
+    // A byte cap for HTTP answers (httpMaxAnswerBytes, sheetMaxAnswerBytes), kept within 1 KiB..1 GiB.
+    std::size_t GetAnswerCap(const std::string& name) const;
     void Set(const std::string& name, const std::string& value);
     bool ApplyFile(const std::string& path);  // false (logged) when it cannot be read
     void ApplyEnvironment();

@@ -118,6 +118,7 @@ void TimeServerModule::RequestTimeNow(Callback callback) {
     engine::HttpOptions options;
     options.timeoutSeconds = m_Timeout;
     options.connectTimeoutSeconds = std::min(m_Timeout, 5.0);
+    options.maxBodyBytes = ServicesSettings::Current().GetAnswerCap("httpMaxAnswerBytes");
     std::weak_ptr<bool> alive = m_Alive;
     m_Http->Get(
         m_ServerURL,

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "framework/DataService.h"
+#include "services/ServicesConfig.h"
 
 namespace Tarn {
 
@@ -61,8 +62,12 @@ std::string UserLocationIP::GetRegion() { return RegionOf(m_Info.countryCode); }
 bool UserLocationIP::IsRegionGDPR() { return engine::Application::isEditor() || GetRegion() == "gdpr"; }
 
 bool UserLocationIP::Accept(const std::string& body) {
-    auto tree = engine::Json::parse(body, nullptr, false);
-    if (tree.is_discarded() || !tree.is_object()) return false;
+    auto tree = engine::ParseJsonAnswer(body);
+    return tree && Accept(*tree);
+}
+
+bool UserLocationIP::Accept(const engine::Json& tree) {
+    if (!tree.is_object()) return false;
     CountryInfoIP info;
     auto text = [&](const char* name, std::string& out) {
         if (tree.contains(name) && tree[name].is_string()) out = tree[name].get<std::string>();
@@ -80,6 +85,8 @@ void UserLocationIP::RequestInfo(std::function<void(bool)> callback) {
     engine::HttpOptions options;
     options.timeoutSeconds = m_Timeout;
     options.connectTimeoutSeconds = std::min(m_Timeout, 5.0);
+    options.maxBodyBytes = ServicesSettings::Current().GetAnswerCap("httpMaxAnswerBytes");
+    options.parseJson = true;  // read on the request's thread, not in a frame
     std::weak_ptr<bool> alive = m_Alive;
     m_Http->Get(
         m_Url,
@@ -91,7 +98,7 @@ void UserLocationIP::RequestInfo(std::function<void(bool)> callback) {
                 engine::Log::Info("Error get location info: " + r.error);
             } else {
                 engine::Log::Info(r.body);
-                ok = Accept(r.body);
+                ok = r.json && Accept(*r.json);
             }
             if (callback) callback(ok);
         },

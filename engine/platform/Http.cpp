@@ -12,9 +12,26 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct Sink {
+    std::string* body;
+    std::size_t max;
+    bool tooLarge = false;
+};
+
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<Sink*>(user);
+    const std::size_t n = size * count;
+    if (sink->body->size() + n > sink->max) {
+        sink->tooLarge = true;
+        return 0;  // ends the transfer
+    }
+    try {
+        sink->body->append(data, n);
+    } catch (...) {  // no exception may cross libcurl
+        sink->tooLarge = true;
+        return 0;
+    }
+    return n;
 }
 
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -23,6 +40,22 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 }  // namespace
+
+std::shared_ptr<const Json> ParseJsonAnswer(std::string_view body, int maxDepth) {
+    bool tooDeep = false;
+    // The callback sees each container as it starts (at its parent's depth); refusing one past
+    // the depth keeps a body of nothing but "[" from building a tower of arrays.
+    Json tree = Json::parse(
+        body.begin(), body.end(),
+        [&](int depth, Json::parse_event_t event, Json&) {
+            if (depth >= maxDepth && (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start))
+                tooDeep = true;
+            return !tooDeep;
+        },
+        false);
+    if (tooDeep || tree.is_discarded()) return nullptr;
+    return std::make_shared<const Json>(std::move(tree));
+}
 
 HttpClient::HttpClient(MainThreadDispatcher* dispatcher)
     : m_Dispatcher(dispatcher ? dispatcher : &MainThreadDispatcher::Main()),
@@ -76,8 +109,11 @@ HttpResponse HttpClient::Perform(const std::string& method, const std::string& u
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeoutSeconds * 1000));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutSeconds * 1000));
+    Sink sink{&r.body, options.maxBodyBytes};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    // An announced length past the cap is refused before any of it arrives.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abort));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -89,7 +125,12 @@ HttpResponse HttpClient::Perform(const std::string& method, const std::string& u
     }
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
-    if (rc != CURLE_OK) {
+    if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        r.tooLarge = true;
+        r.body.clear();
+        r.body.shrink_to_fit();
+        r.error = "answer larger than " + std::to_string(options.maxBodyBytes) + " bytes";
+    } else if (rc != CURLE_OK) {
         r.error = curl_easy_strerror(rc);
     } else if (r.status < 200 || r.status >= 300) {
         r.error = "HTTP " + std::to_string(r.status);
@@ -120,6 +161,7 @@ void HttpClient::Start(std::string method, std::string url, std::string body, st
     std::atomic<bool>* finished = &w.finished;
     w.thread = std::thread([=, abort = m_Abort, dispatcher = m_Dispatcher, done = std::move(done)]() mutable {
         HttpResponse r = Perform(method, url, body, contentType, options, abort.get());
+        if (r.ok && options.parseJson) r.json = ParseJsonAnswer(r.body);
         if (!abort->load() && done) {
             // The abort flag travels with the answer: a client gone before the drain drops it.
             dispatcher->Enqueue([abort, done = std::move(done), r = std::move(r)] {

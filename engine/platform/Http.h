@@ -10,7 +10,10 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <string_view>
 #include <vector>
+
+#include "engine/platform/Json.h"
 
 namespace engine {
 
@@ -20,14 +23,27 @@ struct HttpResponse {
     bool ok = false;    // transfer done and status 2xx
     long status = 0;    // HTTP status; 0 when no answer arrived
     std::string body;
-    std::string error;  // transport error or "HTTP <status>"; empty when ok
+    std::string error;  // transport error, "HTTP <status>" or "answer larger than N bytes"; empty when ok
+    bool tooLarge = false;  // the answer passed HttpOptions::maxBodyBytes (its body is dropped)
+    // With HttpOptions::parseJson: the body as JSON, parsed before the callback runs; null when
+    // the body is not JSON (or nests deeper than kMaxJsonDepth).
+    std::shared_ptr<const Json> json;
 };
 
 struct HttpOptions {
     double timeoutSeconds = 10.0;  // whole request
     double connectTimeoutSeconds = 5.0;
     std::vector<std::pair<std::string, std::string>> headers;
+    // An answer longer than this fails (announced or as it arrives) instead of being held.
+    std::size_t maxBodyBytes = std::size_t{1} << 20;
+    bool parseJson = false;
 };
+
+constexpr int kMaxJsonDepth = 64;
+// The parse step of an answer, kept apart from the transfer and the callback: the threaded client
+// runs it on the request's worker thread; a build without threads runs it between frames, under
+// the same body cap, so no answer is ever parsed inside a frame's work.
+std::shared_ptr<const Json> ParseJsonAnswer(std::string_view body, int maxDepth = kMaxJsonDepth);
 
 class HttpClient {
 public:

@@ -338,6 +338,91 @@ TEST_F(ServicesTest, ADamagedQueueIsMovedAsideAndBadRowsAreDropped) {
     }
 }
 
+// ---- collector answers that are not acknowledgements ----
+
+// Whatever the collector answers in place of an acknowledgement (garbage, a body far past the cap,
+// a dropped connection, a stall past the timeout, acks of other events), the batch stays queued,
+// is sent again only after the back-off (on the frame clock), and goes once the collector is well
+// again.
+TEST_F(ServicesTest, ACollectorAnsweringBadlyIsRetriedWithBackOff) {
+    const std::pair<const char*, const char*> answers[] = {
+        {"garbage", "garbage"},
+        {"4 GB of it", "size:4294967296:{\"ack\":["},
+        {"reset", "reset"},
+        {"stall", "delay:5"},
+        {"acks of other events", "value:{\"ack\":[\"someone-else\"]}"},
+    };
+    for (const auto& [name, script] : answers) {
+        SCOPED_TRACE(name);
+        Tarn::DevServer::Server server;
+        ASSERT_GT(server.Start(0), 0);
+        server.SetScript("collect", *Tarn::DevServer::ParseScript(script));
+        Settings().Set("analyticsCollectorUrl", server.Url("collect"));
+        Settings().Set("httpTimeoutSeconds", "0.5");
+        ServicesController::UseDeviceBinding(true);
+        ServicesController* s = MakeServices();
+        for (int i = 0; i < 3; ++i) s->PushEvent("ev_" + std::to_string(i), 1, nullptr);
+        ASSERT_TRUE(StepUntil([&] { return log.Has("Analytics collector did not acknowledge"); }, 10));
+        const auto first = server.received("collect").size();
+        EXPECT_GE(first, 1u);
+        // The back-off is a second of the frame clock at first: nothing goes out before it ends.
+        for (int i = 0; i < 45; ++i) rt->Step(0.02);
+        EXPECT_EQ(server.received("collect").size(), first);
+        server.SetScript("collect", {});
+        ASSERT_TRUE(StepUntil([&] { return server.received("collect").size() > first && !s->PlatformSim()->IsSending(); }, 10));
+        // Every event was kept until acknowledged, and nothing goes after that.
+        EXPECT_EQ(server.collectedEvents().size(), 3u);
+        const auto posts = server.received("collect").size();
+        for (int i = 0; i < 100; ++i) rt->Step(0.02);
+        EXPECT_EQ(server.received("collect").size(), posts);
+        NewRuntime();
+        std::filesystem::remove(dir / "analytics-platform.sqlite");
+        log.lines.clear();
+    }
+}
+
+// An answer is cut at the cap, whether announced or not, and parsed to a bounded depth; a cut
+// connection is a failure, never a short success.
+TEST(HttpAnswers, LongAnswersAreRefusedAndDeepOnesAreNotParsed) {
+    Tarn::DevServer::Server server;
+    ASSERT_GT(server.Start(0), 0);
+    struct Case {
+        const char* script;
+        bool ok, tooLarge;
+        std::size_t bytes;
+    };
+    const std::string announced = "value:" + std::string(5000, 'y');  // sent with its length
+    const Case cases[] = {
+        {"size:1000", true, false, 1000},
+        {"size:1048576", true, false, 1048576},
+        {"size:1048577", false, true, 0},
+        {"size:4294967296", false, true, 0},
+        {announced.c_str(), false, true, 0},
+        {"reset", false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.script).substr(0, 24));
+        server.SetScript("time", *Tarn::DevServer::ParseScript(c.script));
+        engine::HttpOptions options;
+        options.maxBodyBytes = std::string(c.script) == announced ? 4096 : std::size_t{1} << 20;
+        auto r = engine::HttpClient::Perform("GET", server.Url("time"), {}, {}, options);
+        EXPECT_EQ(r.ok, c.ok) << r.error;
+        EXPECT_EQ(r.tooLarge, c.tooLarge);
+        EXPECT_EQ(r.body.size(), c.bytes);
+        if (!c.ok) {
+            EXPECT_FALSE(r.error.empty());
+        }
+    }
+    EXPECT_EQ(engine::ParseJsonAnswer(std::string(1 << 20, '[')), nullptr);
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_NE(engine::ParseJsonAnswer(nested(engine::kMaxJsonDepth)), nullptr);
+    EXPECT_EQ(engine::ParseJsonAnswer(nested(engine::kMaxJsonDepth + 1)), nullptr);
+    EXPECT_EQ(engine::ParseJsonAnswer("{\"ack\": [\"a\""), nullptr);
+    auto ok = engine::ParseJsonAnswer("{\"ack\": [\"a\"]}");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ((*ok)["ack"][0], "a");
+}
+
 // ---- exactly once across a kill ----
 
 constexpr int kKillEvents = 25;
@@ -483,6 +568,14 @@ TEST(DevServerScripts, ParseEachFormAndRefuseTheRest) {
     EXPECT_FALSE(Tarn::DevServer::ParseScript("delay:soon", &error));
     EXPECT_NE(error.find("delay needs seconds"), std::string::npos);
     EXPECT_FALSE(Tarn::DevServer::ParseScript("sometimes"));
+    auto big = Tarn::DevServer::ParseScript("size:4294967296:[");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->mode, Mode::Size);
+    EXPECT_EQ(big->bytes, 4294967296ULL);
+    EXPECT_EQ(big->value, "[");
+    EXPECT_EQ(Tarn::DevServer::ParseScript("reset")->mode, Mode::Reset);
+    for (const char* bad : {"size", "size:", "size:-1", "size:12kb", "size:99999999999999999999", "reset:1"})
+        EXPECT_FALSE(Tarn::DevServer::ParseScript(bad)) << bad;
 }
 
 }  // namespace

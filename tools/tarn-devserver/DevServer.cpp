@@ -2,7 +2,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 
@@ -48,8 +51,26 @@ std::optional<Script> ParseScript(const std::string& text, std::string* error) {
         s.mode = Mode::NoAnswer;
         s.seconds = 60;
         if (!rest.empty() && !number(rest, s.seconds)) return fail("none takes seconds (0..600): " + text);
+    } else if (head == "size") {
+        s.mode = Mode::Size;
+        std::string count = rest;
+        if (auto c = rest.find(':'); c != std::string::npos) {
+            count = rest.substr(0, c);
+            s.value = rest.substr(c + 1);
+        }
+        const char* digits = count.c_str();
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long n = std::strtoull(digits, &end, 10);
+        // Up to 64 GiB: enough for any answer a client should refuse.
+        if (count.empty() || count[0] == '-' || *end != '\0' || errno != 0 || n > (1ULL << 36))
+            return fail("size needs a byte count (0..68719476736): " + text);
+        s.bytes = n;
+    } else if (head == "reset" && rest.empty()) {
+        s.mode = Mode::Reset;
     } else {
-        return fail("unknown script '" + text + "' (value[:TEXT], garbage, 500, delay:S[:TEXT], none[:S])");
+        return fail("unknown script '" + text +
+                    "' (value[:TEXT], garbage, 500, delay:S[:TEXT], none[:S], size:BYTES[:TEXT], reset)");
     }
     return s;
 }
@@ -63,6 +84,29 @@ Server::Server() : m_Http(std::make_unique<httplib::Server>()) {
 
     auto answer = [this](const std::string& endpoint, httplib::Response& res, std::string body,
                          const char* type) {
+        Script s = ScriptOf(endpoint);
+        if (s.mode == Mode::Size) {
+            const std::string fill = s.value.empty() ? std::string("x") : s.value;
+            std::string block;
+            while (block.size() < 65536) block += fill;
+            const std::uint64_t total = s.bytes;
+            res.status = 200;
+            res.set_chunked_content_provider(type, [block, total](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= total) {
+                    sink.done();
+                    return true;
+                }
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), total - offset));
+                // Every block but the last is whole, so the fill repeats in step across blocks.
+                return sink.write(block.data(), n);
+            });
+            return;
+        }
+        if (s.mode == Mode::Reset) {
+            res.status = 200;
+            res.set_chunked_content_provider(type, [](std::size_t, httplib::DataSink&) { return false; });
+            return;
+        }
         int status = 200;
         if (!Apply(endpoint, status, body)) {
             res.status = 503;
@@ -232,6 +276,8 @@ bool Server::Apply(const std::string& endpoint, int& status, std::string& body) 
     case Mode::NoAnswer:
         hold(s.seconds);
         return false;
+    case Mode::Size:
+    case Mode::Reset: return true;  // answered by the handler itself
     }
     return true;
 }

@@ -5,6 +5,7 @@
 // request is logged. Bounded: small bodies, a few worker threads, a capped request log.
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -23,14 +24,17 @@ class Server;
 
 namespace Tarn::DevServer {
 
-enum class Mode { Value, Garbage, Error500, Delay, NoAnswer };
+enum class Mode { Value, Garbage, Error500, Delay, NoAnswer, Size, Reset };
 
 struct Script {
     Mode mode = Mode::Value;
     std::string value;     // Value/Delay: the answer body ("" = the endpoint's own answer)
     double seconds = 0;    // Delay: wait before answering; NoAnswer: how long to hold (cap)
+    std::uint64_t bytes = 0;  // Size: the length of the answer, made of `value` repeated ("x" when empty)
 };
-// "value[:TEXT]", "garbage", "500", "delay:SECONDS[:TEXT]", "none[:SECONDS]".
+// "value[:TEXT]", "garbage", "500", "delay:SECONDS[:TEXT]", "none[:SECONDS]", "size:BYTES[:TEXT]"
+// (a 200 answer that long, sent in chunks with no length announced, never held in memory) and
+// "reset" (the connection is dropped after the status line, with no body).
 std::optional<Script> ParseScript(const std::string& text, std::string* error = nullptr);
 
 struct Received {

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     app.add_option("--country", country, "Country code the geolocation endpoint answers");
     for (const char* e : {"time", "geo", "form", "collect", "sheet"})
         app.add_option(std::string("--") + e, scripts[e],
-                       "Script of this endpoint: value[:TEXT], garbage, 500, delay:S[:TEXT], none[:S]");
+                       "Script of this endpoint: value[:TEXT], garbage, 500, delay:S[:TEXT], none[:S], size:BYTES[:TEXT], reset");
     app.add_option("--sheet-token", sheetToken, "Token the sheet-export service requires (default: any)");
     if (auto rc = Tarn::Cli::Parse(app, argc, argv)) return *rc;
 
