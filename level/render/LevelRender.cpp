@@ -235,8 +235,18 @@ Picture Render(const Level& level, const Options& options) {
         Disc(img, cx, cy, r, Shade(col, 0.55f));
         Disc(img, cx, cy, r - std::max(1.0f, px / 14.0f), col);
         std::string count = std::to_string(c.count);
-        int s = std::max(1, static_cast<int>(std::lround(std::min(1.5f * r / TextWidth(count, 1), 1.1f * r / 7))));
-        CentredText(img, static_cast<int>(cx), static_cast<int>(cy), count, s, kText, true);
+        if (TextWidth(count, 1) <= 1.6f * r && 7 <= 1.6f * r) {
+            int s = std::max(1, static_cast<int>(std::lround(std::min(1.5f * r / TextWidth(count, 1), 1.1f * r / 7))));
+            CentredText(img, static_cast<int>(cx), static_cast<int>(cy), count, s, kText, true);
+        } else {
+            // The disc is smaller than the smallest digits: the count goes on a tag above it,
+            // kept inside the picture, so small pictures of big maps still read.
+            const int tw = TextWidth(count, 1) + 2, th = 9;
+            int x0 = std::clamp(static_cast<int>(cx + r * 0.3f), 0, img.width - tw);
+            int y0 = std::clamp(static_cast<int>(cy - r) - th, 0, img.height - th);
+            FillRect(img, x0, y0, x0 + tw, y0 + th, kTag);
+            DrawText(img, x0 + 1, y0 + 1, count, 1, kText);
+        }
         if (px >= 14) {
             std::string letter(1, c.letter);
             int ls = std::max(1, px / 16);

@@ -1,7 +1,8 @@
 #pragma once
 // A top-down picture of a level for designers, drawn in software (no window, no GPU): floor,
 // walls, bars at both ends of their travel (the passage end solid, the pocket end as a ghost
-// outline; the bar's number sits at its starting end), crowds as discs with their counts, keys
+// outline; the bar's number sits at its starting end), crowds as discs with their counts (on a tag
+// beside a disc too small for them), keys
 // and locks. Portrait framing with the level's name above the map.
 #include <cstdint>
 #include <string>
@@ -27,6 +28,7 @@ inline constexpr Rgb kRed{214, 58, 52};
 inline constexpr Rgb kGrey{128, 128, 138};
 inline constexpr Rgb kKey{250, 214, 64};
 inline constexpr Rgb kText{245, 245, 245};
+inline constexpr Rgb kTag{20, 22, 30};  // behind a count too big for its disc
 
 struct Options {
     int size = 512;  // pixels on the long (vertical) side

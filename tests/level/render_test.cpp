@@ -139,6 +139,25 @@ TEST(LevelRender, EveryShippedLevelRendersAtTwoSizes) {
     }
 }
 
+// At 64 px a cell is 3 px and no digit fits a disc: each count sits on a dark tag above its crowd.
+TEST(LevelRender, ACountTooBigForItsDiscGoesOnATag) {
+    auto level = LevelSource::Parse(kTwoRooms, "t.tarn");
+    Picture pic = Render(level, {64});
+    const Framing& f = pic.framing;
+    ASSERT_LE(f.cellPx, 4);
+    for (auto [col, row] : {std::pair{3, 2}, std::pair{3, 6}}) {
+        SCOPED_TRACE(row);
+        int tag = 0, text = 0;
+        for (int y = std::max(0, f.Y(row) - 14); y < f.Y(row); ++y)
+            for (int x = f.X(col) - 2; x < std::min(pic.image.width, f.X(col) + 12); ++x) {
+                tag += At(pic.image, x, y) == kTag;
+                text += At(pic.image, x, y) == kText;
+            }
+        EXPECT_GT(tag, 20);
+        EXPECT_GE(text, 10);  // a 5 or a 3 in the 5x7 font
+    }
+}
+
 TEST(LevelRender, ASizeTooSmallForTheMapIsRefused) {
     auto level = LevelSource::Parse(kTwoRooms, "t.tarn");
     EXPECT_THROW(Render(level, {40}), std::invalid_argument);
