@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -42,23 +43,33 @@ struct Graph {
     bool stoppedAtWin = false;
 };
 
-// A position as bytes: bar positions and locks, then per crowd its size and colour and whether
-// its key is still to deliver. Humans in play follow from the sizes. Sizes take two bytes: joined
-// crowds outgrow one (a level holds up to 26 crowds of 60).
-std::string KeyOf(const Sim& s) {
-    static_assert(sizeof(uint64_t) * 8 >= 2 * 26, "bars and crowds fit the bit fields");
-    std::string k;
-    k.reserve(8 + 2 * s.crowds.size());
-    uint64_t bits = 0;
+// A position as bits: bar positions and locks and the keys still to deliver in the first word,
+// then per crowd its size and colour in 16 bits (joined crowds outgrow a byte: a level holds up to
+// 26 crowds of 60). Humans in play follow from the sizes. Fixed size, so no position allocates.
+constexpr size_t kMaxKeyCrowds = 28;
+struct Key {
+    std::array<uint64_t, 1 + kMaxKeyCrowds / 4> w{};
+    bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+    size_t operator()(const Key& k) const {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (uint64_t x : k.w) {
+            h ^= x + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+            h *= 0xFF51AFD7ED558CCDull;
+        }
+        return static_cast<size_t>(h ^ (h >> 32));
+    }
+};
+
+Key KeyOf(const Sim& s) {
+    Key k;
     const size_t bars = s.toggled.size();
-    for (size_t b = 0; b < bars; ++b)
-        bits |= uint64_t{s.toggled[b]} << b | uint64_t{s.locked[b]} << (bars + b);
-    for (size_t i = 0; i < s.crowds.size(); ++i)
-        if (s.crowds[i].isKey) bits |= uint64_t{1} << (2 * bars + i);
-    k.append(reinterpret_cast<const char*>(&bits), sizeof bits);
-    for (const auto& c : s.crowds) {
-        const uint16_t v = static_cast<uint16_t>(c.count << 2 | static_cast<int>(c.color));
-        k.append(reinterpret_cast<const char*>(&v), sizeof v);
+    for (size_t b = 0; b < bars; ++b) k.w[0] |= uint64_t{s.toggled[b]} << b | uint64_t{s.locked[b]} << (bars + b);
+    for (size_t i = 0; i < s.crowds.size(); ++i) {
+        const auto& c = s.crowds[i];
+        if (c.isKey) k.w[0] |= uint64_t{1} << (2 * bars + i);
+        k.w[1 + i / 4] |= uint64_t(static_cast<uint16_t>(c.count << 2 | static_cast<int>(c.color))) << (16 * (i % 4));
     }
     return k;
 }
@@ -77,7 +88,10 @@ Node NodeOf(const Sim& s) {
 // positions that far away.
 Graph Explore(const Level& level, size_t maxStates, int maxDepth, bool stopAtWin) {
     Graph g;
-    std::unordered_map<std::string, int> index;
+    // The parser allows 9 bars and 26 crowds: 2 * 9 + 26 bits in the first word.
+    if (level.crowds.size() > kMaxKeyCrowds || 2 * level.bars.size() + level.crowds.size() > 64)
+        throw std::invalid_argument("more bars or crowds than a position key holds");
+    std::unordered_map<Key, int, KeyHash> index;
     std::vector<std::optional<Sim>> pending;
     Sim start(level);
     start.keepHistory = false;
@@ -97,7 +111,7 @@ Graph Explore(const Level& level, size_t maxStates, int maxDepth, bool stopAtWin
             int margin = kNoMargin;
             if (m.runner >= 0 && (m.cb == ColorHuman::Green) != (m.ce == ColorHuman::Green))
                 margin = m.cb == ColorHuman::Green ? m.nb - m.ne : m.ne - m.nb;
-            auto [it, added] = index.emplace(KeyOf(next), static_cast<int>(g.nodes.size()));
+            auto [it, added] = index.try_emplace(KeyOf(next), static_cast<int>(g.nodes.size()));
             if (added) {
                 if (g.nodes.size() >= maxStates) {
                     g.complete = false;
