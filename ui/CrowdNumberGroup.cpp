@@ -12,12 +12,11 @@
 #include "puzzle/Crowd.h"
 #include "puzzle/GamePlayGroup.h"
 #include "puzzle/LevelControl.h"
+#include "ui/UIBuilder.h"
 
 namespace Tarn {
 
 namespace {
-
-constexpr int kUiLayer = 5;
 
 void CopyGraphic(const engine::Graphic& from, engine::Graphic& to) {
     to.color = from.color;
@@ -204,21 +203,19 @@ bool CrowdNumberGroup::ShowMessageBubbles(const InfoCrowd& begin, const InfoCrow
 
 CrowdNumberGroup* BuildCrowdNumberGroup(engine::Scene& scene, engine::Entity* uiRoot) {
     using namespace engine;
-    Entity* root = scene.CreateObject("CrowdNumberGroup", uiRoot);
-    root->layer = kUiLayer;
+    UiKit::Builder b(scene);
+    Entity* root = b.Node("CrowdNumberGroup", uiRoot);
     root->Add<UiRect>()->Stretch();
     auto* group = root->Add<CrowdNumberGroup>();
 
-    Entity* backdrop = scene.CreateObject("Background", root);
-    backdrop->layer = kUiLayer;
+    Entity* backdrop = b.Node("Background", root);
     backdrop->Add<UiRect>()->Stretch();
     auto* image = backdrop->Add<Image>();
     image->color = {0, 0, 0, 0};
     image->hitTarget = true;
     group->background = image;
 
-    Entity* sample = scene.CreateObject("txtSample", root);
-    sample->layer = kUiLayer;
+    Entity* sample = b.Node("txtSample", root);
     sample->Add<UiRect>()->sizeOffset = {220, 130};
     auto* sampleText = sample->Add<Text>();
     sampleText->fontSize = 96;
@@ -229,8 +226,7 @@ CrowdNumberGroup* BuildCrowdNumberGroup(engine::Scene& scene, engine::Entity* ui
     group->txtSample = sampleText;
 
     // The bubble's tail tip is its pivot, so it stands on the crowd and grows out of it.
-    Entity* bubbleGo = scene.CreateObject("MessageBubble", root);
-    bubbleGo->layer = kUiLayer;
+    Entity* bubbleGo = b.Node("MessageBubble", root);
     auto* bubbleRect = bubbleGo->Add<UiRect>();
     bubbleRect->sizeOffset = {230, 180};
     bubbleRect->pivot = {0.5f, 0.0f};
@@ -242,8 +238,7 @@ CrowdNumberGroup* BuildCrowdNumberGroup(engine::Scene& scene, engine::Entity* ui
     auto* bubble = bubbleGo->Add<MessageBubble>();
     bubble->canvasMessage = bubbleCanvas;
 
-    Entity* mesGo = scene.CreateObject("txtMes", bubbleGo);
-    mesGo->layer = kUiLayer;
+    Entity* mesGo = b.Node("txtMes", bubbleGo);
     mesGo->Add<UiRect>()->Stretch(10, 40, 10, 10);  // above the tail
     auto* mes = mesGo->Add<Text>();
     mes->fontSize = 100;

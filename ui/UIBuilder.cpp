@@ -22,131 +22,126 @@
 
 namespace Tarn {
 
-namespace {
+namespace UiKit {
 
 using namespace engine;
 
-constexpr int kUiLayer = 5;
-constexpr Vector2 kReference{1080, 1920};  // px, portrait
-constexpr float kBannerHeight = 150;       // px, the strip under the banner until ads size it
+Entity* Builder::Node(const std::string& name, Entity* parent, bool isActive) {
+    Entity* go = isActive ? m_Scene.CreateObject(name, parent) : m_Scene.CreateInactive(name, parent);
+    go->layer = kLayer;
+    return go;
+}
 
-// Anchors
-constexpr Vector2 kCentre{0.5f, 0.5f};
-constexpr Vector2 kTopLeft{0, 1};
-constexpr Vector2 kTopRight{1, 1};
-constexpr Vector2 kTop{0.5f, 1};
-constexpr Vector2 kBottom{0.5f, 0};
-constexpr Vector2 kLeft{0, 0.5f};
+Entity* Builder::CanvasRoot(const std::string& name, int order) {
+    Entity* root = Node(name, nullptr);
+    root->Add<Canvas>()->drawOrder = order;
+    auto* scaler = root->Add<CanvasScaler>();
+    scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleToReference;
+    scaler->designSize = kReference;
+    scaler->widthHeightBlend = 0;
+    return root;
+}
 
-// Colours
-constexpr Color kShade{0.09f, 0.11f, 0.16f, 0.62f};
-constexpr Color kGreen{0.22f, 0.74f, 0.36f, 1};
-constexpr Color kOrange{0.98f, 0.60f, 0.13f, 1};
-constexpr Color kRed{0.90f, 0.26f, 0.25f, 1};
-constexpr Color kBlue{0.25f, 0.55f, 0.95f, 1};
-constexpr Color kGold{1.0f, 0.80f, 0.18f, 1};
-constexpr Color kInk{0.15f, 0.17f, 0.22f, 1};
-constexpr Color kWhite{1, 1, 1, 1};
+UiRect* Builder::RectOf(Entity* go) {
+    auto* rect = go->Get<UiRect>();
+    return rect ? rect : go->Add<UiRect>();
+}
 
-class TreeBuilder {
-public:
-    explicit TreeBuilder(Scene& scene) : m_Scene(scene) {}
+UiRect* Builder::At(Entity* go, Vector2 anchor, Vector2 pos, Vector2 size, Vector2 pivot) {
+    auto* rect = RectOf(go);
+    rect->anchorLo = rect->anchorHi = anchor;
+    rect->pivot = pivot;
+    rect->anchorPos = pos;
+    rect->sizeOffset = size;
+    return rect;
+}
 
-    Entity* Node(const std::string& name, Entity* parent, bool isActive = true) {
-        Entity* go = isActive ? m_Scene.CreateObject(name, parent) : m_Scene.CreateInactive(name, parent);
-        go->layer = kUiLayer;
-        return go;
-    }
-    static UiRect* At(Entity* go, Vector2 anchor, Vector2 pos, Vector2 size, Vector2 pivot = kCentre) {
-        auto* rect = RectOf(go);
-        rect->anchorLo = rect->anchorHi = anchor;
-        rect->pivot = pivot;
-        rect->anchorPos = pos;
-        rect->sizeOffset = size;
-        return rect;
-    }
-    static UiRect* Fill(Entity* go) {
-        auto* rect = RectOf(go);
-        rect->Stretch();
-        return rect;
-    }
-    // Images are decoration unless told otherwise: they let presses through.
-    Image* MakeImage(const std::string& name, Entity* parent, const std::string& sprite, Color color, Vector2 anchor,
-                     Vector2 pos, Vector2 size, bool isHitTarget = false) {
-        Entity* go = Node(name, parent);
-        At(go, anchor, pos, size);
-        auto* image = go->Add<Image>();
-        image->sprite = sprite;
-        image->color = color;
-        image->hitTarget = isHitTarget;
-        return image;
-    }
-    Image* Icon(const std::string& name, Entity* parent, const std::string& icon, float size, Color color = kWhite,
-                Vector2 pos = {0, 0}) {
-        return MakeImage(name, parent, "icon:" + icon, color, kCentre, pos, {size, size});
-    }
-    Text* MakeText(const std::string& name, Entity* parent, const std::string& text, int fontSize, Color color,
-                   Vector2 anchor, Vector2 pos, Vector2 size, bool isBold = false) {
-        Entity* go = Node(name, parent);
-        At(go, anchor, pos, size);
-        auto* label = go->Add<Text>();
-        label->text = text;
-        label->fontSize = fontSize;
-        label->color = color;
-        label->fontStyle = isBold ? FontStyle::Bold : FontStyle::Normal;
-        label->alignment = TextAlign::Centre;
-        label->hitTarget = false;
-        return label;
-    }
-    Button* MakeButton(const std::string& name, Entity* parent, const std::string& sprite, Color color, Vector2 anchor,
-                       Vector2 pos, Vector2 size) {
-        Image* face = MakeImage(name, parent, sprite, color, anchor, pos, size, true);
-        return face->entity()->Add<Button>();
-    }
-    // A round booster button: icon, caption below, and the video badge of a rewarded ad.
-    Button* RoundButton(const std::string& name, Entity* parent, Color color, Vector2 anchor, Vector2 pos,
-                        float size, const std::string& icon, const std::string& caption, bool hasVideoBadge) {
-        Button* button = MakeButton(name, parent, "circle", color, anchor, pos, {size, size});
-        Entity* go = button->entity();
-        Icon("Icon", go, icon, size * 0.6f);
-        if (!caption.empty())
-            MakeText("Caption", go, caption, 38, kWhite, kCentre, {0, -(size / 2 + 30)}, {260, 54}, true);
-        if (hasVideoBadge) VideoBadge("VideoBadge", go, {size * 0.36f, size * 0.36f});
-        return button;
-    }
-    Entity* VideoBadge(const std::string& name, Entity* parent, Vector2 pos) {
-        Image* badge = MakeImage(name, parent, "circle", kOrange, kCentre, pos, {70, 70});
-        Icon("Icon", badge->entity(), "ondemand_video", 44);
-        return badge->entity();
-    }
-    // A wide labelled button with an icon at its right end.
-    Button* PillButton(const std::string& name, Entity* parent, Color color, Vector2 pos, Vector2 size,
-                       const std::string& label, int fontSize, Color labelColor, const std::string& icon = {}) {
-        Button* button = MakeButton(name, parent, "pill", color, kCentre, pos, size);
-        Entity* go = button->entity();
-        const float iconSize = size.y * 0.55f;
-        const float shift = icon.empty() ? 0 : -iconSize * 0.45f;
-        MakeText("Text", go, label, fontSize, labelColor, kCentre, {shift, 0}, {size.x - 60, size.y}, true);
-        if (!icon.empty()) Icon("Icon", go, icon, iconSize, labelColor, {size.x / 2 - iconSize * 0.9f, 0});
-        return button;
-    }
-    // A canvas group with a fade for each direction.
-    static void Fades(Entity* go) {
-        go->Add<FadeGroup>();
-        for (auto action : {EffectUI::ActionType::SHOW, EffectUI::ActionType::HIDE}) {
-            auto* effect = go->Add<EffectUI>();
-            effect->action = action;
-            effect->effect = EffectUI::EffectType::GROUP_CANVAS_FADE;
-        }
-    }
+UiRect* Builder::Fill(Entity* go) {
+    auto* rect = RectOf(go);
+    rect->Stretch();
+    return rect;
+}
 
-private:
-    static UiRect* RectOf(Entity* go) {
-        auto* rect = go->Get<UiRect>();
-        return rect ? rect : go->Add<UiRect>();
+Image* Builder::MakeImage(const std::string& name, Entity* parent, const std::string& sprite, Color color,
+                          Vector2 anchor, Vector2 pos, Vector2 size, bool isHitTarget) {
+    Entity* go = Node(name, parent);
+    At(go, anchor, pos, size);
+    auto* image = go->Add<Image>();
+    image->sprite = sprite;
+    image->color = color;
+    image->hitTarget = isHitTarget;
+    return image;
+}
+
+Image* Builder::Icon(const std::string& name, Entity* parent, const std::string& icon, float size, Color color,
+                     Vector2 pos) {
+    return MakeImage(name, parent, "icon:" + icon, color, kCentre, pos, {size, size});
+}
+
+Text* Builder::MakeText(const std::string& name, Entity* parent, const std::string& text, int fontSize, Color color,
+                        Vector2 anchor, Vector2 pos, Vector2 size, bool isBold) {
+    Entity* go = Node(name, parent);
+    At(go, anchor, pos, size);
+    auto* label = go->Add<Text>();
+    label->text = text;
+    label->fontSize = fontSize;
+    label->color = color;
+    label->fontStyle = isBold ? FontStyle::Bold : FontStyle::Normal;
+    label->alignment = TextAlign::Centre;
+    label->hitTarget = false;
+    return label;
+}
+
+Button* Builder::MakeButton(const std::string& name, Entity* parent, const std::string& sprite, Color color,
+                            Vector2 anchor, Vector2 pos, Vector2 size) {
+    Image* face = MakeImage(name, parent, sprite, color, anchor, pos, size, true);
+    return face->entity()->Add<Button>();
+}
+
+Button* Builder::RoundButton(const std::string& name, Entity* parent, Color color, Vector2 anchor, Vector2 pos,
+                             float size, const std::string& icon, const std::string& caption, bool hasVideoBadge) {
+    Button* button = MakeButton(name, parent, "circle", color, anchor, pos, {size, size});
+    Entity* go = button->entity();
+    Icon("Icon", go, icon, size * 0.6f);
+    if (!caption.empty()) MakeText("Caption", go, caption, 38, kWhite, kCentre, {0, -(size / 2 + 30)}, {260, 54}, true);
+    if (hasVideoBadge) VideoBadge("VideoBadge", go, {size * 0.36f, size * 0.36f});
+    return button;
+}
+
+Entity* Builder::VideoBadge(const std::string& name, Entity* parent, Vector2 pos) {
+    Image* badge = MakeImage(name, parent, "circle", kOrange, kCentre, pos, {70, 70});
+    Icon("Icon", badge->entity(), "ondemand_video", 44);
+    return badge->entity();
+}
+
+Button* Builder::PillButton(const std::string& name, Entity* parent, Color color, Vector2 pos, Vector2 size,
+                            const std::string& label, int fontSize, Color labelColor, const std::string& icon) {
+    Button* button = MakeButton(name, parent, "pill", color, kCentre, pos, size);
+    Entity* go = button->entity();
+    const float iconSize = size.y * 0.55f;
+    const float shift = icon.empty() ? 0 : -iconSize * 0.45f;
+    MakeText("Text", go, label, fontSize, labelColor, kCentre, {shift, 0}, {size.x - 60, size.y}, true);
+    if (!icon.empty()) Icon("Icon", go, icon, iconSize, labelColor, {size.x / 2 - iconSize * 0.9f, 0});
+    return button;
+}
+
+void Builder::Fades(Entity* go) {
+    go->Add<FadeGroup>();
+    for (auto action : {EffectUI::ActionType::SHOW, EffectUI::ActionType::HIDE}) {
+        auto* effect = go->Add<EffectUI>();
+        effect->action = action;
+        effect->effect = EffectUI::EffectType::GROUP_CANVAS_FADE;
     }
-    Scene& m_Scene;
-};
+}
+
+}  // namespace UiKit
+
+namespace {
+
+using namespace engine;
+using namespace UiKit;
+
+constexpr float kBannerHeight = 150;  // px, the strip under the banner until ads size it
 
 // Small fixed sequence for the confetti layout, so every run and every test looks the same and
 // the game's random generator is left alone.
@@ -158,10 +153,10 @@ struct Scatter {
     }
 };
 
-ScreenInGame* BuildScreenInGame(TreeBuilder& b, Entity* root) {
+ScreenInGame* BuildScreenInGame(Builder& b, Entity* root) {
     Entity* go = b.Node("ScreenInGame", root);
-    TreeBuilder::Fill(go);
-    TreeBuilder::Fades(go);
+    Builder::Fill(go);
+    Builder::Fades(go);
     auto* screen = go->Add<ScreenInGame>();
 
     // Top row: restart and vibration at the left, skip level at the right; the title below.
@@ -194,15 +189,15 @@ ScreenInGame* BuildScreenInGame(TreeBuilder& b, Entity* root) {
 
     // Debug endings, for authoring builds only.
     Entity* debug = b.Node("Debug", go, Application::isEditor());
-    TreeBuilder::Fill(debug);
+    Builder::Fill(debug);
     screen->btnLevelWin = b.RoundButton("btnLevelWin", debug, kGreen, kLeft, {100, 130}, 140, "emoji_events", "WIN", false);
     screen->btnLevelLose = b.RoundButton("btnLevelLose", debug, kRed, kLeft, {100, -110}, 140, "block", "LOSE", false);
     return screen;
 }
 
-ConfettiBurst* BuildCelebration(TreeBuilder& b, Entity* parent, Vector2 origin) {
+ConfettiBurst* BuildCelebration(Builder& b, Entity* parent, Vector2 origin) {
     Entity* go = b.Node("Celebration", parent);
-    TreeBuilder::Fill(go);
+    Builder::Fill(go);
     auto* burst = go->Add<ConfettiBurst>();
     burst->origin = origin;
     const Color colours[] = {kRed, kGreen, kBlue, kGold, kOrange, {0.75f, 0.40f, 0.95f, 1}};
@@ -225,12 +220,12 @@ ConfettiBurst* BuildCelebration(TreeBuilder& b, Entity* parent, Vector2 origin) 
     return burst;
 }
 
-ScreenLevelWin* BuildScreenLevelWin(TreeBuilder& b, Entity* root) {
+ScreenLevelWin* BuildScreenLevelWin(Builder& b, Entity* root) {
     Entity* go = b.Node("ScreenLevelWin", root, false);
-    TreeBuilder::Fill(go);
-    TreeBuilder::Fades(go);
+    Builder::Fill(go);
+    Builder::Fades(go);
     auto* screen = go->Add<ScreenLevelWin>();
-    TreeBuilder::Fill(b.MakeImage("Backdrop", go, "", {0.04f, 0.06f, 0.10f, 0.78f}, kCentre, {0, 0}, {0, 0}, true)
+    Builder::Fill(b.MakeImage("Backdrop", go, "", {0.04f, 0.06f, 0.10f, 0.78f}, kCentre, {0, 0}, {0, 0}, true)
                           ->entity());
     const Vector2 trophy{0, 430};
     screen->celebration = BuildCelebration(b, go, trophy);
@@ -241,12 +236,12 @@ ScreenLevelWin* BuildScreenLevelWin(TreeBuilder& b, Entity* root) {
     return screen;
 }
 
-ScreenLevelLose* BuildScreenLevelLose(TreeBuilder& b, Entity* root) {
+ScreenLevelLose* BuildScreenLevelLose(Builder& b, Entity* root) {
     Entity* go = b.Node("ScreenLevelLose", root, false);
-    TreeBuilder::Fill(go);
-    TreeBuilder::Fades(go);
+    Builder::Fill(go);
+    Builder::Fades(go);
     auto* screen = go->Add<ScreenLevelLose>();
-    TreeBuilder::Fill(b.MakeImage("Backdrop", go, "", {0.10f, 0.04f, 0.05f, 0.78f}, kCentre, {0, 0}, {0, 0}, true)
+    Builder::Fill(b.MakeImage("Backdrop", go, "", {0.10f, 0.04f, 0.05f, 0.78f}, kCentre, {0, 0}, {0, 0}, true)
                           ->entity());
     screen->txtLevel = b.MakeText("txtLevel", go, "Level 1", 120, kWhite, kCentre, {0, 220}, {900, 150}, true);
     b.MakeText("txtFailed", go, "Failed", 64, {1, 0.55f, 0.50f, 1}, kCentre, {0, 90}, {800, 90}, true);
@@ -254,11 +249,11 @@ ScreenLevelLose* BuildScreenLevelLose(TreeBuilder& b, Entity* root) {
     return screen;
 }
 
-PopupRating* BuildPopupRating(TreeBuilder& b, Entity* root) {
+PopupRating* BuildPopupRating(Builder& b, Entity* root) {
     // Built switched off: its creation call, which binds the buttons, runs at the first show.
     Entity* go = b.Node("PopupRating", root, false);
-    TreeBuilder::Fill(go);
-    TreeBuilder::Fill(b.MakeImage("Blur", go, "", Color::Clear(), kCentre, {0, 0}, {0, 0}, true)->entity());
+    Builder::Fill(go);
+    Builder::Fill(b.MakeImage("Blur", go, "", Color::Clear(), kCentre, {0, 0}, {0, 0}, true)->entity());
     Image* panelFace = b.MakeImage("Panel", go, "rounded", kWhite, kCentre, {0, 0}, {860, 820}, true);
     Entity* panel = panelFace->entity();
     panel->Add<FadeGroup>();
@@ -270,7 +265,7 @@ PopupRating* BuildPopupRating(TreeBuilder& b, Entity* root) {
     b.MakeText("txtBody", panel, "Would you rate it on the store?", 40, {0.40f, 0.42f, 0.48f, 1}, kCentre, {0, 195},
                {760, 70});
     Entity* stars = b.Node("Stars", panel);
-    TreeBuilder::At(stars, kCentre, {0, 60}, {660, 120});
+    Builder::At(stars, kCentre, {0, 60}, {660, 120});
     for (int i = 0; i < 5; ++i) b.Icon("Star" + std::to_string(i), stars, "star", 110, kGold, {-240.0f + 120 * i, 0});
 
     auto* popup = go->Add<PopupRating>();
@@ -281,12 +276,12 @@ PopupRating* BuildPopupRating(TreeBuilder& b, Entity* root) {
     return popup;
 }
 
-TutorialUIGroup* BuildTutorial(TreeBuilder& b, Entity* root) {
+TutorialUIGroup* BuildTutorial(Builder& b, Entity* root) {
     Entity* go = b.Node("TutorialUIGroup", root, false);
-    TreeBuilder::Fill(go);
+    Builder::Fill(go);
     auto* tutorial = go->Add<TutorialUIGroup>();
     Entity* hand = b.Node("handTrans", go);
-    tutorial->handTrans = TreeBuilder::At(hand, kCentre, {0, 0}, {220, 220});
+    tutorial->handTrans = Builder::At(hand, kCentre, {0, 0}, {220, 220});
     tutorial->roundBig = b.MakeImage("roundBig", hand, "ring", {1, 1, 1, 0.85f}, kCentre, {0, 0}, {220, 220});
     tutorial->roundSmall = b.MakeImage("roundSmall", hand, "ring", kWhite, kCentre, {0, 0}, {130, 130});
     // The fingertip is the pivot: the hand hangs below the point it taps and turns about it.
@@ -298,7 +293,7 @@ TutorialUIGroup* BuildTutorial(TreeBuilder& b, Entity* root) {
 }  // namespace
 
 UIGroup* BuildUIGroup(Scene& scene, Entity* parent) {
-    TreeBuilder b(scene);
+    Builder b(scene);
     Entity* root = b.Node("UIGroup", parent);
     auto* canvas = root->Add<Canvas>();
     auto* scaler = root->Add<CanvasScaler>();

@@ -57,7 +57,6 @@ namespace Tarn {
 
 namespace {
 
-constexpr int kUiLayer = 5;
 // The map camera hangs on a rig tilted down at the level; the rig's scale turns the camera's
 // local z (moved to -6.46 at every generation) into a distance of about 24.5 units, at which
 // LevelFraming picks the field of view that fits the level to the screen's shape.
@@ -153,7 +152,7 @@ LevelFraming* BuildPlayField(Scene& scene, Entity* root, GameScene& out) {
     mapGo->transform().SetPos({0, 0, kCameraStartZ});
     Camera* mapCamera = mapGo->Add<Camera>();
     mapCamera->fieldOfView = 60;
-    mapCamera->drawMask = LayerSet::kEverything & ~LayerSet::Of(kUiLayer);
+    mapCamera->drawMask = LayerSet::kEverything & ~LayerSet::Of(UiKit::kLayer);
     out.mapCamera = mapCamera;
     auto* framing = mapGo->Add<LevelFraming>();
     framing->camera = mapCamera;
@@ -164,7 +163,7 @@ LevelFraming* BuildPlayField(Scene& scene, Entity* root, GameScene& out) {
     uiCamera->orthographic = true;
     uiCamera->depth = 1;
     uiCamera->clearFlags = CameraClearFlags::Depth;
-    uiCamera->drawMask = LayerSet::Of(kUiLayer);
+    uiCamera->drawMask = LayerSet::Of(UiKit::kLayer);
 
     // The start effect dims the field under the UI; this camera draws the bars over it, from the
     // level camera's eye.
@@ -275,15 +274,10 @@ void BuildInterface(Runtime& rt, LevelFraming* framing, const GameSceneOptions& 
         out.consent->mediationConfig = SimulatedAdsConfig();
     }
     out.services->canvasBannerTemplate = [&scene]() -> Entity* {
-        Entity* root = scene.CreateObject("CanvasBanner");
-        root->layer = kUiLayer;
-        root->Add<Canvas>()->drawOrder = 40;
-        auto* scaler = root->Add<CanvasScaler>();
-        scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleToReference;
-        scaler->designSize = {1080, 1920};
-        Entity* strip = scene.CreateObject("WhiteBanner", root);
-        strip->layer = kUiLayer;
-        auto* rect = strip->Add<UiRect>();
+        UiKit::Builder b(scene);
+        Entity* root = b.CanvasRoot("CanvasBanner", 40);
+        Entity* strip = b.Node("WhiteBanner", root);
+        UiRect* rect = UiKit::Builder::RectOf(strip);
         rect->anchorLo = {0, 0};
         rect->anchorHi = {1, 0};
         rect->pivot = {0.5f, 0};

@@ -195,7 +195,7 @@ protected:
         uiCamera->orthographic = true;
         uiCamera->depth = 1;
         uiCamera->clearFlags = engine::CameraClearFlags::Depth;
-        uiCamera->drawMask = engine::LayerSet::Of(5);
+        uiCamera->drawMask = engine::LayerSet::Of(Tarn::UiKit::kLayer);
         engine::Entity* doorCamGo = scene.CreateObject("DoorCamera", root);
         doorCamera = doorCamGo->Add<engine::Camera>();
         doorCamGo->SetActive(false);
