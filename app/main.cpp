@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/desktop/DesktopApp.h"
+#include "app/game/BarTap.h"
 #include "app/game/GameScene.h"
 #include "services/ServicesController.h"
 #include "app/game/GameScript.h"
@@ -75,24 +76,21 @@ bool ParseTaps(const std::string& text, std::vector<int>& out) {
 void ScheduleTaps(engine::Runtime& rt, const Tarn::GameScene& scene, std::vector<int> taps) {
     auto script = std::make_shared<engine::ScriptedInput>();
     rt.Service<engine::InputSystem>().AddSource(script);
+    auto tapper = std::make_shared<Tarn::BarTapper>(rt, scene, script);
     auto next = std::make_shared<size_t>(0);
     auto waiting = std::make_shared<bool>(false);
-    rt.AddHook(engine::FramePhase::Update, [&rt, scene, taps, script, next, waiting](float) {
-        LevelControl* level = scene.gamePlay ? scene.gamePlay->levelCurrent : nullptr;
-        if (*next >= taps.size() || !level || level->IsEndGame() || !scene.touchPlug || !scene.mapCamera) return;
-        bool ready = scene.touchPlug->isCanTouch && !level->isCrowdRun && script->finished();
+    rt.AddHook(engine::FramePhase::Update, [taps, tapper, next, waiting](float) {
+        if (*next >= taps.size()) return;
         if (*waiting) {  // the last tap is taken once input closes
-            if (!scene.touchPlug->isCanTouch) *waiting = false;
+            if (tapper->Taken()) *waiting = false;
             return;
         }
-        if (!ready) return;
+        if (!tapper->Ready()) return;
         int bar = taps[(*next)++];
-        if (bar > static_cast<int>(level->plugDoors.size())) {
+        if (tapper->Tap(bar) == Tarn::BarTapper::Result::NoSuchBar) {
             std::fprintf(stderr, "tarn: --taps: the level has no bar %d\n", bar);
             return;
         }
-        engine::Vector3 p = scene.mapCamera->ProjectToScreen(level->plugDoors[bar - 1]->transform().position());
-        script->AtFrame(rt.frameCount + 1).Tap({p.x, p.y});
         *waiting = true;
     });
 }
@@ -110,17 +108,21 @@ bool ParseSize(const std::string& text, int& w, int& h) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Tarn::Desktop::DesktopOptions options;
+// What the command line asks for.
+struct Launch {
+    Tarn::Desktop::DesktopOptions desktop;
+    Tarn::GameSceneOptions scene;
     std::vector<int> taps;
-    std::string size, tapList, dataDir;
-    bool editor = false;
-    CLI::App cli{"The game: the desktop window, or a headless run drawn by the same OpenGL renderer without a window.", "tarn"};
-    Tarn::Cli::Setup(cli, kSynopsis);
-    cli.add_flag("--headless", options.headless, "No window; pictures come from OpenGL on a windowless context");
-    cli.add_option("--seconds", options.seconds, "How long the run lasts (headless default 3; windowed: until closed)")
+    std::string size, tapList, dataDir, scriptPath, adsScriptPath, levelFile, importSheet, sheetUrl;
+    std::vector<std::string> sets;
+    bool editor = false, noAds = false, acceptConsent = false;
+    std::optional<Tarn::GameScript> script;
+};
+
+// How the run goes: window or headless, how long, pictures, input, data folder.
+void AddRunOptions(CLI::App& cli, Launch& l) {
+    cli.add_flag("--headless", l.desktop.headless, "No window; pictures come from OpenGL on a windowless context");
+    cli.add_option("--seconds", l.desktop.seconds, "How long the run lasts (headless default 3; windowed: until closed)")
         ->check(Tarn::Cli::Check(
             [](const std::string& t) {
                 char* end = nullptr;
@@ -129,46 +131,37 @@ int main(int argc, char** argv) {
             },
             "a non-negative number"))
         ->type_name("N");
-    cli.add_option("--screenshot", options.screenshot, "After --seconds, write a PNG of the screen and exit")
+    cli.add_option("--screenshot", l.desktop.screenshot, "After --seconds, write a PNG of the screen and exit")
         ->type_name("PATH");
-    cli.add_option("--size", size, "Window or picture size in pixels (default 540x960)")
+    cli.add_option("--size", l.size, "Window or picture size in pixels (default 540x960)")
         ->check(Tarn::Cli::Check([](const std::string& t) { int w, h; return ParseSize(t, w, h); },
                                  "WIDTHxHEIGHT (16..8192)"))
         ->type_name("WxH");
-    std::string levelFile;
-    cli.add_option("--level", levelFile,
+    cli.add_option("--level", l.levelFile,
                    "Play only this level, a source (.tarn) or level data (.json): every level list holds it alone")
         ->type_name("FILE");
-    cli.add_flag("--demo", options.demoScene, "The front end's demo scene instead of the game's");
-    cli.add_option("--taps", tapList,
+    cli.add_flag("--demo", l.desktop.demoScene, "The front end's demo scene instead of the game's");
+    cli.add_option("--taps", l.tapList,
                    "Tap these bars (1-based, comma-separated) as the player would, each once input is back")
         ->check(Tarn::Cli::Check([](const std::string& t) { std::vector<int> v; return ParseTaps(t, v); },
                                  "bar numbers like 1,3,2"))
         ->type_name("LIST");
-    cli.add_option("--data-dir", dataDir, "Where saved data lives (also TARN_DATA_DIR)")
+    cli.add_option("--data-dir", l.dataDir, "Where saved data lives (also TARN_DATA_DIR)")
         ->check(Tarn::Cli::Check([](const std::string& t) { return !t.empty(); }, "a folder"))
         ->type_name("PATH");
-    cli.add_flag("--editor", editor, "Authoring build behaviour");
-    std::string scriptPath;
-    cli.add_option("--script", scriptPath, "Play a script of taps, presses, waits, screenshots and checks (below)")
+    cli.add_flag("--editor", l.editor, "Authoring build behaviour");
+    cli.add_option("--script", l.scriptPath, "Play a script of taps, presses, waits, screenshots and checks (below)")
         ->type_name("FILE");
-    Tarn::GameSceneOptions sceneOptions;
-    cli.add_flag("--console-open", sceneOptions.consoleOpen, "Show the developer console's entry list from the start");
-    cli.add_option("--console-corners", sceneOptions.consoleCorners,
+}
+
+// The game itself: the console, switches, ads and consent.
+void AddGameOptions(CLI::App& cli, Launch& l) {
+    cli.add_flag("--console-open", l.scene.consoleOpen, "Show the developer console's entry list from the start");
+    cli.add_option("--console-corners", l.scene.consoleCorners,
                    "Corners whose taps open the console: 1 top left, 2 top right, 4 bottom left, 8 bottom right, "
                    "summed; 0 none (default 6; 0 under --script)");
-    cli.add_option("--console-code", sceneOptions.consoleAccessCode, "The console's access code on a device");
-    std::string importSheet, sheetUrl;
-    cli.add_option("--import-sheet", importSheet,
-                   "Editor command: import the level-order sheet into this game configuration file, then exit");
-    cli.add_option("--sheet-url", sheetUrl, "The sheet address for --import-sheet (default: the file's sheetDocUrl)");
-    cli.add_option("--sheet-endpoint", _TarnModules::SheetToCSV::exportEndpoint,
-                   "The sheet-export service (default http://127.0.0.1:8787/sheet)");
-    cli.add_option("--sheet-token", _TarnModules::SheetToCSV::accessToken, "The sheet-export service's access token");
-    cli.add_option("--sheet-base", _TarnModules::SheetToCSV::docBaseUrl,
-                   "The spreadsheet service's document base address the export addresses start with");
-    std::vector<std::string> sets;
-    cli.add_option("--set", sets, "A Game switch by field name (bool, int or float), e.g. isHaveUndo=true")
+    cli.add_option("--console-code", l.scene.consoleAccessCode, "The console's access code on a device");
+    cli.add_option("--set", l.sets, "A Game switch by field name (bool, int or float), e.g. isHaveUndo=true")
         ->type_name("NAME=VALUE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false)
@@ -181,99 +174,114 @@ int main(int argc, char** argv) {
                 return Tarn::SetGameSwitch(probe, t.substr(0, eq), t.substr(eq + 1), &error) ? std::string() : error;
             },
             ""));
-    std::string adsScriptPath;
-    cli.add_option("--ads-script", adsScriptPath,
+    cli.add_option("--ads-script", l.adsScriptPath,
                    "How the simulated ad network behaves (JSON: fill, no-fill, failures, latency, consent); "
                    "default: every ad fills after a realistic wait")
         ->type_name("FILE");
-    bool noAds = false, acceptConsent = false;
-    cli.add_flag("--no-ads", noAds, "Switch the saved no-ads option on: no banner, no full-screen ads");
-    cli.add_flag("--accept-consent", acceptConsent,
+    cli.add_flag("--no-ads", l.noAds, "Switch the saved no-ads option on: no banner, no full-screen ads");
+    cli.add_flag("--accept-consent", l.acceptConsent,
                  "Store the player's consent before start, as for a returning player (no consent screen)");
-    cli.footer(kFooter);
-    if (auto rc = Tarn::Cli::Parse(cli, argc, argv)) return *rc;
-    std::optional<Tarn::GameScript> script;
-    if (!scriptPath.empty()) {
-        std::string error;
-        script = Tarn::LoadGameScript(scriptPath, error);
-        if (!script) {
+}
+
+// The editor's sheet import, which runs instead of the game.
+void AddSheetOptions(CLI::App& cli, Launch& l) {
+    cli.add_option("--import-sheet", l.importSheet,
+                   "Editor command: import the level-order sheet into this game configuration file, then exit");
+    cli.add_option("--sheet-url", l.sheetUrl, "The sheet address for --import-sheet (default: the file's sheetDocUrl)");
+    cli.add_option("--sheet-endpoint", _TarnModules::SheetToCSV::exportEndpoint,
+                   "The sheet-export service (default http://127.0.0.1:8787/sheet)");
+    cli.add_option("--sheet-token", _TarnModules::SheetToCSV::accessToken, "The sheet-export service's access token");
+    cli.add_option("--sheet-base", _TarnModules::SheetToCSV::docBaseUrl,
+                   "The spreadsheet service's document base address the export addresses start with");
+}
+
+// Reads the script, the ad network's script and the one level; the exit code (2) when one cannot
+// be read.
+std::optional<int> ReadLaunchFiles(Launch& l) {
+    std::string error;
+    if (!l.scriptPath.empty()) {
+        l.script = Tarn::LoadGameScript(l.scriptPath, error);
+        if (!l.script) {
             std::fprintf(stderr, "tarn: %s\n", error.c_str());
             return 2;
         }
-        // A script ends the run itself; the limit only stops one that hangs.
-        if (options.seconds < 0) options.seconds = 3600;
     }
-    sceneOptions.ads = engine::AdScript::Honest();
-    if (!adsScriptPath.empty()) {
-        std::string error;
-        sceneOptions.ads = engine::AdScript::LoadFile(adsScriptPath, error);
-        if (!sceneOptions.ads) {
+    l.scene.ads = engine::AdScript::Honest();
+    if (!l.adsScriptPath.empty()) {
+        l.scene.ads = engine::AdScript::LoadFile(l.adsScriptPath, error);
+        if (!l.scene.ads) {
             std::fprintf(stderr, "tarn: --ads-script: %s\n", error.c_str());
             return 2;
         }
     }
-    sceneOptions.noAds = noAds;
-    if (!levelFile.empty()) {
+    if (!l.levelFile.empty()) {
         // For designers: the level is checked and converted as the build would, then replaces
         // every list, so each next level (and a replay) is this one again.
-        std::string error;
-        auto level = Tarn::LoadSimLevel(levelFile, error);
-        if (level) sceneOptions.config = Tarn::OnlyLevelConfig(*level, {}, error);
-        if (!level || !sceneOptions.config) {
+        auto level = Tarn::LoadSimLevel(l.levelFile, error);
+        if (level) l.scene.config = Tarn::OnlyLevelConfig(*level, {}, error);
+        if (!level || !l.scene.config) {
             std::fprintf(stderr, "tarn: --level: %s\n", error.c_str());
             return 2;
         }
-        std::printf("Tarn: only level %s (%s)\n", level->assetName.c_str(), levelFile.c_str());
+        std::printf("Tarn: only level %s (%s)\n", level->assetName.c_str(), l.levelFile.c_str());
     }
-    for (const std::string& t : sets) {
-        auto eq = t.find('=');
-        sceneOptions.gameSwitches.emplace_back(t.substr(0, eq), t.substr(eq + 1));
-    }
-    if (!size.empty()) ParseSize(size, options.width, options.height);
-    if (!tapList.empty()) ParseTaps(tapList, taps);
-    if (!dataDir.empty()) engine::Application::SetDataFolder(dataDir);
-    if (editor) engine::Application::SetEditor(true);
-    if (acceptConsent) Tarn::StoreAcceptConsent();
-    // The game binary binds the SDK modules (over their simulations); the editor keeps the mocks.
-    Tarn::ServicesController::UseDeviceBinding(!editor);
-    if (!importSheet.empty()) return _TarnModules::ImportSheetCommand(importSheet, sheetUrl, std::cout, std::cerr);
-    // Scripted taps on corner buttons would otherwise count as the console's gesture.
-    if (script && sceneOptions.consoleCorners < 0) sceneOptions.consoleCorners = 0;
-    // Refused before anything is loaded: two games on one data folder would race each other's saves.
-    std::string lockError;
-    auto dataLock = engine::DataFolderLock::Acquire(engine::Application::dataFolder(), &lockError);
-    if (!dataLock) {
-        std::fprintf(stderr, "tarn: %s\n", lockError.c_str());
-        return 1;
-    }
-    // A screenshot needs an end: without --seconds it is taken after one second.
-    if (!options.screenshot.empty() && options.seconds < 0) options.seconds = 1;
+    return std::nullopt;
+}
 
-    Tarn::Desktop::DesktopApp app(options);
+// Turns the parsed options into the run's and the game's settings, and sets up the process: the
+// data folder, the authoring mode, a stored consent and the services binding.
+void ApplyLaunch(Launch& l) {
+    Tarn::Desktop::DesktopOptions& run = l.desktop;
+    // A script ends the run itself; the limit only stops one that hangs.
+    if (l.script && run.seconds < 0) run.seconds = 3600;
+    // A screenshot needs an end: without --seconds it is taken after one second.
+    if (!run.screenshot.empty() && run.seconds < 0) run.seconds = 1;
+    l.scene.noAds = l.noAds;
+    for (const std::string& t : l.sets) {
+        auto eq = t.find('=');
+        l.scene.gameSwitches.emplace_back(t.substr(0, eq), t.substr(eq + 1));
+    }
+    // Scripted taps on corner buttons would otherwise count as the console's gesture.
+    if (l.script && l.scene.consoleCorners < 0) l.scene.consoleCorners = 0;
+    if (!l.size.empty()) ParseSize(l.size, run.width, run.height);
+    if (!l.tapList.empty()) ParseTaps(l.tapList, l.taps);
+    if (!l.dataDir.empty()) engine::Application::SetDataFolder(l.dataDir);
+    if (l.editor) engine::Application::SetEditor(true);
+    if (l.acceptConsent) Tarn::StoreAcceptConsent();
+    // The game binary binds the SDK modules (over their simulations); the editor keeps the mocks.
+    Tarn::ServicesController::UseDeviceBinding(!l.editor);
+}
+
+// What a script run may ask of the front end: pictures, progress lines and the run's end.
+Tarn::GameScriptRunner::Hooks ScriptHooks(Tarn::Desktop::DesktopApp& app) {
+    Tarn::GameScriptRunner::Hooks hooks;
+    hooks.screenshot = [&app](const std::filesystem::path& file, std::string& error) {
+        std::error_code ec;
+        if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+        if (app.Screenshot(file)) return true;
+        error = "cannot write " + file.string();
+        return false;
+    };
+    hooks.say = [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);  // in order with the log on stderr
+    };
+    hooks.finish = [&app](int rc) { app.RequestExit(rc); };
+    return hooks;
+}
+
+// The game in the front end: built when the runtime is ready, with its taps or script; the player
+// record saved when the app pauses or quits.
+int RunGame(Launch& l) {
+    Tarn::Desktop::DesktopApp app(l.desktop);
     std::unique_ptr<Tarn::GameScriptRunner> runner;
     app.SetSceneBuilder([&](engine::Runtime& rt) {
         // Reminders are kept in the data folder.
-        sceneOptions.notificationsFile = std::filesystem::path(engine::Application::dataFolder()) / "notifications.json";
-        Tarn::GameScene scene = Tarn::BuildGameScene(rt, sceneOptions);
-        if (!taps.empty()) ScheduleTaps(rt, scene, taps);
-        if (script) {
-            Tarn::GameScriptRunner::Hooks hooks;
-            hooks.screenshot = [&app](const std::filesystem::path& file, std::string& error) {
-                std::error_code ec;
-                if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-                if (app.Screenshot(file)) return true;
-                error = "cannot write " + file.string();
-                return false;
-            };
-            hooks.say = [](const std::string& line) {
-                std::printf("%s\n", line.c_str());
-                std::fflush(stdout);  // in order with the log on stderr
-            };
-            hooks.finish = [&app](int rc) { app.RequestExit(rc); };
-            runner = std::make_unique<Tarn::GameScriptRunner>(rt, scene, std::move(*script), std::move(hooks));
-        }
+        l.scene.notificationsFile = std::filesystem::path(engine::Application::dataFolder()) / "notifications.json";
+        Tarn::GameScene scene = Tarn::BuildGameScene(rt, l.scene);
+        if (!l.taps.empty()) ScheduleTaps(rt, scene, l.taps);
+        if (l.script) runner = std::make_unique<Tarn::GameScriptRunner>(rt, scene, std::move(*l.script), ScriptHooks(app));
     });
-    // The player record is saved when the app is paused or quits.
     app.onPause = [&app](bool paused) {
         Tarn::EventController::SendApplicationPause(app.runtime().scene(), paused);
         if (auto* notes = _TarnModules::ModuleController::notificationBehaviour) notes->OnApplicationPause(paused);
@@ -287,7 +295,7 @@ int main(int argc, char** argv) {
         quitByGame = true;
         app.RequestExit(0);
     };
-    std::printf("Tarn: %s run, %dx%d\n", app.headless() ? "headless" : "windowed", options.width, options.height);
+    std::printf("Tarn: %s run, %dx%d\n", app.headless() ? "headless" : "windowed", l.desktop.width, l.desktop.height);
     int rc = app.Run();
     if (runner && !runner->finished() && !quitByGame) {
         std::fprintf(stderr, "tarn: the run ended before the script did\n");
@@ -296,4 +304,29 @@ int main(int argc, char** argv) {
     runner.reset();
     std::printf("Tarn: run finished after %d frames\n", app.runtime().frameCount);
     return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Launch launch;
+    CLI::App cli{"The game: the desktop window, or a headless run drawn by the same OpenGL renderer without a window.", "tarn"};
+    Tarn::Cli::Setup(cli, kSynopsis);
+    AddRunOptions(cli, launch);
+    AddGameOptions(cli, launch);
+    AddSheetOptions(cli, launch);
+    cli.footer(kFooter);
+    if (auto rc = Tarn::Cli::Parse(cli, argc, argv)) return *rc;
+    if (auto rc = ReadLaunchFiles(launch)) return *rc;
+    ApplyLaunch(launch);
+    if (!launch.importSheet.empty())
+        return _TarnModules::ImportSheetCommand(launch.importSheet, launch.sheetUrl, std::cout, std::cerr);
+    // Refused before anything is loaded: two games on one data folder would race each other's saves.
+    std::string lockError;
+    auto dataLock = engine::DataFolderLock::Acquire(engine::Application::dataFolder(), &lockError);
+    if (!dataLock) {
+        std::fprintf(stderr, "tarn: %s\n", lockError.c_str());
+        return 1;
+    }
+    return RunGame(launch);
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/game/BarTap.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/AdNetwork.h"
@@ -179,6 +180,7 @@ GameScriptRunner::GameScriptRunner(engine::Runtime& rt, const GameScene& scene, 
     : m_Runtime(rt), m_Scene(scene), m_Script(std::move(script)), m_Hooks(std::move(hooks)) {
     m_Input = std::make_shared<engine::ScriptedInput>();
     rt.Service<engine::InputSystem>().AddSource(m_Input);
+    m_Tapper = std::make_unique<BarTapper>(rt, m_Scene, m_Input);
     m_Hook = rt.AddHook(engine::FramePhase::Update, [this](float) { Tick(); });
 }
 
@@ -237,175 +239,178 @@ void GameScriptRunner::Fail(const ScriptCommand& c, const std::string& why) {
 }
 
 bool GameScriptRunner::Step(const ScriptCommand& c) {
-    const double now = m_Runtime.unscaledTime;
-    const bool late = now - m_Since > patience;
-    auto patienceText = [this] { return std::to_string(static_cast<int>(patience)) + " s"; };
     switch (c.op) {
-        case ScriptCommand::Op::Wait:
-            return now - m_Since >= c.seconds;
-
-        case ScriptCommand::Op::Console: {
-            _TarnModules::CheatCode* console = _TarnModules::ModuleController::cheatCode;
-            if (!console) {
-                Fail(c, "this run has no console");
-                return true;
-            }
-            using State = _TarnModules::ShowCheatCodeState;
-            if (c.action == "open") console->SetCheatCodeState(State::ShowCheatCode);
-            else if (c.action == "close") console->SetCheatCodeState(State::Hide);
-            else if (_TarnModules::CheatCodeParam* entry = console->GetCheatCodeParam(c.name); !entry) {
-                Fail(c, "no console entry '" + c.name + "'");
-            } else {
-                if (c.input) {
-                    if (entry->inputParams.empty()) {
-                        Fail(c, "the entry '" + c.name + "' has no input");
-                        return true;
-                    }
-                    entry->inputParams[0].value = *c.input;
-                }
-                try {
-                    if (entry->action) entry->action(*entry);
-                } catch (const std::exception& e) {
-                    Fail(c, e.what());
-                }
-            }
-            return true;
-        }
-
-        case ScriptCommand::Op::Screenshot: {
-            std::string error;
-            if (!m_Hooks.screenshot) {
-                Fail(c, "this run cannot take pictures");
-            } else if (!m_Hooks.screenshot(c.name, error)) {
-                Fail(c, error.empty() ? "the picture could not be written" : error);
-            }
-            return true;
-        }
-
-        case ScriptCommand::Op::TapBar: {
-            GamePlayGroup* play = m_Scene.gamePlay;
-            LevelControl* level = play ? play->levelCurrent : nullptr;
-            TouchPlugDoor* touch = m_Scene.touchPlug;
-            if (m_Acted) {
-                // Taken once input closes; a refused tap leaves it open.
-                return !touch || !touch->isCanTouch || now - m_Since >= kTapSettle;
-            }
-            if (level && level->IsEndGame()) {
-                // The next level may be on its way (after a full-screen ad closes); an ended level
-                // that stays ended fails.
-                if (now - m_Since >= kScreenSettle) {
-                    Fail(c, "the level has ended");
-                    return true;
-                }
-                return false;
-            }
-            bool ready = level && touch && m_Scene.mapCamera && touch->isCanTouch && !level->isCrowdRun &&
-                         m_Input->finished();
-            if (!ready) {
-                if (late) Fail(c, "the level did not take input within " + patienceText());
-                return false;
-            }
-            if (c.bar > static_cast<int>(level->plugDoors.size())) {
-                Fail(c, "the level has " + std::to_string(level->plugDoors.size()) + " bars");
-                return true;
-            }
-            engine::Vector3 p = m_Scene.mapCamera->ProjectToScreen(level->plugDoors[c.bar - 1]->transform().position());
-            m_Input->AtFrame(m_Runtime.frameCount + 1).Tap({p.x, p.y});
-            m_Acted = true;
-            m_Since = now;
-            return false;
-        }
-
-        case ScriptCommand::Op::Press: {
-            auto& events = m_Runtime.Service<engine::UIEventSystem>();
-            if (m_Acted) {
-                if (!m_Input->finished() || m_Runtime.frameCount <= m_ActFrame + 1) return false;
-                engine::Entity* clicked = events.lastClicked.get();
-                if (!clicked || clicked->name() != c.name) Fail(c, "the tap did not reach the button");
-                return true;
-            }
-            // Presses wait for the board to settle (no crowd running, no bar moving), as a player would.
-            LevelControl* level = m_Scene.gamePlay ? m_Scene.gamePlay->levelCurrent : nullptr;
-            bool settled = !level || level->IsEndGame() ||
-                           (m_Scene.touchPlug && m_Scene.touchPlug->isCanTouch && !level->isCrowdRun);
-            engine::Button* button = settled ? events.FindButtonByName(c.name) : nullptr;
-            engine::UiRect* rect = button ? button->entity()->Get<engine::UiRect>() : nullptr;
-            engine::Vector2 centre;
-            bool ready = false;
-            if (rect && button->IsInteractable() && m_Input->finished()) {
-                engine::Rect r = rect->screenRect();
-                centre = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
-                ready = events.ButtonAt(centre) == button;  // not covered, e.g. by a popup fading in
-            }
-            if (!ready) {
-                if (late) {
-                    Fail(c, !settled ? "the board did not settle within " + patienceText()
-                            : button ? "the button '" + c.name + "' could not be pressed within " + patienceText()
-                                     : "no active button named '" + c.name + "' within " + patienceText());
-                }
-                return false;
-            }
-            events.lastClicked = engine::Ref<engine::Entity>();
-            m_Input->AtFrame(m_Runtime.frameCount + 1).Tap(centre);
-            m_Acted = true;
-            m_ActFrame = m_Runtime.frameCount;
-            return false;
-        }
-
-        case ScriptCommand::Op::ExpectAd: {
-            engine::SimulatedAdNetwork* net = m_Scene.adNetwork.get();
-            std::string now_;
-            if (!net) {
-                now_ = "ads are off";
-            } else if (c.name == "banner" || c.name == "no-banner") {
-                now_ = net->IsBannerVisible() ? "banner" : "no-banner";
-            } else {
-                const auto& showing = net->showing();
-                now_ = !showing ? "none" : showing->format == engine::AdFormat::Rewarded ? "rewarded" : "interstitial";
-            }
-            if (now_ == c.name) return true;
-            if (late) Fail(c, "the ad network shows " + now_);
-            return false;
-        }
-
-        case ScriptCommand::Op::ExpectText: {
-            std::string seen;
-            bool found = false;
-            for (engine::Text* t : m_Runtime.scene().FindAll<engine::Text>()) {
-                if (!t->entity()->activeInTree() || t->entity()->name() != c.name) continue;
-                found = true;
-                seen = t->PlainText();
-                if (seen == c.value) return true;
-            }
-            if (late) Fail(c, found ? "it shows '" + seen + "'" : "no active text named '" + c.name + "'");
-            return false;
-        }
-
-        case ScriptCommand::Op::ExpectScreen: {
-            std::optional<ScriptScreen> showing = ShowingScreen(m_Scene);
-            if (showing == c.screen) return true;
-            // The in-game screen counts as settled only while the level waits for input: during a
-            // move the level may still end.
-            if (showing == ScriptScreen::Playing) {
-                LevelControl* level = m_Scene.gamePlay ? m_Scene.gamePlay->levelCurrent : nullptr;
-                bool waiting = level && !level->IsEndGame() && !level->isCrowdRun && m_Scene.touchPlug &&
-                               m_Scene.touchPlug->isCanTouch;
-                if (!waiting) showing.reset();
-            }
-            if (showing != m_Seen) {
-                m_Seen = showing;
-                m_SeenSince = now;
-            }
-            std::optional<ScriptScreen> shown = ShowingScreen(m_Scene);
-            std::string what = shown ? std::string("the ") + ScreenName(*shown) + " screen shows" : "no single screen shows";
-            if ((showing && now - m_SeenSince >= kScreenSettle) || late) {
-                Fail(c, what);
-                return true;
-            }
-            return false;
-        }
+        case ScriptCommand::Op::Wait: return m_Runtime.unscaledTime - m_Since >= c.seconds;
+        case ScriptCommand::Op::Console: return StepConsole(c);
+        case ScriptCommand::Op::Screenshot: return StepScreenshot(c);
+        case ScriptCommand::Op::TapBar: return StepTapBar(c);
+        case ScriptCommand::Op::Press: return StepPress(c);
+        case ScriptCommand::Op::ExpectAd: return StepExpectAd(c);
+        case ScriptCommand::Op::ExpectText: return StepExpectText(c);
+        case ScriptCommand::Op::ExpectScreen: return StepExpectScreen(c);
     }
     return true;
+}
+
+bool GameScriptRunner::Late() const { return m_Runtime.unscaledTime - m_Since > patience; }
+
+std::string GameScriptRunner::PatienceText() const { return std::to_string(static_cast<int>(patience)) + " s"; }
+
+bool GameScriptRunner::StepConsole(const ScriptCommand& c) {
+    _TarnModules::CheatCode* console = _TarnModules::ModuleController::cheatCode;
+    if (!console) {
+        Fail(c, "this run has no console");
+        return true;
+    }
+    using State = _TarnModules::ShowCheatCodeState;
+    if (c.action == "open") {
+        console->SetCheatCodeState(State::ShowCheatCode);
+        return true;
+    }
+    if (c.action == "close") {
+        console->SetCheatCodeState(State::Hide);
+        return true;
+    }
+    _TarnModules::CheatCodeParam* entry = console->GetCheatCodeParam(c.name);
+    if (!entry) {
+        Fail(c, "no console entry '" + c.name + "'");
+        return true;
+    }
+    if (c.input) {
+        if (entry->inputParams.empty()) {
+            Fail(c, "the entry '" + c.name + "' has no input");
+            return true;
+        }
+        entry->inputParams[0].value = *c.input;
+    }
+    try {
+        if (entry->action) entry->action(*entry);
+    } catch (const std::exception& e) {
+        Fail(c, e.what());
+    }
+    return true;
+}
+
+bool GameScriptRunner::StepScreenshot(const ScriptCommand& c) {
+    std::string error;
+    if (!m_Hooks.screenshot) {
+        Fail(c, "this run cannot take pictures");
+    } else if (!m_Hooks.screenshot(c.name, error)) {
+        Fail(c, error.empty() ? "the picture could not be written" : error);
+    }
+    return true;
+}
+
+bool GameScriptRunner::StepTapBar(const ScriptCommand& c) {
+    const double now = m_Runtime.unscaledTime;
+    if (m_Acted) {
+        // Taken once input closes; a refused tap leaves it open.
+        return m_Tapper->Taken() || now - m_Since >= kTapSettle;
+    }
+    LevelControl* level = m_Scene.gamePlay ? m_Scene.gamePlay->levelCurrent : nullptr;
+    if (level && level->IsEndGame()) {
+        // The next level may be on its way (after a full-screen ad closes); an ended level that
+        // stays ended fails.
+        if (now - m_Since >= kScreenSettle) {
+            Fail(c, "the level has ended");
+            return true;
+        }
+        return false;
+    }
+    if (!m_Tapper->Ready()) {
+        if (Late()) Fail(c, "the level did not take input within " + PatienceText());
+        return false;
+    }
+    if (m_Tapper->Tap(c.bar) == BarTapper::Result::NoSuchBar) {
+        Fail(c, "the level has " + std::to_string(m_Tapper->barCount()) + " bars");
+        return true;
+    }
+    m_Acted = true;
+    m_Since = now;
+    return false;
+}
+
+bool GameScriptRunner::StepPress(const ScriptCommand& c) {
+    auto& events = m_Runtime.Service<engine::UIEventSystem>();
+    if (m_Acted) {
+        if (!m_Input->finished() || m_Runtime.frameCount <= m_ActFrame + 1) return false;
+        engine::Entity* clicked = events.lastClicked.get();
+        if (!clicked || clicked->name() != c.name) Fail(c, "the tap did not reach the button");
+        return true;
+    }
+    // Presses wait for the board to settle (no crowd running, no bar moving), as a player would.
+    LevelControl* level = m_Scene.gamePlay ? m_Scene.gamePlay->levelCurrent : nullptr;
+    bool settled = !level || level->IsEndGame() || m_Tapper->BoardWaits();
+    engine::Button* button = settled ? events.FindButtonByName(c.name) : nullptr;
+    engine::UiRect* rect = button ? button->entity()->Get<engine::UiRect>() : nullptr;
+    engine::Vector2 centre;
+    bool ready = false;
+    if (rect && button->IsInteractable() && m_Input->finished()) {
+        engine::Rect r = rect->screenRect();
+        centre = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+        ready = events.ButtonAt(centre) == button;  // not covered, e.g. by a popup fading in
+    }
+    if (!ready) {
+        if (Late()) {
+            Fail(c, !settled ? "the board did not settle within " + PatienceText()
+                    : button ? "the button '" + c.name + "' could not be pressed within " + PatienceText()
+                             : "no active button named '" + c.name + "' within " + PatienceText());
+        }
+        return false;
+    }
+    events.lastClicked = engine::Ref<engine::Entity>();
+    m_Input->AtFrame(m_Runtime.frameCount + 1).Tap(centre);
+    m_Acted = true;
+    m_ActFrame = m_Runtime.frameCount;
+    return false;
+}
+
+bool GameScriptRunner::StepExpectAd(const ScriptCommand& c) {
+    engine::SimulatedAdNetwork* net = m_Scene.adNetwork.get();
+    std::string now;
+    if (!net) {
+        now = "ads are off";
+    } else if (c.name == "banner" || c.name == "no-banner") {
+        now = net->IsBannerVisible() ? "banner" : "no-banner";
+    } else {
+        const auto& showing = net->showing();
+        now = !showing ? "none" : showing->format == engine::AdFormat::Rewarded ? "rewarded" : "interstitial";
+    }
+    if (now == c.name) return true;
+    if (Late()) Fail(c, "the ad network shows " + now);
+    return false;
+}
+
+bool GameScriptRunner::StepExpectText(const ScriptCommand& c) {
+    std::string seen;
+    bool found = false;
+    for (engine::Text* t : m_Runtime.scene().FindAll<engine::Text>()) {
+        if (!t->entity()->activeInTree() || t->entity()->name() != c.name) continue;
+        found = true;
+        seen = t->PlainText();
+        if (seen == c.value) return true;
+    }
+    if (Late()) Fail(c, found ? "it shows '" + seen + "'" : "no active text named '" + c.name + "'");
+    return false;
+}
+
+bool GameScriptRunner::StepExpectScreen(const ScriptCommand& c) {
+    const double now = m_Runtime.unscaledTime;
+    std::optional<ScriptScreen> showing = ShowingScreen(m_Scene);
+    if (showing == c.screen) return true;
+    // The in-game screen counts as settled only while the level waits for input: during a move the
+    // level may still end.
+    if (showing == ScriptScreen::Playing && !m_Tapper->BoardWaits()) showing.reset();
+    if (showing != m_Seen) {
+        m_Seen = showing;
+        m_SeenSince = now;
+    }
+    if ((showing && now - m_SeenSince >= kScreenSettle) || Late()) {
+        std::optional<ScriptScreen> shown = ShowingScreen(m_Scene);
+        Fail(c, shown ? std::string("the ") + ScreenName(*shown) + " screen shows" : "no single screen shows");
+        return true;
+    }
+    return false;
 }
 
 }  // namespace Tarn

@@ -34,6 +34,8 @@ class ScriptedInput;
 
 namespace Tarn {
 
+class BarTapper;
+
 enum class ScriptScreen { Playing, Win, Lose };
 
 struct ScriptCommand {
@@ -94,6 +96,16 @@ private:
     void Tick();
     // One step of the current command; true when it is done.
     bool Step(const ScriptCommand& c);
+    bool StepConsole(const ScriptCommand& c);
+    bool StepScreenshot(const ScriptCommand& c);
+    bool StepTapBar(const ScriptCommand& c);
+    bool StepPress(const ScriptCommand& c);
+    bool StepExpectAd(const ScriptCommand& c);
+    bool StepExpectText(const ScriptCommand& c);
+    bool StepExpectScreen(const ScriptCommand& c);
+    // The current command has waited longer than `patience`.
+    bool Late() const;
+    std::string PatienceText() const;
     void Fail(const ScriptCommand& c, const std::string& why);
     void Next();
 
@@ -102,6 +114,7 @@ private:
     GameScript m_Script;
     Hooks m_Hooks;
     std::shared_ptr<engine::ScriptedInput> m_Input;
+    std::unique_ptr<BarTapper> m_Tapper;
     int m_Hook = 0;
     std::size_t m_Index = 0;
     bool m_Begun = false;       // the current command has started

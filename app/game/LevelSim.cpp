@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 
+#include "app/game/BarTap.h"
 #include "app/game/GameScene.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -215,13 +216,10 @@ std::optional<SimResult> Play(const LevelDataAsset* level, const std::vector<std
         sceneOptions.playerLevel = options.mirrored ? kMirrorListLength + 1 : options.playerLevel;
         GameScene scene = BuildGameScene(rt, sceneOptions);
         GamePlayGroup* gamePlay = scene.gamePlay;
-        TouchPlugDoor* touch = scene.touchPlug;
+        BarTapper tapper(scene);
 
         auto ended = [&] { return gamePlay->levelCurrent && gamePlay->levelCurrent->IsEndGame(); };
-        auto idle = [&] {
-            LevelControl* lc = gamePlay->levelCurrent;
-            return ended() || (touch->isCanTouch && lc && !lc->isCrowdRun);
-        };
+        auto idle = [&] { return ended() || tapper.Ready(); };
         auto runUntil = [&](const std::function<bool()>& done, double seconds) {
             double start = rt.time;
             do {
@@ -262,10 +260,7 @@ std::optional<SimResult> Play(const LevelDataAsset* level, const std::vector<std
             const int checksBefore = gamePlay->crowdRunCheckCount;
             const int showsBefore = gamePlay->numberShowCount;
             if (IsDoorToken(token)) {
-                PlugDoor* door = lc->plugDoors[static_cast<std::size_t>(std::stoi(token) - 1)];
-                engine::PointerEventData data;
-                data.camera = scene.mapCamera;
-                if (door) door->OnPointerDown(data);
+                tapper.Tap(std::stoi(token));
             } else if (token == "u") {
                 if (lc->IsCanUndo()) lc->UndoLevel();
             } else if (token == "k") {
