@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/game/GameScene.h"
+#include "bench/RunningHumans.h"
 #include "app/game/LevelSim.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
@@ -89,61 +90,18 @@ BENCHMARK(BM_PlayShippedLevels)->Unit(benchmark::kMillisecond)->Iterations(3)->U
 // encounter; one iteration is one frame while they run.
 void BM_FrameHumansRunning(benchmark::State& state) {
     Quiet quiet;
-    const int n = static_cast<int>(state.range(0));
-    fs::path prefsFile = fs::temp_directory_path() / "tarn-bench-prefs.sqlite";
-    engine::Prefs::Use(std::make_shared<engine::PrefsStore>(prefsFile));
-    Tarn::Pool::ClearAll();
-    Tarn::Controllers::Clear();
-    {
-        engine::Runtime rt{std::make_unique<engine::ManualClock>()};
-        rt.Service<engine::InputSystem>();
-        rt.Service<engine::PhysicsWorld>();
-        rt.Service<engine::TweenManager>();
-        rt.Service<engine::TaskScheduler>();
-        rt.Service<engine::NavSystem>();
-        RegisterPuzzleTemplates();
-        Tarn::AssetLoader loader({fs::path(TARN_BINARY_DIR) / "assets"});
-        loader.LoadAll();
-        Tarn::Pool::Set<Tarn::GameConfig>(std::make_shared<Tarn::GameConfig>(loader.LoadGameConfig()));
-
-        auto* field = rt.scene().CreateObject("Field");
-        auto* surface = field->Add<engine::WalkSurface>();
-        surface->size = {14, 18};
-        surface->BuildNavMesh();
-
-        const int cols = 25;
-        auto slot = [&](int i, float z0) {
-            return engine::Vector3{-6.0f + 0.5f * static_cast<float>(i % cols), 0, z0 + 0.5f * static_cast<float>(i / cols)};
-        };
-        std::vector<Human*> humans;
-        for (int i = 0; i < n; ++i) {
-            engine::Entity* go = PuzzleAssets::Instantiate(PuzzleAssets::HumanTemplate(), field);
-            go->transform().set_position(slot(i, -8));
-            humans.push_back(go->Get<Human>());
-        }
-        rt.Step(kFrame);
-        bool forward = true;
-        auto sendAll = [&] {
-            for (int i = 0; i < n; ++i) humans[static_cast<size_t>(i)]->SetDesPoint(slot(i, forward ? 3.0f : -8.0f));
-            forward = !forward;
-        };
-        sendAll();
-        int framesThisLeg = 0;
-        for (auto _ : state) {
-            rt.Step(kFrame);
-            if (++framesThisLeg == 150) {  // 2.5 s: turn them round while still running
-                state.PauseTiming();
-                sendAll();
-                framesThisLeg = 0;
-                state.ResumeTiming();
-            }
+    RunningHumans scene(static_cast<int>(state.range(0)));
+    scene.Send();
+    int framesThisLeg = 0;
+    for (auto _ : state) {
+        scene.rt->Step(kFrame);
+        if (++framesThisLeg == 150) {  // 2.5 s: turn them round while still running
+            state.PauseTiming();
+            scene.Send();
+            framesThisLeg = 0;
+            state.ResumeTiming();
         }
     }
-    Tarn::Pool::ClearAll();
-    Tarn::Controllers::Clear();
-    engine::Prefs::Use(nullptr);
-    std::error_code ec;
-    fs::remove(prefsFile, ec);
 }
 BENCHMARK(BM_FrameHumansRunning)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
 
