@@ -55,6 +55,8 @@ struct DesktopApp::Window {
     bool paused = false;
     bool focused = true;
     int renderHook = 0;
+    bool running = true, failed = false;  // the run goes on; a screenshot failed
+    double start = 0;                     // real seconds when the scene was built
     PictureTarget picture;  // script screenshots, drawn apart from the window's frame
     std::shared_ptr<SdlSound> sound;
 
@@ -199,9 +201,7 @@ bool DesktopApp::Screenshot(const std::filesystem::path& file) {
     return true;
 }
 
-int DesktopApp::RunWindow() {
-    engine::Runtime& rt = *m_Runtime;
-    m_Window = std::make_unique<Window>();
+bool DesktopApp::OpenWindow() {
     Window& win = *m_Window;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -219,10 +219,11 @@ int DesktopApp::RunWindow() {
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
         win.window = create();
     }
-    if (!win.window) {
-        m_Window.reset();
-        return -1;
-    }
+    return win.window != nullptr;
+}
+
+bool DesktopApp::CreateContext() {
+    Window& win = *m_Window;
     // OpenGL 3.3 core first; GLES 3.0 and a 3.3 compatibility profile when the driver refuses it.
     struct Attempt {
         int profile, major, minor;
@@ -246,24 +247,25 @@ int DesktopApp::RunWindow() {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
         win.context = SDL_GL_CreateContext(win.window);
-        if (win.context) {
-            win.es = a.es;
-            int depth = 0, samples = 0;
-            SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
-            SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
-            Info(std::string(a.name) + " context: " + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
-                 ", depth bits " + std::to_string(depth) + ", samples " + std::to_string(samples));
-            break;
-        }
+        if (!win.context) continue;
+        win.es = a.es;
+        int depth = 0, samples = 0;
+        SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+        SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+        Info(std::string(a.name) + " context: " + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+             ", depth bits " + std::to_string(depth) + ", samples " + std::to_string(samples));
+        return true;
     }
-    if (!win.context) {
-        m_Window.reset();
-        return -1;
-    }
+    return false;
+}
+
+bool DesktopApp::AttachWindow() {
+    engine::Runtime& rt = *m_Runtime;
+    Window& win = *m_Window;
     SDL_GL_MakeCurrent(win.window, win.context);
     if (m_Options.vsync && SDL_GL_SetSwapInterval(1) != 0) Info("no vsync; pacing by the target frame rate");
     if (!m_Options.vsync) SDL_GL_SetSwapInterval(0);
-    if (!win.gl.Init(win.es)) return 1;
+    if (!win.gl.Init(win.es)) return false;
     win.gui = std::make_unique<GuiLayer>();
     win.imguiSdl = ImGui_ImplSDL2_InitForOpenGL(win.window, win.context);
     win.imguiGl = ImGui_ImplOpenGL3_Init(win.es ? "#version 300 es" : "#version 330 core");
@@ -272,107 +274,12 @@ int DesktopApp::RunWindow() {
     // Headless runs never get here: they stay silent.
     win.sound = SdlSound::Open();
     if (win.sound) rt.Service<engine::SoundService>().Set(win.sound);
+    return true;
+}
 
-    auto sizes = [&](int& pw, int& ph) {
-        int ww, wh;
-        SDL_GetWindowSize(win.window, &ww, &wh);
-        SDL_GL_GetDrawableSize(win.window, &pw, &ph);
-        win.input->SetSizes(ww, wh, pw, ph);
-        engine::Screen::SetResolution(pw, ph);
-    };
-    int pw = 0, ph = 0;
-    sizes(pw, ph);
-    BuildScene();
-
-    bool running = true, failed = false;
-    bool timed = m_Options.seconds >= 0;
-    double start = rt.realSeconds();
-    // Rendering runs in the frame's render phase, so the runtime's pacing counts it.
-    win.renderHook = rt.AddHook(engine::FramePhase::Render, [&](float) {
-        if (win.paused) return;
-        if (++m_FramesDrawn == 1) {
-            auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_Created).count();
-            Info("first frame " + std::to_string(static_cast<int>(ms)) + " ms after start");
-        }
-        int w = engine::Screen::width(), h = engine::Screen::height();
-        m_LastDrawCalls = win.gl.DrawViews(CollectViews(rt.scene()), w, h);
-        if (win.imguiGl) ImGui_ImplOpenGL3_NewFrame();
-        if (win.imguiSdl) ImGui_ImplSDL2_NewFrame();
-        win.gui->NewFrame();
-        int ww = 1, wh = 1;
-        SDL_GetWindowSize(win.window, &ww, &wh);
-        win.gui->DrawSceneUi(rt.scene(), static_cast<float>(h), w > 0 ? static_cast<float>(ww) / w : 1.0f);
-        win.gui->RunPasses(&rt.Service<engine::GuiPasses>());
-        ImDrawData* data = win.gui->Finish();
-        if (win.imguiGl) ImGui_ImplOpenGL3_RenderDrawData(data);
-        bool due = timed && rt.realSeconds() - start >= m_Options.seconds;
-        if (due && !m_Options.screenshot.empty()) {
-            glFinish();
-            if (engine::SavePng(m_Options.screenshot, win.gl.ReadPixels(w, h))) {
-                Info("screenshot written to " + m_Options.screenshot);
-            } else {
-                std::fprintf(stderr, "tarn: cannot write screenshot %s\n", m_Options.screenshot.c_str());
-                failed = true;
-            }
-        }
-        if (due) running = false;
-        SDL_GL_SwapWindow(win.window);
-    });
-
-    while (running) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (win.imguiSdl) ImGui_ImplSDL2_ProcessEvent(&e);
-            switch (e.type) {
-                case SDL_QUIT:
-                    running = false;
-                    break;
-                case SDL_APP_WILLENTERBACKGROUND:
-                    if (!win.paused && onPause) onPause(true);
-                    win.paused = true;
-                    break;
-                case SDL_APP_DIDENTERFOREGROUND:
-                    if (win.paused && onPause) onPause(false);
-                    win.paused = false;
-                    break;
-                case SDL_WINDOWEVENT:
-                    // In the background the game goes on slowly: a few frames a second are enough
-                    // to stay current, and the machine is left to the window in front.
-                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && win.focused) {
-                        win.focused = false;
-                        rt.frameRateCap = kUnfocusedFrameRate;
-                        Info("focus lost: at most " + std::to_string(kUnfocusedFrameRate) + " frames a second");
-                    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !win.focused) {
-                        win.focused = true;
-                        rt.frameRateCap = m_Options.frameRateCap;
-                        Info("focus back: full frame rate");
-                    }
-                    if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !win.paused) {
-                        win.paused = true;
-                        if (onPause) onPause(true);
-                    } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
-                               win.paused) {
-                        win.paused = false;
-                        if (onPause) onPause(false);
-                    }
-                    break;
-                default:
-                    win.input->Handle(e);
-            }
-        }
-        if (!running || m_ExitCode) break;
-        sizes(pw, ph);
-        if (win.paused) {
-            // Minimised or hidden: nothing is drawn; wait for the window to come back instead of
-            // spinning frames, waking now and then so timed runs still end.
-            if (SDL_WaitEventTimeout(nullptr, 100) == 0 && !timed) continue;
-            if (!timed || rt.realSeconds() - start < m_Options.seconds) continue;
-        }
-        win.input->blockPointer = win.gui->wantsPointer() || rt.Service<engine::GuiPasses>().capturePointer;
-        win.input->blockKeyboard = win.gui->wantsKeyboard();
-        if (timed && win.paused && rt.realSeconds() - start >= m_Options.seconds) running = false;
-        rt.Frame();
-    }
+void DesktopApp::DetachWindow() {
+    engine::Runtime& rt = *m_Runtime;
+    Window& win = *m_Window;
     rt.RemoveHook(win.renderHook);
     win.renderHook = 0;
     rt.Service<engine::InputSystem>().RemoveSource(win.input);
@@ -380,8 +287,130 @@ int DesktopApp::RunWindow() {
     if (onQuit) onQuit();
     // The device speaks to the window, which goes before the runtime's scene does.
     rt.Service<engine::DeviceService>().Set(nullptr);
+}
+
+void DesktopApp::FitWindowSize() {
+    Window& win = *m_Window;
+    int ww, wh, pw, ph;
+    SDL_GetWindowSize(win.window, &ww, &wh);
+    SDL_GL_GetDrawableSize(win.window, &pw, &ph);
+    win.input->SetSizes(ww, wh, pw, ph);
+    engine::Screen::SetResolution(pw, ph);
+}
+
+bool DesktopApp::TimeIsUp() const {
+    return m_Options.seconds >= 0 && m_Runtime->realSeconds() - m_Window->start >= m_Options.seconds;
+}
+
+void DesktopApp::DrawWindowFrame() {
+    engine::Runtime& rt = *m_Runtime;
+    Window& win = *m_Window;
+    if (win.paused) return;
+    if (++m_FramesDrawn == 1) {
+        auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_Created).count();
+        Info("first frame " + std::to_string(static_cast<int>(ms)) + " ms after start");
+    }
+    int w = engine::Screen::width(), h = engine::Screen::height();
+    m_LastDrawCalls = win.gl.DrawViews(CollectViews(rt.scene()), w, h);
+    if (win.imguiGl) ImGui_ImplOpenGL3_NewFrame();
+    if (win.imguiSdl) ImGui_ImplSDL2_NewFrame();
+    win.gui->NewFrame();
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(win.window, &ww, &wh);
+    win.gui->DrawSceneUi(rt.scene(), static_cast<float>(h), w > 0 ? static_cast<float>(ww) / w : 1.0f);
+    win.gui->RunPasses(&rt.Service<engine::GuiPasses>());
+    ImDrawData* data = win.gui->Finish();
+    if (win.imguiGl) ImGui_ImplOpenGL3_RenderDrawData(data);
+    if (TimeIsUp()) {
+        if (!m_Options.screenshot.empty()) {
+            glFinish();
+            if (engine::SavePng(m_Options.screenshot, win.gl.ReadPixels(w, h))) {
+                Info("screenshot written to " + m_Options.screenshot);
+            } else {
+                std::fprintf(stderr, "tarn: cannot write screenshot %s\n", m_Options.screenshot.c_str());
+                win.failed = true;
+            }
+        }
+        win.running = false;
+    }
+    SDL_GL_SwapWindow(win.window);
+}
+
+void DesktopApp::SetPaused(bool paused) {
+    Window& win = *m_Window;
+    if (win.paused == paused) return;
+    win.paused = paused;
+    if (onPause) onPause(paused);
+}
+
+void DesktopApp::SetFocused(bool focused) {
+    Window& win = *m_Window;
+    if (win.focused == focused) return;
+    win.focused = focused;
+    // In the background the game goes on slowly: a few frames a second are enough to stay
+    // current, and the machine is left to the window in front.
+    m_Runtime->frameRateCap = focused ? m_Options.frameRateCap : kUnfocusedFrameRate;
+    if (focused) Info("focus back: full frame rate");
+    else Info("focus lost: at most " + std::to_string(kUnfocusedFrameRate) + " frames a second");
+}
+
+void DesktopApp::HandleWindowEvent(const SDL_Event& e) {
+    Window& win = *m_Window;
+    if (win.imguiSdl) ImGui_ImplSDL2_ProcessEvent(&e);
+    switch (e.type) {
+        case SDL_QUIT:
+            win.running = false;
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            SetPaused(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            SetPaused(false);
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SetFocused(false);
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SetFocused(true);
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) SetPaused(true);
+            else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) SetPaused(false);
+            break;
+        default:
+            win.input->Handle(e);
+    }
+}
+
+int DesktopApp::RunWindow() {
+    engine::Runtime& rt = *m_Runtime;
+    m_Window = std::make_unique<Window>();
+    if (!OpenWindow() || !CreateContext()) {
+        m_Window.reset();
+        return -1;
+    }
+    if (!AttachWindow()) return 1;
+    Window& win = *m_Window;
+    FitWindowSize();
+    BuildScene();
+    win.start = rt.realSeconds();
+    // Rendering runs in the frame's render phase, so the runtime's pacing counts it.
+    win.renderHook = rt.AddHook(engine::FramePhase::Render, [this](float) { DrawWindowFrame(); });
+    while (win.running) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) HandleWindowEvent(e);
+        if (!win.running || m_ExitCode) break;
+        FitWindowSize();
+        if (win.paused) {
+            // Minimised or hidden: nothing is drawn; wait for the window to come back instead of
+            // spinning frames, waking now and then so timed runs still end.
+            SDL_WaitEventTimeout(nullptr, 100);
+            if (!TimeIsUp()) continue;
+            win.running = false;
+        }
+        win.input->blockPointer = win.gui->wantsPointer() || rt.Service<engine::GuiPasses>().capturePointer;
+        win.input->blockKeyboard = win.gui->wantsKeyboard();
+        rt.Frame();
+    }
+    DetachWindow();
     if (m_ExitCode) return *m_ExitCode;
-    return failed ? 1 : 0;
+    return win.failed ? 1 : 0;
 }
 
 }  // namespace Tarn::Desktop

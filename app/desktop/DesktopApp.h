@@ -18,6 +18,7 @@
 namespace engine {
 class Runtime;
 }
+union SDL_Event;
 
 namespace Tarn::Desktop {
 
@@ -79,6 +80,18 @@ public:
 private:
     int RunHeadless();
     int RunWindow();
+    // The window run's steps: the window, its context, the renderer, console, input, device and
+    // sound attached to the runtime (and taken back), one event, one drawn frame.
+    bool OpenWindow();
+    bool CreateContext();
+    bool AttachWindow();
+    void DetachWindow();
+    void FitWindowSize();
+    void HandleWindowEvent(const SDL_Event& e);
+    void DrawWindowFrame();
+    void SetPaused(bool paused);
+    void SetFocused(bool focused);
+    bool TimeIsUp() const;  // a timed run has lasted its seconds
     void BuildScene();
 
     DesktopOptions m_Options;
