@@ -51,7 +51,7 @@ constexpr const char* kFooter =
     "                        the screen showing must be this one (waits while screens change)\n"
     "  expect-ad interstitial|rewarded|none|banner|no-banner\n"
     "                        what the ad network shows (waits for it)\n"
-    "  expect-text NAME TEXT the active text object NAME shows TEXT\n"
+    "  expect-text NAME TEXT the active text object NAME shows TEXT (the rest of the line)\n"
     "The run ends with the script: exit 0 when every command held, 1 naming the line that failed,\n"
     "2 for a bad script line (before anything runs).";
 

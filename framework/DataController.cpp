@@ -3,7 +3,11 @@
 #include "framework/DataController.h"
 
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Prefs.h"
 #include "engine/platform/Application.h"
 #include "framework/Controllers.h"
 #include "framework/DataService.h"
@@ -29,6 +33,21 @@ void DataController::BehaviourStart() {
     if (m_EmptyConfigOf)
         if (const _EmptyConfig* empty = m_EmptyConfigOf())
             engine::Log::Info("emptyConfig : " + std::to_string(empty->configData));
+}
+
+void DataController::BehaviourUpdate(float) {
+    if (!engine::Prefs::SaveRefused()) {
+        m_SaveRetryWait = 0;
+        return;
+    }
+    const double now = engine::Time::realSeconds();
+    if (m_SaveRetryWait > 0 && now < m_NextSaveTry) return;
+    if (engine::Prefs::Save()) {
+        m_SaveRetryWait = 0;
+        return;
+    }
+    m_SaveRetryWait = m_SaveRetryWait <= 0 ? 1.0 : std::min(m_SaveRetryWait * 2, 30.0);
+    m_NextSaveTry = now + m_SaveRetryWait;
 }
 
 void DataController::BehaviourPauseApp(bool isPause) {

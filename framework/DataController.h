@@ -30,6 +30,7 @@ class DataController : public _BaseBehaviour,
                        public IEventListener,
                        public IEventAwake,
                        public IEventStart,
+                       public IEventUpdate,
                        public IEventPauseApp,
                        public IEventQuitApp {
 public:
@@ -56,6 +57,8 @@ public:
     void OnEventRaise(const std::string& gameEvent, const EventParam& param) override;
     void BehaviourAwake() override;
     void BehaviourStart() override;
+    // While the store refuses writes, saves again now and then (1 s, doubling to 30 s).
+    void BehaviourUpdate(float deltaTime) override;
     void BehaviourPauseApp(bool isPause) override;
     void BehaviourQuitApp() override;
 
@@ -78,6 +81,7 @@ private:
     AnyRef m_GameConfigEntry;
     std::function<const _EmptyConfig*()> m_EmptyConfigOf;
     Tarn::Game* m_GameData = nullptr;
+    double m_SaveRetryWait = 0, m_NextSaveTry = 0;
     std::shared_ptr<PlayerSecret> m_PlayerSecret;
     [[maybe_unused]] ServicesController* m_ServicesController = nullptr;  // not assigned by any code
 };

@@ -314,6 +314,9 @@ UIGroup* BuildUIGroup(Scene& scene, Entity* parent) {
     group->bottomAds = strip->uiRect();
 
     group->textHello = b.MakeText("textHello", root, "Hello Tarn", 30, {1, 1, 1, 0.6f}, kTop, {0, -30}, {700, 50});
+    group->textSaveNotice = b.MakeText("txtSaveNotice", root, kSaveNotice, 34, {1, 0.82f, 0.45f, 1}, kTop,
+                                       {0, -80}, {1000, 50}, true);
+    group->textSaveNotice->entity()->SetActive(false);
 
     auto makeNumber = [&](const char* name) {
         Text* label = b.MakeText(name, root, "", 96, kWhite, kCentre, {0, 0}, {220, 130}, true);

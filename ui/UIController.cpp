@@ -1,6 +1,8 @@
 #include "ui/UIController.h"
 
 #include "engine/core/Entity.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Prefs.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiRect.h"
@@ -39,6 +41,16 @@ void RequestReward(std::function<void()> reward) {
 void UIController::LocateController() { Controllers::Add<UIController>(this); }
 
 void UIController::BehaviourStart() { SetEventUI(UI()); }
+
+void UIController::BehaviourUpdate(float) {
+    UIGroup* ui = UI();
+    if (!ui || !ui->textSaveNotice) return;
+    const bool refused = engine::Prefs::SaveRefused();
+    engine::Entity* notice = ui->textSaveNotice->entity();
+    if (notice->ownActive() == refused) return;
+    notice->SetActive(refused);
+    if (refused) engine::Log::Warning(std::string("Shown to the player: ") + kSaveNotice);
+}
 
 void UIController::OnEventRaise(const std::string& gameEvent, const EventParam&) {
     UIGroup* ui = UI();

@@ -22,12 +22,15 @@ class UIController : public _BaseBehaviour,
                      public IController,
                      public IEventListener,
                      public IEventAwake,
-                     public IEventStart {
+                     public IEventStart,
+                     public IEventUpdate {
 public:
     void LocateController() override;
     bool IsActive() override { return IsOwnActive(); }
     void BehaviourAwake() override {}
     void BehaviourStart() override;
+    // The save notice follows the store: shown while it refuses writes.
+    void BehaviourUpdate(float deltaTime) override;
     void OnEventRaise(const std::string& gameEvent, const EventParam& param) override;
 
     // Binds all buttons of the group; guards are read when a button is pressed, and a reward

@@ -21,6 +21,9 @@ class UiRect;
 
 namespace Tarn {
 
+// What the player reads while progress cannot be saved.
+inline constexpr const char* kSaveNotice = "Progress can't be saved \u2014 storage is full";
+
 class ScreenUI;
 class ScreenInGame;
 class ScreenLevelWin;
@@ -36,6 +39,8 @@ public:
     engine::EventSystem* eventSystem = nullptr;
     engine::UiRect* bottomAds = nullptr;  // the strip under the banner
     engine::Text* textHello = nullptr;
+    // Shown while the store refuses to save the player's progress.
+    engine::Text* textSaveNotice = nullptr;
     ScreenInGame* screenInGame = nullptr;
     ScreenLevelWin* screenLevelWin = nullptr;
     ScreenLevelLose* screenLevelLose = nullptr;

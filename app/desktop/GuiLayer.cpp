@@ -29,7 +29,9 @@ ImFont* AddFont(ImFontAtlas* atlas, const char* file, float px) {
         ImFontConfig cfg;
         cfg.OversampleH = 2;
         cfg.OversampleV = 2;
-        if (ImFont* f = atlas->AddFontFromFileTTF(file, px, &cfg)) return f;
+        // Latin-1 and the dash the game's notices use.
+        static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2014, 0x2014, 0};
+        if (ImFont* f = atlas->AddFontFromFileTTF(file, px, &cfg, ranges)) return f;
     }
     ImFontConfig cfg;
     cfg.SizePixels = px;

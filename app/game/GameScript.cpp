@@ -125,8 +125,10 @@ std::optional<GameScript> ParseGameScript(std::string_view text, const std::stri
             c.op = ScriptCommand::Op::ExpectText;
             if (t.size() < 3) return fail("'expect-text' needs a text object's name and the text, e.g. 'expect-text txtUndoCount 2'");
             c.name = t[1];
+            // The text is the rest of the line (words one space apart).
             c.value = t[2];
-            want = 3;
+            for (std::size_t i = 3; i < t.size(); ++i) c.value += " " + t[i];
+            want = t.size();
         } else if (cmd == "console") {
             c.op = ScriptCommand::Op::Console;
             if (t.size() < 2 || (t[1] != "open" && t[1] != "close" && t[1] != "run"))

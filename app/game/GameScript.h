@@ -11,7 +11,8 @@
 //   expect-screen win      the screen showing is playing, win or lose (fails the run otherwise)
 //   expect-ad rewarded     what the ad network shows: interstitial, rewarded, none (no full-screen
 //                          ad), banner or no-banner (waits for it, like the other expectations)
-//   expect-text txtUndoCount 2   the active text object of that name shows that text
+//   expect-text txtUndoCount 2   the active text object of that name shows that text (the rest of
+//                          the line)
 //   console open           show the developer console's entry list (console close hides it)
 //   console run Set Level = 7   choose the console entry "Set Level", its first input set to 7
 //

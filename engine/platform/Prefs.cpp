@@ -196,9 +196,13 @@ void PrefsStore::DeleteAll() {
 
 bool PrefsStore::Save() {
     std::lock_guard lock(m_Mutex);
-    if (m_Changes.empty()) return true;
+    if (m_Changes.empty()) {
+        m_SaveRefused = false;
+        return true;
+    }
     if (!m_Db) {
         Log::Error(kStoreError);
+        m_SaveRefused = true;
         return false;
     }
     std::string detail;
@@ -245,9 +249,12 @@ bool PrefsStore::Save() {
         if (!sqlite3_get_autocommit(m_Db)) Exec(m_Db, "ROLLBACK");
         Log::Error(kStoreError);
         Log::Warning("Preference file " + m_File.string() + ": " + detail);
+        m_SaveRefused = true;
         return false;
     }
     m_Changes.clear();
+    // Said as loudly as the refusal was.
+    if (m_SaveRefused.exchange(false)) Log::Warning("Preference file " + m_File.string() + " is written again");
     return true;
 }
 
@@ -255,6 +262,11 @@ namespace {
 std::mutex g_prefsMutex;
 std::shared_ptr<PrefsStore> g_prefs;
 }  // namespace
+
+bool Prefs::SaveRefused() {
+    std::lock_guard lock(g_prefsMutex);
+    return g_prefs && g_prefs->saveRefused();
+}
 
 std::filesystem::path Prefs::DefaultFile() {
     return std::filesystem::path(Application::dataFolder()) / "prefs.sqlite";

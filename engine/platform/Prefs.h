@@ -5,6 +5,7 @@
 // kept, and replaced by an empty store, so the game always starts. A file another process holds
 // locked is waited for; one still locked (or unreadable for any other reason) is left as it is and
 // the store works from memory without ever writing over it.
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -45,6 +46,9 @@ public:
     // Writes every change since the last Save in one transaction. On failure logs
     // "Could not store preference value", keeps the changes for the next Save, returns false.
     bool Save();
+    // The last Save could not write its changes (a full disk, a read-only or locked file, a store
+    // kept in memory); they wait for the next Save.
+    bool saveRefused() const { return m_SaveRefused.load(); }
 
     const std::filesystem::path& file() const { return m_File; }
     // Where a broken file was moved to at open; empty when it opened cleanly.
@@ -70,6 +74,7 @@ private:
     mutable std::mutex m_Mutex;
     std::map<std::string, Value> m_Values;
     std::vector<Change> m_Changes;
+    std::atomic<bool> m_SaveRefused{false};
 };
 
 // The process-wide store, opened at first use at <dataFolder>/prefs.sqlite.
@@ -90,6 +95,8 @@ public:
     static void DeleteKey(const std::string& key) { Store().DeleteKey(key); }
     static void DeleteAll() { Store().DeleteAll(); }
     static bool Save() { return Store().Save(); }
+    // The open store's last Save was refused; false when no store is open.
+    static bool SaveRefused();
 };
 
 }  // namespace engine

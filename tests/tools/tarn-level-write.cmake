@@ -15,6 +15,14 @@ if(TARGET tarn AND TARGET tarn_desktop)
       $<TARGET_FILE:tarn>)
   set_tests_properties(tarn.screenshot.full_disk PROPERTIES TIMEOUT 60)
 endif()
+# The game on a full disk (a small tmpfs): the player is told progress cannot be saved, it is saved
+# once there is room, the analytics queues never hold the game up, a screenshot fails.
+if(TARGET tarn AND TARGET tarn_desktop)
+  add_test(NAME tarn.full_disk.game COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:tarn>
+    -DHELPER=${PROJECT_SOURCE_DIR}/tests/tools/write/full_disk_game.sh -DDIR=${CMAKE_CURRENT_BINARY_DIR}/game-full-disk
+    -P ${PROJECT_SOURCE_DIR}/tests/tools/write/full_disk.cmake)
+  set_tests_properties(tarn.full_disk.game PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "skipped: ")
+endif()
 # Runs of the game on the default data folder take turns: a second game there is refused. A game
 # whose data folder is locked (by another game, here by flock) says so and exits 1; once the lock
 # is gone it runs.

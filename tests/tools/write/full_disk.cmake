@@ -1,6 +1,32 @@
-# Runs tarn-level build on a full disk (a file size cap of 0 bytes) into a fresh folder holding an
-# older OUT.json: it must fail with 1, keep the old file and leave nothing else in the folder.
-#   -DTOOL= -DSRC= -DDIR=
+# Writes onto a full disk.
+# With -DTOOL= -DSRC= -DDIR=: runs tarn-level build on a full disk (a file size cap of 0 bytes) into
+# a fresh folder holding an older OUT.json: it must fail with 1, keep the old file and leave
+# nothing else in the folder.
+# With -DGAME= -DHELPER= -DDIR=: the game on a small full tmpfs (HELPER, full_disk_game.sh), in a
+# mount namespace of its own; prints "skipped: ..." when the machine refuses one.
+if(DEFINED GAME)
+  file(REMOVE_RECURSE ${DIR})
+  file(MAKE_DIRECTORY ${DIR}/mnt)
+  set(ns "")
+  foreach(try "-m" "-rm")
+    execute_process(COMMAND unshare ${try} true RESULT_VARIABLE urc OUTPUT_QUIET ERROR_QUIET)
+    if(urc EQUAL 0)
+      set(ns ${try})
+      break()
+    endif()
+  endforeach()
+  if(ns STREQUAL "")
+    message("skipped: the machine refuses a mount namespace for the tmpfs")
+    return()
+  endif()
+  execute_process(COMMAND unshare ${ns} sh ${HELPER} ${GAME} ${DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out
+    TIMEOUT 240)
+  message("${out}")
+  if(NOT rc EQUAL 0 AND NOT rc EQUAL 77)
+    message(FATAL_ERROR "exit status ${rc}")
+  endif()
+  return()
+endif()
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 file(WRITE ${DIR}/OUT.json "older level data")
