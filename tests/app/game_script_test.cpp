@@ -23,15 +23,16 @@ TEST(GameScriptParse, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(s->commands[4].screen, Tarn::ScriptScreen::Lose);
     EXPECT_EQ(s->commands[4].line, 7);
 
-    s = ParseGameScript("expect-ad rewarded\nexpect-text txtUndoCount 2\n", "s.txt", error);
+    s = ParseGameScript("expect-ad rewarded\nexpect-text txtUndoCount 2\nexpect-text txtLevel  Level   3\n", "s.txt", error);
     ASSERT_TRUE(s) << error;
-    ASSERT_EQ(s->commands.size(), 2u);
+    ASSERT_EQ(s->commands.size(), 3u);
     EXPECT_EQ(s->commands[0].op, Op::ExpectAd);
     EXPECT_EQ(s->commands[0].name, "rewarded");
     EXPECT_EQ(s->commands[1].op, Op::ExpectText);
     EXPECT_EQ(s->commands[1].name, "txtUndoCount");
     EXPECT_EQ(s->commands[1].value, "2");
     EXPECT_EQ(s->commands[1].text, "expect-text txtUndoCount 2");
+    EXPECT_EQ(s->commands[2].value, "Level 3") << "the text is the rest of the line";
 }
 
 TEST(GameScriptParse, ConsoleRunTakesTheRestOfTheLineAndAnInput) {
@@ -63,7 +64,6 @@ TEST(GameScriptParse, BadLinesNameFileLineAndToken) {
         {"screenshot", "'screenshot' needs a file path"},
         {"expect-ad popup", "s.txt:1: 'expect-ad' needs interstitial, rewarded, none, banner or no-banner, got 'popup'"},
         {"expect-text txtUndoCount", "'expect-text' needs a text object's name and the text"},
-        {"expect-text a b c", "unexpected 'c' after 'expect-text a b'"},
         {"console", "'console' needs open, close or run"},
         {"console run", "'console run' needs the entry's text"},
         {"console open now", "unexpected 'now' after 'console open'"},

@@ -11,8 +11,8 @@ add_test(NAME tarn_level.write_render_dev_full COMMAND ${CMAKE_COMMAND} -DTOOL=$
 # The game's screenshot onto a full disk: a failed run, never exit 0 with an empty picture.
 if(TARGET tarn AND TARGET tarn_desktop)
   add_test(NAME tarn.screenshot.full_disk
-    COMMAND sh -c "out=$(\"$0\" --headless --size 90x160 --seconds 0.1 --screenshot /dev/full 2>&1); rc=$?; echo \"$out\"; [ $rc -ne 0 ] && echo \"$out\" | grep -q 'cannot write screenshot /dev/full'"
-      $<TARGET_FILE:tarn>)
+    COMMAND sh -c "rm -rf \"$1\"; out=$(\"$0\" --headless --size 90x160 --seconds 0.1 --data-dir \"$1\" --screenshot /dev/full 2>&1); rc=$?; echo \"$out\"; [ $rc -ne 0 ] && echo \"$out\" | grep -q 'cannot write screenshot /dev/full'"
+      $<TARGET_FILE:tarn> ${CMAKE_CURRENT_BINARY_DIR}/screenshot-dev-full)
   set_tests_properties(tarn.screenshot.full_disk PROPERTIES TIMEOUT 60)
 endif()
 # The game on a full disk (a small tmpfs): the player is told progress cannot be saved, it is saved
@@ -27,7 +27,6 @@ endif()
 # whose data folder is locked (by another game, here by flock) says so and exits 1; once the lock
 # is gone it runs.
 if(TARGET tarn AND TARGET tarn_desktop)
-  set_tests_properties(tarn.screenshot.full_disk PROPERTIES RESOURCE_LOCK tarn_default_data_folder)
   foreach(t tarn.screenshot.headless tarn.screenshot.window)
     if(TEST ${t})
       set_tests_properties(${t} PROPERTIES RESOURCE_LOCK tarn_default_data_folder)
