@@ -61,6 +61,9 @@ tarn_level_test(analyze_json 0 ARGS analyze --json --wins ${_tl_fix}/good_key.ta
 tarn_level_test(analyze_table 2 ARGS analyze ${_tl_fix}/bad_glyph.tarn ${_tl_fix}/good_key.tarn
   OUT "good_key.tarn \\(good_key\\): 5 positions, 7 taps.*shortest win +2 moves, 1 winning lists.*greedy player +wins: 1 2"
   ERR "bad_glyph.tarn:10:5:")
+# Every shipped level analyzes completely (a level past the position limit exits 2).
+file(GLOB _tl_shipped CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/levels/*.tarn)
+tarn_level_test(analyze_shipped 0 ARGS analyze --json ${_tl_shipped} OUT "^(\\{\"level\":[^\n]*\"complete\":true,[^\n]*\n)+$")
 # The difficulty curve of each list the game can select: fixture levels whose pSafe20 rank
 # 1.0, 0.99998, 0.999998, 0.999 and 0 (hardest); the first two listLevelVer elements are never read
 # (their level does not exist), ties share their mean rank, a missing list is named.
