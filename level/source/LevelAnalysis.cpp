@@ -5,7 +5,6 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 
 #include "level/source/PlaySim.h"
 
@@ -74,6 +73,64 @@ Key KeyOf(const Sim& s) {
     return k;
 }
 
+// The position back from its key, into a player of the same level: only positions still in play
+// are expanded, and the humans in play are the crowds' sizes summed.
+void Load(Sim& s, const Key& k) {
+    const size_t bars = s.toggled.size();
+    s.numberHuman = 0;
+    for (size_t b = 0; b < bars; ++b) {
+        s.toggled[b] = (k.w[0] >> b) & 1;
+        s.locked[b] = (k.w[0] >> (bars + b)) & 1;
+    }
+    for (size_t i = 0; i < s.crowds.size(); ++i) {
+        auto& c = s.crowds[i];
+        const auto v = static_cast<uint16_t>(k.w[1 + i / 4] >> (16 * (i % 4)));
+        c.isKey = (k.w[0] >> (2 * bars + i)) & 1;
+        c.count = v >> 2;
+        c.color = static_cast<ColorHuman>(v & 3);
+        s.numberHuman += c.count;
+    }
+    s.state = Outcome::Playing;
+}
+
+// Position keys to node numbers: open addressing over the keys the graph keeps anyway, so a
+// position costs its key and one slot, not a map node of its own.
+class Index {
+public:
+    explicit Index(const std::vector<Key>& keys) : keys_(keys), slots_(1024, -1) {}
+    // The node of `k`, or -1 after reserving `fresh` for it (the caller appends the key).
+    int FindOrAdd(const Key& k, int fresh) {
+        if (2 * (used_ + 1) > slots_.size()) Grow();
+        size_t i = Slot(k);
+        for (; slots_[i] >= 0; i = (i + 1) & (slots_.size() - 1))
+            if (keys_[static_cast<size_t>(slots_[i])] == k) return slots_[i];
+        slots_[i] = fresh;
+        ++used_;
+        return -1;
+    }
+
+private:
+    // The hash's top bits after one more multiply: slots are a power of two.
+    size_t Slot(const Key& k) const {
+        return static_cast<size_t>((uint64_t{KeyHash{}(k)} * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+    }
+    void Grow() {
+        ++bits_;
+        std::vector<int> old(slots_.size() * 2, -1);
+        old.swap(slots_);
+        for (int id : old) {
+            if (id < 0) continue;
+            size_t i = Slot(keys_[static_cast<size_t>(id)]);
+            while (slots_[i] >= 0) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = id;
+        }
+    }
+    const std::vector<Key>& keys_;
+    std::vector<int> slots_;
+    int bits_ = 10;
+    size_t used_ = 0;
+};
+
 Node NodeOf(const Sim& s) {
     Node n;
     n.outcome = s.state;
@@ -91,40 +148,42 @@ Graph Explore(const Level& level, size_t maxStates, int maxDepth, bool stopAtWin
     // The parser allows 9 bars and 26 crowds: 2 * 9 + 26 bits in the first word.
     if (level.crowds.size() > kMaxKeyCrowds || 2 * level.bars.size() + level.crowds.size() > 64)
         throw std::invalid_argument("more bars or crowds than a position key holds");
-    std::unordered_map<Key, int, KeyHash> index;
-    std::vector<std::optional<Sim>> pending;
-    Sim start(level);
-    start.keepHistory = false;
-    index.emplace(KeyOf(start), 0);
-    g.nodes.push_back(NodeOf(start));
-    pending.emplace_back(std::move(start));
+    std::vector<Key> keys;
+    Index index(keys);
+    Sim next(level);
+    next.keepHistory = false;
+    keys.push_back(KeyOf(next));
+    index.FindOrAdd(keys[0], 0);
+    g.nodes.push_back(NodeOf(next));
     for (size_t u = 0; u < g.nodes.size(); ++u) {
-        Sim sim = std::move(*pending[u]);
-        pending[u].reset();
         g.nodes[u].firstEdge = static_cast<uint32_t>(g.edges.size());
         if (g.nodes[u].outcome != Outcome::Playing || g.nodes[u].dist >= maxDepth) continue;
-        for (size_t b = 1; b <= sim.toggled.size(); ++b) {
-            if (sim.locked[b - 1]) continue;
-            Sim next = sim;
+        const Key here = keys[u];  // keys grows below
+        for (size_t b = 1; b <= level.bars.size(); ++b) {
+            if ((here.w[0] >> (level.bars.size() + b - 1)) & 1) continue;  // locked: no move
+            Load(next, here);
             next.Move(static_cast<int>(b));
             const auto& m = next.last;
             int margin = kNoMargin;
             if (m.runner >= 0 && (m.cb == ColorHuman::Green) != (m.ce == ColorHuman::Green))
                 margin = m.cb == ColorHuman::Green ? m.nb - m.ne : m.ne - m.nb;
-            auto [it, added] = index.try_emplace(KeyOf(next), static_cast<int>(g.nodes.size()));
+            const Key k = KeyOf(next);
+            int to = index.FindOrAdd(k, static_cast<int>(g.nodes.size()));
+            const bool added = to < 0;
             if (added) {
                 if (g.nodes.size() >= maxStates) {
                     g.complete = false;
                     return g;
                 }
+                to = static_cast<int>(g.nodes.size());
+                keys.push_back(k);
                 Node n = NodeOf(next);
                 n.dist = g.nodes[u].dist + 1;
                 n.parent = static_cast<int>(u);
                 n.parentBar = static_cast<int>(b);
                 g.nodes.push_back(n);
-                pending.emplace_back(std::move(next));
             }
-            g.edges.push_back({static_cast<int>(b), it->second, m.pairs, m.runner >= 0, margin});
+            g.edges.push_back({static_cast<int>(b), to, m.pairs, m.runner >= 0, margin});
             ++g.nodes[u].edgeCount;
             if (added && stopAtWin && g.nodes.back().outcome == Outcome::Win) {
                 g.stoppedAtWin = true;

@@ -203,16 +203,20 @@ struct Sim {
     std::optional<std::pair<size_t, size_t>> FirstPair(bool nodeOrder) const {
         const Level& l = *level;
         const std::vector<int>& piece = Pieces();
-        std::vector<size_t> order(crowds.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        if (nodeOrder)
+        // The analyzer asks after every tap in list order: no list is built for that.
+        std::vector<size_t> order;
+        if (nodeOrder) {
+            order.resize(crowds.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
             std::stable_sort(order.begin(), order.end(),
                              [&](size_t a, size_t b) { return l.crowds[a].nodeID < l.crowds[b].nodeID; });
-        for (size_t x = 0; x < order.size(); ++x) {
-            const size_t i = order[x];
+        }
+        auto at = [&](size_t x) { return nodeOrder ? order[x] : x; };
+        for (size_t x = 0; x < crowds.size(); ++x) {
+            const size_t i = at(x);
             if (crowds[i].count == 0) continue;
-            for (size_t y = x + 1; y < order.size(); ++y) {
-                const size_t j = order[y];
+            for (size_t y = x + 1; y < crowds.size(); ++y) {
+                const size_t j = at(y);
                 if (crowds[j].count == 0) continue;
                 if (Joined(piece, l.crowds[i].cell, l.crowds[j].cell)) return std::make_pair(i, j);
             }
