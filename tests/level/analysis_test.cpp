@@ -1,8 +1,13 @@
 // The level analyzer's figures on small levels, counted by hand from their positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
 #include "level/source/LevelAnalysis.h"
 #include "level/source/LevelSource.h"
+#include "level/source/PlaySim.h"
 
 namespace {
 
@@ -119,6 +124,82 @@ TEST(LevelAnalysis, TooManyPositionsSaysSo) {
     EXPECT_FALSE(a.complete);
     EXPECT_EQ(a.why, "more than 3 positions");
     EXPECT_FALSE(AnalysisJson(a, false).contains("shortest"));
+}
+
+// The graph's counts against plain play of every move list, each list played from the start with
+// its own player (no positions shared, no keys): on the shipped levels small enough to list.
+namespace brute {
+
+using Tarn::LevelSource::detail::Sim;
+using Outcome = Tarn::LevelSource::PlayResult::Outcome;
+
+// Winning lists by length up to `maxLen`, losing first taps.
+void CountWins(const Sim& s, int len, int maxLen, std::vector<uint64_t>& wins) {
+    if (len == maxLen) return;
+    for (int b = 1; b <= static_cast<int>(s.toggled.size()); ++b) {
+        Sim n = s;
+        n.Move(b);
+        if (!n.last.moved) continue;
+        if (n.state == Outcome::Win) ++wins[static_cast<size_t>(len + 1)];
+        else if (n.state == Outcome::Playing) CountWins(n, len + 1, maxLen, wins);
+    }
+}
+
+// The chance to win within `taps` taps, choosing uniformly among the bars that move (only those
+// that do not lose at once when `safe`).
+double Chance(const Sim& s, int taps, bool safe) {
+    if (taps == 0) return 0;
+    double sum = 0;
+    int choices = 0;
+    for (int b = 1; b <= static_cast<int>(s.toggled.size()); ++b) {
+        Sim n = s;
+        n.Move(b);
+        if (!n.last.moved || (safe && n.state == Outcome::Lose)) continue;
+        ++choices;
+        sum += n.state == Outcome::Win ? 1.0 : n.state == Outcome::Lose ? 0.0 : Chance(n, taps - 1, safe);
+    }
+    return choices ? sum / choices : 0;
+}
+
+}  // namespace brute
+
+TEST(LevelAnalysis, AgreesWithPlayingEveryListOnShippedLevels) {
+    namespace fs = std::filesystem;
+    constexpr double kListBudget = 3000;  // plays per figure and level
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(fs::path(TARN_SOURCE_DIR) / "assets/levels"))
+        if (e.path().extension() == ".tarn") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    int checked = 0;
+    for (const fs::path& f : files) {
+        const Level level = LoadLevel(f.string(), false);
+        const double bars = static_cast<double>(level.bars.size());
+        const auto shortest = FindShortestWin(level, 6).shortest;
+        if (!shortest || std::pow(bars, *shortest + 2) > kListBudget) continue;
+        const int taps = std::min(8, static_cast<int>(std::log(kListBudget) / std::log(std::max(bars, 2.0))));
+        AnalyzeOptions o;
+        o.randomTaps = taps;
+        const Analysis a = Analyze(level, o);
+        SCOPED_TRACE(f.filename().string());
+        brute::Sim start(level);
+        start.keepHistory = false;
+        std::vector<uint64_t> wins(static_cast<size_t>(*shortest + 3), 0);
+        brute::CountWins(start, 0, *shortest + 2, wins);
+        EXPECT_EQ(a.shortest, shortest);
+        for (size_t k = 0; k < static_cast<size_t>(*shortest); ++k) EXPECT_EQ(wins[k], 0u) << k << " moves";
+        EXPECT_EQ(a.winsByLength, (std::array<uint64_t, 3>{wins[*shortest], wins[*shortest + 1], wins[*shortest + 2]}));
+        std::vector<int> losing;
+        for (int b = 1; b <= static_cast<int>(level.bars.size()); ++b) {
+            brute::Sim n = start;
+            n.Move(b);
+            if (n.last.moved && n.state == brute::Outcome::Lose) losing.push_back(b);
+        }
+        EXPECT_EQ(a.losingFirstMoves, losing);
+        EXPECT_NEAR(a.pRandom, brute::Chance(start, taps, false), 1e-12) << taps << " taps";
+        EXPECT_NEAR(a.pSafe, brute::Chance(start, taps, true), 1e-12) << taps << " taps";
+        if (++checked == 30) break;  // the first thirty such levels are plenty, however many ship
+    }
+    EXPECT_GE(checked, 10);
 }
 
 }  // namespace
