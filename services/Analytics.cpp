@@ -459,6 +459,11 @@ void SocialSdkSim::LogAppEvent(const std::string& name, float valueToSum, const 
 
 // ---- app-platform module ----
 
+void PlatformAnalyticModule::SetPersonalised(bool personalised) {
+    IAnalyticEvent::SetPersonalised(personalised);
+    if (m_Sdk) m_Sdk->SetUserProperty("allow_personalized_ads", personalised ? "true" : "false");
+}
+
 std::string PlatformAnalyticModule::SdkName(std::string name) {
     for (char& c : name)
         if (c == ' ' || c == '-') c = '_';

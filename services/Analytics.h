@@ -199,6 +199,9 @@ public:
     void PushCachedEvents() override;
     void PushEvent(const std::string& eventName, float value, AnalyticParams param) override;
     void SetUserProperty(const std::string& name, const std::string& property) override;
+    // Told to the SDK as its user property "allow_personalized_ads", so its data is kept from ad
+    // personalisation when the player declined.
+    void SetPersonalised(bool personalised) override;
     std::size_t CachedCount() const { return m_Queue->Count("pending"); }
 
     // The SDK form of an event: name with spaces and "-" as "_", the value (or "level"), then

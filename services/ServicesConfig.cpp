@@ -150,18 +150,18 @@ ServicesSettings ServicesSettings::Defaults() {
     auto put = [&](const char* name, const char* value, bool secret = false) {
         s.m_Entries[name] = Entry{value, secret, "default"};
     };
-    // Addresses of the maker's servers; the .invalid names never resolve, so a build that
-    // sets nothing makes no outside traffic.
-    put("timeServerUrl", "https://time.tarn.invalid/helper/get_time_utc");
-    put("geolocationUrl", "https://geo.tarn.invalid/json/");
-    put("countryUrl", "https://time.tarn.invalid/helper/get_country");
-    put("trackingFormUrl", "https://track.tarn.invalid/sendAnalyticEvent.php");
+    // Addresses of the maker's servers: empty until a build's settings give them, and an empty
+    // address makes no request at all.
+    put("timeServerUrl", "");
+    put("geolocationUrl", "");
+    put("countryUrl", "");
+    put("trackingFormUrl", "");
     put("analyticsCollectorUrl", "");  // empty: the platform-analytics simulation only logs
-    put("privacyPolicyUrl", "https://tarn.invalid/privacy");
-    put("supportEmail", "support@tarn.invalid");
+    put("privacyPolicyUrl", "");       // empty: the consent screen shows no policy link
+    put("supportEmail", "");
     put("storeUrlAndroid", "market://details?id=");
-    put("storeUrlIos", "https://tarn.invalid/ios-store?id=");
-    put("storeUrlDesktop", "https://tarn.invalid/store?id=");
+    put("storeUrlIos", "");
+    put("storeUrlDesktop", "");
     put("httpTimeoutSeconds", "10");
     // Longest answer taken from the collector, the time and location servers, and the sheet export.
     put("httpMaxAnswerBytes", "1048576");

@@ -1,4 +1,5 @@
 #include "services/ServicesController.h"
+#include "services/ads/ConsentController.h"
 
 #include <fstream>
 
@@ -153,7 +154,22 @@ void ServicesController::InitSDKAfterATT(bool) {
 
 void ServicesController::InitAdsAfterGDPR(bool, bool) {
     if (initAds) initAds();
-    if (IsDeviceBinding()) RequestUserIdfa();
+    TellConsent();
+    if (IsDeviceBinding() && !HasDeclinedConsent()) RequestUserIdfa();
+}
+
+void ServicesController::SetConsentChoice(bool accepted) {
+    Init();
+    if (accepted) StoreAcceptConsent();
+    else StoreDeclineConsent();
+    TellConsent();
+}
+
+void ServicesController::TellConsent() {
+    const bool personalised = !HasDeclinedConsent();
+    if (!personalised) engine::Log::Warning("Consent: non-personalised ads");
+    for (auto& m : m_ListAnalytics) m->SetPersonalised(personalised);
+    if (m_Ads) m_Ads->SetUserConsent(HasStoredConsent());
 }
 
 void ServicesController::SetUpAbTest(const ABTestConfig& abTest, int versionCode) {
@@ -280,10 +296,15 @@ bool ServicesController::IsConfigNoAds() {
 std::string ServicesController::StorePageUrl() const {
     const std::string platform = engine::Application::platform();
     const char* key = platform == "Android" ? "storeUrlAndroid" : platform == "iOS" ? "storeUrlIos" : "storeUrlDesktop";
-    return settings.Get(key) + engine::Application::identifier();
+    const std::string base = settings.Get(key);
+    return base.empty() ? std::string() : base + engine::Application::identifier();
 }
 
 void ServicesController::OpenUrl(const std::string& url) {
+    if (url.empty()) {
+        engine::Log::Warning("No address set: nothing opened");
+        return;
+    }
     if (openUrl) openUrl(url);
     else engine::Device::Current().OpenUrl(url);
 }
@@ -341,6 +362,7 @@ void ServicesController::RequestUserIdfa() {
 
 void ServicesController::SendATTAnalytic(const std::string& eventName) {
     Init();
+    if (settings.Get("trackingFormUrl").empty()) return;  // no address set: nothing is sent
     engine::HttpOptions options;
     options.timeoutSeconds = settings.GetNumber("httpTimeoutSeconds", 10.0);
     m_Http->PostForm(settings.Get("trackingFormUrl"), BuildATTForm(eventName), [](const engine::HttpResponse&) {},

@@ -100,6 +100,10 @@ public:
     void InitServices();
     void InitSDKAfterATT(bool isHaveIDFA);
     void InitAdsAfterGDPR(bool isAcceptConsent, bool isAlowAppTracking);
+    // The player's consent answer (the settings line changes it): stored, and the ad network and
+    // the analytics modules are told. Declined: non-personalised ads, no advertising id.
+    void SetConsentChoice(bool accepted);
+    void TellConsent();
     void SetUpAbTest(const ABTestConfig& abTest, int versionCode);
     void SetPushCustomEventPlatform();
     void SaveData();

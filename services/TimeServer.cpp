@@ -112,6 +112,13 @@ void TimeServerModule::RequestTimeNow(Callback callback) {
         RaiseCallbacks(callback, true);
         return;
     }
+    if (m_ServerURL.empty()) {
+        // No address set: no request, the answer of a server that cannot be reached.
+        engine::HttpResponse none;
+        none.error = "no time server address set";
+        OnAnswer(none, engine::Time::time(), callback);
+        return;
+    }
     *m_InFlight = true;
     ++m_Requests;
     double start = engine::Time::time();

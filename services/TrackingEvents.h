@@ -28,6 +28,10 @@ public:
     virtual void PushEvent(const std::string& eventName, float value, AnalyticParams param) = 0;
     virtual void SetUserProperty(const std::string& name, const std::string& property) = 0;
     bool IsDisable = false;  // while true the module sends nothing
+    // The player declined personalised use of data: modules send nothing that identifies the
+    // device for advertising.
+    virtual void SetPersonalised(bool personalised) { isPersonalised = personalised; }
+    bool isPersonalised = true;
 };
 
 // Logs what it is given, and keeps it for inspection.

@@ -82,6 +82,11 @@ bool UserLocationIP::Accept(const engine::Json& tree) {
 }
 
 void UserLocationIP::RequestInfo(std::function<void(bool)> callback) {
+    if (m_Url.empty()) {
+        engine::Log::Info("Error get location info: no address set");
+        if (callback) callback(false);
+        return;
+    }
     engine::HttpOptions options;
     options.timeoutSeconds = m_Timeout;
     options.connectTimeoutSeconds = std::min(m_Timeout, 5.0);

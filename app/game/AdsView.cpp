@@ -144,14 +144,18 @@ ConsentController* BuildConsentScreen(Scene& scene) {
     b.MakeText("Body3", panel, "the game free.", 40, kMuted, kCentre, {0, 0}, {820, 60});
     Button* url = b.MakeButton("btnConsentURL", panel, "pill", {0.90f, 0.92f, 0.97f, 1}, kCentre, {0, -170}, {600, 120});
     b.MakeText("Label", url->entity(), "Privacy policy", 44, kBlue, kCentre, {0, 0}, {560, 100}, true);
-    Button* accept = b.MakeButton("btnAccept", panel, "pill", kGreen, kCentre, {0, -340}, {600, 140});
-    b.MakeText("Label", accept->entity(), "Accept", 54, kWhite, kCentre, {0, 0}, {560, 110}, true);
+    // Consent that cannot be refused is no consent: "No thanks" beside Accept, as easy to press.
+    Button* decline = b.MakeButton("btnDecline", panel, "pill", {0.90f, 0.92f, 0.97f, 1}, kCentre, {-215, -340}, {380, 140});
+    b.MakeText("Label", decline->entity(), "No thanks", 48, kInk, kCentre, {0, 0}, {350, 110}, true);
+    Button* accept = b.MakeButton("btnAccept", panel, "pill", kGreen, kCentre, {205, -340}, {400, 140});
+    b.MakeText("Label", accept->entity(), "Accept", 54, kWhite, kCentre, {0, 0}, {370, 110}, true);
 
     controller->canvasConsent = root;
     controller->loadingObj = loading->entity();
     controller->panelConsent = panel;
     controller->btnConsentURL = url;
     controller->btnAccept = accept;
+    controller->btnDecline = decline;
     return controller;
 }
 

@@ -93,6 +93,8 @@ public:
     virtual void Hide(AdsEnum type) = 0;
     virtual double GetEcpm(AdsEnum type) = 0;
     virtual float GetBannerHeight() = 0;
+    // The player's consent to personalised ads, changed after the start (settings).
+    virtual void SetUserConsent(bool) {}
 };
 
 using PushEventAction = std::function<void(const std::string&, float, const engine::Json&)>;

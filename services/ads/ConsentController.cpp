@@ -8,16 +8,25 @@
 #include "engine/platform/Device.h"
 #include "engine/platform/Prefs.h"
 #include "engine/ui/Button.h"
+#include "services/ServicesConfig.h"
 #include "services/ads/MediationModule.h"
 
 namespace Tarn {
 
 void StoreAcceptConsent() {
+    engine::Prefs::DeleteKey(IS_DECLINE_CONSENT);
     engine::Prefs::SetInt(MediationConsentModule::IS_ACCEPT_CONSENT, 1);
     engine::Prefs::Store().Save();
 }
 
+void StoreDeclineConsent() {
+    engine::Prefs::DeleteKey(MediationConsentModule::IS_ACCEPT_CONSENT);
+    engine::Prefs::SetInt(IS_DECLINE_CONSENT, 1);
+    engine::Prefs::Store().Save();
+}
+
 bool HasStoredConsent() { return engine::Prefs::HasKey(MediationConsentModule::IS_ACCEPT_CONSENT); }
+bool HasDeclinedConsent() { return !HasStoredConsent() && engine::Prefs::HasKey(IS_DECLINE_CONSENT); }
 
 MediationConsentModule::~MediationConsentModule() {
     if (m_Sub) m_Network.UnsubscribeInitialized(m_Sub);
@@ -59,6 +68,12 @@ void ConsentController::StartGetConsent(std::function<void()> onGetDone) {
     if (canvasConsent) canvasConsent->SetActive(true);
     if (panelConsent) panelConsent->SetActive(false);
     if (loadingObj) loadingObj->SetActive(true);
+    if (privacyPolicyUrl.empty()) privacyPolicyUrl = ServicesSettings::Current().Get("privacyPolicyUrl");
+    if (HasDeclinedConsent()) {
+        engine::Log::Warning("Consent declined earlier: non-personalised ads");
+        Finish();
+        return;
+    }
     if (consentService) {
         m_ConsentService = consentService;
     } else if (engine::Application::isEditor()) {
@@ -95,7 +110,19 @@ void ConsentController::OnState(bool accepted) {
     if (btnConsentURL) {
         btnConsentURL->onClick.RemoveAllListeners();
         std::string url = privacyPolicyUrl;
+        // No address set: no link to a page that does not exist.
+        btnConsentURL->entity()->SetActive(!url.empty());
         btnConsentURL->onClick.AddListener([url] { engine::Device::Current().OpenUrl(url); });
+    }
+    if (btnDecline) {
+        btnDecline->onClick.RemoveAllListeners();
+        btnDecline->onClick.AddListener([self] {
+            ConsentController* c = self.get();
+            if (!c || c->m_State != State::Asking) return;
+            engine::Log::Warning("Consent declined: non-personalised ads");
+            StoreDeclineConsent();
+            c->Finish();
+        });
     }
     if (btnAccept) {
         btnAccept->onClick.RemoveAllListeners();

@@ -28,8 +28,14 @@ public:
 };
 
 // Both implementations write the key straight into the preference store and save it at once.
+// "IS_ACCEPT_CONSENT" present: accepted. A decline ("No thanks") is kept under a key of its own,
+// so the panel is not shown again and the game runs with non-personalised ads; each answer
+// removes the other's key.
+inline constexpr const char* IS_DECLINE_CONSENT = "IS_DECLINE_CONSENT";
 void StoreAcceptConsent();
+void StoreDeclineConsent();
 bool HasStoredConsent();
+bool HasDeclinedConsent();
 
 class MediationConsentModule : public IConsentService {
 public:
@@ -69,10 +75,12 @@ public:
     engine::Entity* panelConsent = nullptr;
     engine::Button* btnConsentURL = nullptr;
     engine::Button* btnAccept = nullptr;
-    // Settings: the mediation identifiers, the privacy-policy page, and how long the check may
-    // take before the player is asked anyway (an SDK that never reports it is initialised).
+    engine::Button* btnDecline = nullptr;
+    // Settings: the mediation identifiers, the privacy-policy page (empty: the "privacyPolicyUrl"
+    // setting; none set: the link is hidden), and how long the check may take before the player
+    // is asked anyway (an SDK that never reports it is initialised).
     AdsConfig mediationConfig;
-    std::string privacyPolicyUrl = "https://tarn.example/privacy";
+    std::string privacyPolicyUrl;
     double checkTimeoutSeconds = 8;
     // Null: the mock in the editor, the ad network's check elsewhere.
     std::shared_ptr<IConsentService> consentService;
@@ -81,6 +89,7 @@ public:
     void Update() override;
 
     bool IsAsking() const { return m_State == State::Asking; }
+    bool IsDone() const { return m_State == State::Done; }
     bool IsChecking() const { return m_State == State::Checking; }
 
 private:

@@ -55,6 +55,11 @@ void MediationModule::Init(AdsConfig& adsConfig, bool isAcceptConsent, bool isAu
     m_IsAcceptConsent = isAcceptConsent;
 }
 
+void MediationModule::SetUserConsent(bool consent) {
+    m_IsAcceptConsent = consent;
+    if (m_IsInit) m_Network.SetHasUserConsent(consent);
+}
+
 void MediationModule::OnSdkInitialized() {
     // The SDK reports every initialise request; one start is enough.
     if (m_IsInit) return;

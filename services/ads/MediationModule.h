@@ -21,6 +21,7 @@ public:
 
     std::string GetInfo(AdsEnum type) override;
     bool IsAcceptGDPR() override { return m_IsAcceptConsent; }
+    void SetUserConsent(bool consent) override;
     void Load(AdsEnum type, AdsCallback callback) override;
     void Show(AdsEnum type, AdsCallback callback) override;
     void SetOnClick(AdsEnum, std::function<void()>) override {}

@@ -67,10 +67,11 @@ else
   if [ "$consent" = applies ]; then
     sleep 3
     started && fail "the level started before the player's consent"
-    # Accept, where the player sees it on the 540 x 960 window: the panel's button sits 340 of
-    # the 1920 reference pixels below the centre.
+    # Accept, where the player sees it on the 540 x 960 window: the panel's button sits 205 of
+    # the 1080 reference pixels right of the centre ("No thanks" is on its left) and 340 of the
+    # 1920 below it.
     for _ in $(seq 1 60); do
-      xdotool mousemove --window "$window" 270 650 click 1 2>/dev/null
+      xdotool mousemove --window "$window" 372 650 click 1 2>/dev/null
       sleep 0.5
       has 'Platform Analytic SDK Version' "$log" && break
     done

@@ -5,6 +5,8 @@
 #   -DPICTURES="a.png;b.png" (written in DIR by the script, each checked as a picture)
 #   -DDEVICE=ON: run as on a device (ads shown, the consent screen on a fresh data folder); by
 #   default the editor build with the player's consent stored beforehand
+#   -DSCRIPT2=file -DEXPECT2="regex;...": then a second run on the same data folder (the player
+#   coming back), checked the same way
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 if(DEVICE)
@@ -31,3 +33,19 @@ foreach(p ${PICTURES})
     message(FATAL_ERROR "picture ${p}: ${pout}${perr}")
   endif()
 endforeach()
+
+if(SCRIPT2)
+  execute_process(COMMAND ${TARN} --headless ${mode} --data-dir ${DIR}/data --size ${SIZE} --script ${SCRIPT2} ${ARGS}
+    WORKING_DIRECTORY ${DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE all ERROR_VARIABLE all TIMEOUT 240)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "second run: tarn exited with ${rc}\n${all}")
+  endif()
+  set(rest "${all}")
+  foreach(re ${EXPECT2})
+    string(REGEX MATCH "${re}.*" found "${rest}")
+    if(NOT found)
+      message(FATAL_ERROR "second run, not found (in order): ${re}\n${all}")
+    endif()
+    set(rest "${found}")
+  endforeach()
+endif()

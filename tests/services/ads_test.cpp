@@ -497,6 +497,7 @@ TEST_F(Ecpm, BetterDefaultLoadsNothingAndShowPicksTheBestLoaded) {
 struct Consent : AdsFixture {
     ConsentController* controller = nullptr;
     engine::Button* accept = nullptr;
+    engine::Button* decline = nullptr;
     int done = 0;
     void Make(engine::AdScript script) {
         Network(std::move(script));
@@ -507,6 +508,8 @@ struct Consent : AdsFixture {
         controller->panelConsent = scene.CreateObject("panelConsent", controller->canvasConsent);
         accept = scene.CreateObject("btnAccept", controller->panelConsent)->Add<engine::Button>();
         controller->btnAccept = accept;
+        decline = scene.CreateObject("btnDecline", controller->panelConsent)->Add<engine::Button>();
+        controller->btnDecline = decline;
         controller->btnConsentURL =
             scene.CreateObject("btnConsentURL", controller->panelConsent)->Add<engine::Button>();
         controller->mediationConfig = Ids();
@@ -554,6 +557,38 @@ TEST_F(Consent, TheNetworksDialogStateDecidesWhetherThePlayerIsAsked) {
             EXPECT_EQ(done, 1);
         }
     }
+}
+
+// "No thanks" starts the game as Accept does, under a key of its own: the accept key keeps its
+// meaning (present = accepted), the panel is not shown again, and a later answer replaces it.
+TEST_F(Consent, NoThanksStartsTheGameAndIsRememberedApartFromAcceptance) {
+    engine::AdScript s = Filling();
+    s.consentDialog = engine::ConsentDialogState::Applies;
+    Make(s);
+    Run(0.5);
+    ASSERT_TRUE(controller->IsAsking());
+    decline->onClick.Invoke();
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(controller->canvasConsent->ownActive());
+    EXPECT_FALSE(engine::Prefs::HasKey("IS_ACCEPT_CONSENT"));
+    EXPECT_FALSE(HasStoredConsent());
+    EXPECT_TRUE(HasDeclinedConsent());
+    accept->onClick.Invoke();  // the panel is gone: no second answer
+    EXPECT_FALSE(HasStoredConsent());
+
+    // Next start: not asked again.
+    done = 0;
+    Make(s);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(controller->canvasConsent->ownActive());
+
+    // The settings line changes the choice either way; each answer clears the other.
+    StoreAcceptConsent();
+    EXPECT_TRUE(HasStoredConsent());
+    EXPECT_FALSE(HasDeclinedConsent());
+    StoreDeclineConsent();
+    EXPECT_FALSE(HasStoredConsent());
+    EXPECT_TRUE(HasDeclinedConsent());
 }
 
 TEST_F(Consent, NetworkThatNeverInitialisesEndsInThePanelAfterTheTimeout) {

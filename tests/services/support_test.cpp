@@ -96,6 +96,7 @@ TEST_F(ServicesTest, RatingFallsBackToTheStorePageOnAnyReviewError) {
     for (const auto& c : cases) {
         NewRuntime();
         Settings().Set("reviewService", c.mode);
+        Settings().Set("storeUrlDesktop", "http://127.0.0.1:9/store?id=");
         auto* s = MakeServices();
         std::vector<std::string> opened;
         s->openUrl = [&](const std::string& u) { opened.push_back(u); };

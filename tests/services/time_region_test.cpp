@@ -159,3 +159,30 @@ TEST_F(TimeServer, RegionComesFromTheGeolocationEndpoint) {
 }
 
 }  // namespace
+
+namespace {
+
+using NoSettings = svc_test::ServicesTest;
+
+// A build that sets no services settings has no outside address at all, and nothing goes out:
+// the time loop, the region lookup and the tracking form each end at once as "unreachable".
+TEST_F(NoSettings, WithoutSettingsThereIsNoAddressAndNoRequest) {
+    for (const auto& [name, entry] : Settings().entries()) {
+        if (name == "storeUrlAndroid") continue;  // the store app's own scheme, no host
+        if (name.find("Url") != std::string::npos || name == "supportEmail") EXPECT_EQ(entry.value, "") << name;
+    }
+    auto* s = MakeServices();
+    s->GetServiceData().timeCheckType = Tarn::TimeCheckType::AllOnline;
+    std::optional<bool> located;
+    s->Location()->RequestInfo([&](bool ok) { located = ok; });
+    EXPECT_EQ(located, false);
+    s->SendATTAnalytic("att allowed");
+    for (int i = 0; i < 50; ++i) rt->Step(0.1);
+    auto* time = dynamic_cast<Tarn::TimeServerModule*>(s->TimeServer());
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->requestsMade(), 0);
+    EXPECT_FALSE(time->IsHaveTimeNow());
+    EXPECT_TRUE(s->StorePageUrl().empty() || engine::Application::platform() == "Android");
+}
+
+}  // namespace

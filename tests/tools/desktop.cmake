@@ -135,7 +135,19 @@ if(TARGET tarn AND TARGET desktop_png_check)
       -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--set;isHaveUndo=true;--ads-script;${ads_dir}/instant.json"
       "-DEXPECT=Reward Revenue Event:inter-main;Reward Revenue Event:reward-main;first_session.txt: done"
       -P ${run_script})
-  set_tests_properties(tarn.script.adsSession tarn.script.noAds tarn.script.firstSessionWithAds PROPERTIES TIMEOUT 300)
+  # "No thanks" on the consent screen: the game starts, the ad network and analytics hear of
+  # non-personalised ads, and a returning player is not asked again.
+  add_test(NAME tarn.script.consentDeclined
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${script_dir}/consent_decline.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_consent_declined
+      -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--ads-script;${ads_dir}/session.json"
+      "-DEXPECT=line 5: press btnDecline;Consent declined: non-personalised ads;Consent: non-personalised ads;UpdateWhiteBannerSize;consent_decline.txt: done"
+      "-DPICTURES=01-consent.png;02-playing.png"
+      -DSCRIPT2=${script_dir}/consent_returning.txt
+      "-DEXPECT2=Consent declined earlier: non-personalised ads;Consent: non-personalised ads;consent_returning.txt: done"
+      -P ${run_script})
+  set_tests_properties(tarn.script.adsSession tarn.script.noAds tarn.script.firstSessionWithAds
+    tarn.script.consentDeclined PROPERTIES TIMEOUT 300)
 endif()
 
 # A new player's first launch, as shipped: fresh home and data folder, the default ad network, no
