@@ -100,6 +100,40 @@ TEST(LevelAnalysis, IdleAndManyPairs) {
     EXPECT_DOUBLE_EQ(a.pSafe, 511.0 / 512);
 }
 
+// Red 2 and grey 4 stand joined behind open bar 1 and meet on any tap that leaves it open; grey
+// is needed against red 7. Only 1 2 3 1 wins: shut bar 1, let red 7 spend itself on grey (red
+// 3), take red 3 with green 4, then red 2. The greedy player takes the grey's gain first (2:
+// grey 2 is left, -9 becomes -5), then, all alike at -5, the tap with an encounter (3: green 4
+// meets grey 2 first in list order, green 2 is left), and from there wanders, lower bar first,
+// over the eight bar settings it has not seen, never into red 7, until every tap is seen or loses.
+TEST(LevelAnalysis, TheGreedyPlayerTakesTheBait) {
+    Analysis a = Analyze(Source("#################\n#...#...#...#...#\n#.A.1.X.2.B.3.G.#\n#...#...#...#...#\n#################\n",
+                                "bar 1: slide north 1 open\nbar 2: slide north 1\nbar 3: slide north 1\n"
+                                "crowd G: green 4\ncrowd A: red 2\ncrowd X: grey 4\ncrowd B: red 7\n"));
+    EXPECT_EQ(a.shortest, 4);
+    EXPECT_EQ(a.wins, (std::vector<std::vector<int>>{{1, 2, 3, 1}}));
+    // In five: after 1 2 3 (green 7), bar 2 or bar 3 once more and then 1.
+    EXPECT_EQ(a.winsByLength[1], 2u);
+    EXPECT_EQ(a.deadFirstMoves, (std::vector<int>{2, 3}));  // 2 spends the grey on red 2
+    EXPECT_EQ(a.losingFirstMoves, std::vector<int>{3});     // green 4 meets red 7
+    EXPECT_FALSE(a.greedyWins);
+    EXPECT_EQ(a.greedyMoves, (std::vector<int>{2, 3, 1, 2, 1, 3, 1, 2}));
+    EXPECT_EQ(a.smallestMargin, 1);  // green 4 against red 3
+    EXPECT_EQ(a.idleShortestWins, 1u);
+}
+
+// Green 2 and grey 2 cancel out and leave green 3 alone: the one-move win has no lead.
+TEST(LevelAnalysis, AWinWithoutALeadWarns) {
+    Analysis a = Analyze(Source("#############\n#...#...#...#\n#.G.1.X.2.H.#\n#...#...#...#\n#############\n",
+                                "bar 1: slide north 1\nbar 2: slide north 1\n"
+                                "crowd G: green 3\ncrowd X: grey 2\ncrowd H: green 2\n"));
+    EXPECT_EQ(a.shortest, 1);
+    EXPECT_EQ(a.wins, (std::vector<std::vector<int>>{{2}}));
+    EXPECT_EQ(a.smallestMargin, 0);
+    ASSERT_EQ(a.warnings.size(), 1u);
+    EXPECT_NE(a.warnings[0].find("without a lead (margin 0)"), std::string::npos) << a.warnings[0];
+}
+
 // Nothing wins: green 2 against red 3 behind the only bar.
 TEST(LevelAnalysis, NoWin) {
     Analysis a = Analyze(Source("#########\n#...#...#\n#.G.1.A.#\n#...#...#\n#########\n",
