@@ -16,10 +16,12 @@ if(TARGET tarn AND TARGET tarn_desktop)
   set_tests_properties(tarn.screenshot.full_disk PROPERTIES TIMEOUT 60)
 endif()
 # The game on a full disk (a small tmpfs): the player is told progress cannot be saved, it is saved
-# once there is room, the analytics queues never hold the game up, a screenshot fails.
-if(TARGET tarn AND TARGET tarn_desktop)
+# once there is room, the analytics queues never hold the game up, a screenshot fails, the sheet
+# import fails and leaves the configuration as it was.
+if(TARGET tarn AND TARGET tarn_desktop AND TARGET tarn-devserver)
   add_test(NAME tarn.full_disk.game COMMAND ${CMAKE_COMMAND} -DGAME=$<TARGET_FILE:tarn>
     -DHELPER=${PROJECT_SOURCE_DIR}/tests/tools/write/full_disk_game.sh -DDIR=${CMAKE_CURRENT_BINARY_DIR}/game-full-disk
+    -DSERVER=$<TARGET_FILE:tarn-devserver> -DCONFIG=${PROJECT_SOURCE_DIR}/assets/config/GameConfig.json
     -P ${PROJECT_SOURCE_DIR}/tests/tools/write/full_disk.cmake)
   set_tests_properties(tarn.full_disk.game PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "skipped: ")
 endif()

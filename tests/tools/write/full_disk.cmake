@@ -2,8 +2,9 @@
 # With -DTOOL= -DSRC= -DDIR=: runs tarn-level build on a full disk (a file size cap of 0 bytes) into
 # a fresh folder holding an older OUT.json: it must fail with 1, keep the old file and leave
 # nothing else in the folder.
-# With -DGAME= -DHELPER= -DDIR=: the game on a small full tmpfs (HELPER, full_disk_game.sh), in a
-# mount namespace of its own; prints "skipped: ..." when the machine refuses one.
+# With -DGAME= -DHELPER= -DDIR= [-DSERVER= -DCONFIG=]: the game on a small full tmpfs (HELPER,
+# full_disk_game.sh), in a mount namespace of its own; prints "skipped: ..." when the machine
+# refuses one.
 if(DEFINED GAME)
   file(REMOVE_RECURSE ${DIR})
   file(MAKE_DIRECTORY ${DIR}/mnt)
@@ -19,7 +20,7 @@ if(DEFINED GAME)
     message("skipped: the machine refuses a mount namespace for the tmpfs")
     return()
   endif()
-  execute_process(COMMAND unshare ${ns} sh ${HELPER} ${GAME} ${DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out
+  execute_process(COMMAND unshare ${ns} sh ${HELPER} ${GAME} ${DIR} ${SERVER} ${CONFIG} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out
     TIMEOUT 240)
   message("${out}")
   if(NOT rc EQUAL 0 AND NOT rc EQUAL 77)

@@ -2,10 +2,11 @@
 # The game on a full disk, on a small tmpfs of its own (in a mount namespace, so nothing is left
 # mounted): progress that cannot be saved is shown to the player, the game plays on and keeps
 # trying, and saves once there is room; the analytics queues say so once and never hold it up; a
-# screenshot onto the full disk fails. Exit 77 when the machine refuses the mount.
-#   full_disk_game.sh GAME DIR
+# screenshot onto the full disk fails; the editor's sheet import fails and leaves the configuration
+# as it was. Exit 77 when the machine refuses the mount.
+#   full_disk_game.sh GAME DIR [DEVSERVER CONFIG]
 set -u
-game=$1 dir=$2
+game=$1 dir=$2 server=${3:-} config=${4:-}
 mnt=$dir/mnt
 if ! mount -t tmpfs -o size=512k tmpfs "$mnt" 2>/dev/null; then
   echo "skipped: the machine refuses a tmpfs mount"
@@ -47,4 +48,32 @@ dd if=/dev/zero of="$mnt/fill" bs=4k 2>/dev/null
 grep -q "cannot write screenshot" "$dir/out-shot.txt" || fail "the screenshot failure does not say why"
 rm -f "$mnt/fill"
 run last "expect-text txtLevel Level 3" || fail "the data folder was damaged by the full disk"
-echo "full disk: notice shown, progress saved once there was room, screenshot refused"
+
+# The sheet import onto a full disk: a failure that says why, the configuration byte for byte as it
+# was and no half-written file beside it.
+imported=""
+if [ -n "$server" ]; then
+  mkdir -p "$mnt/config"
+  cp "$config" "$mnt/config/GameConfig.json"
+  "$server" --port 0 --seconds 60 > "$dir/server.log" 2>&1 &
+  spid=$!
+  port=""
+  for i in $(seq 600); do
+    port=$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$dir/server.log" | head -1)
+    [ -n "$port" ] && break
+    sleep 0.05
+  done
+  dd if=/dev/zero of="$mnt/fill" bs=4k 2>/dev/null
+  "$game" --editor --data-dir "$dir/import-data" --import-sheet "$mnt/config/GameConfig.json" \
+    --sheet-url https://sheets.invalid/spreadsheets/d/DOC/edit --sheet-endpoint "http://127.0.0.1:$port/sheet" \
+    > "$dir/out-import.txt" 2>&1
+  rc=$?
+  kill $spid 2>/dev/null; wait $spid 2>/dev/null
+  rm -f "$mnt/fill"
+  [ $rc -ne 0 ] || fail "the sheet import onto a full disk reported success"
+  grep -q "cannot write .*GameConfig.json: .*the file is unchanged" "$dir/out-import.txt" || fail "the import failure does not say why"
+  cmp -s "$config" "$mnt/config/GameConfig.json" || fail "the import changed the configuration on a full disk"
+  [ "$(ls -A "$mnt/config")" = GameConfig.json ] || fail "the import left behind: $(ls -A "$mnt/config")"
+  imported=", sheet import refused"
+fi
+echo "full disk: notice shown, progress saved once there was room, screenshot refused$imported"
