@@ -2,8 +2,8 @@
 # A new player's first launch of the game as shipped: a fresh home folder (so a fresh data folder),
 # the default simulated ad network, no script, the game's server addresses on a local tarn-devserver.
 #   first_launch.sh TARN DEVSERVER WORKDIR headless|window applies|does-not-apply
-# Passes when the run has no sanitizer report, the banner shows and the collector receives the
-# level's start events; where the consent applies, only after Accept was clicked in the window
+# Passes when the run has no sanitizer report and no logged error, the banner shows and the
+# collector receives the level's start events; where the consent applies, only after Accept was clicked in the window
 # (headless, nobody can click it: the game must hold there, quietly).
 set -uo pipefail
 tarn=$1 devserver=$2 work=$3 mode=$4 consent=$5
@@ -67,6 +67,7 @@ else
   if [ "$consent" = applies ]; then
     sleep 3
     started && fail "the level started before the player's consent"
+    banner && fail "a banner showed before the player's consent"
     # Accept, where the player sees it on the 540 x 960 window: the panel's button sits 205 of
     # the 1080 reference pixels right of the centre ("No thanks" is on its left) and 340 of the
     # 1920 below it.
@@ -95,6 +96,9 @@ sleep 0.5  # the collector's last answers
 
 grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: [A-Za-z]+Sanitizer' "$log" && fail "sanitizer report"
 has 'Main-thread callback failed' "$log" && fail "a main-thread callback failed"
+# A first launch logs no error: a missing level or configuration shows here (the collector would
+# still receive a start).
+grep -q '^error: ' "$log" && fail "the game logged an error"
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 has 'Tarn: run finished' "$log" || fail "the run did not finish"
 if [ "$mode" = headless ] && [ "$consent" = applies ]; then
