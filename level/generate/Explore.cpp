@@ -268,6 +268,8 @@ Figures Measure(const Level& level, long maxStates) {
     f.states = static_cast<long>(n);
     auto outcome = [&](size_t s) { return states[s].outcome; };
     auto next = [&](size_t s, int b) { return static_cast<size_t>(succ[s * nb + b]); };
+    // A tap on a locked bar is no move: the players never choose it and move lists never hold it.
+    auto Locked = [&](size_t s, int b) { return ((states[s].locked >> b) & 1) != 0; };
 
     // Positions a win is still reachable from.
     std::vector<std::vector<int>> pred(n);
@@ -322,7 +324,8 @@ Figures Measure(const Level& level, long maxStates) {
             std::fill(nextWays.begin(), nextWays.end(), 0.0);
             for (size_t s = 0; s < n; ++s) {
                 if (!ways[s] || outcome(s) != Outcome::Playing) continue;
-                for (int b = 0; b < nb; ++b) nextWays[next(s, b)] += ways[s];
+                for (int b = 0; b < nb; ++b)
+                    if (!Locked(s, b)) nextWays[next(s, b)] += ways[s];
             }
             ways.swap(nextWays);
         }
@@ -353,7 +356,7 @@ Figures Measure(const Level& level, long maxStates) {
                 int k = 0;
                 for (int b = 0; b < nb; ++b) {
                     size_t t = next(s, b);
-                    if (safe && outcome(t) == Outcome::Lose) continue;
+                    if (Locked(s, b) || (safe && outcome(t) == Outcome::Lose)) continue;
                     sum += p[t];
                     ++k;
                 }
