@@ -1,6 +1,7 @@
 #include "level/generate/LevelGenerator.h"
 
 #include "level/LevelCheck.h"
+#include "level/source/LevelAnalysis.h"
 
 #include <algorithm>
 #include <atomic>
@@ -656,8 +657,8 @@ std::optional<Generated> AttemptUnless(const Options& options, long attempt, con
     g.attempt = attempt;
     g.figures = f;
     g.name = "Candidate";
-    std::string notes = std::string("generated (") + BandName(options.band) + ", seed " + std::to_string(options.seed) +
-                        "): pSafe20 " + Fixed(f.pSafe20, 4) + ", pRandom20 " + Fixed(f.pRandom20, 4) + ", shortest " +
+    std::string notes = std::string("generated (tarn-level generate --difficulty ") + BandName(options.band) +
+                        " --seed " + std::to_string(options.seed) + "): pSafe20 " + Fixed(f.pSafe20, 4) + ", pRandom20 " + Fixed(f.pRandom20, 4) + ", shortest " +
                         std::to_string(f.shortest) + ", " + std::to_string(f.deadFirstMoves) + " of " +
                         std::to_string(f.firstMoves) + " first moves dead" + (f.greedyWins ? "" : ", greedy play loses");
     g.source = SourceText(found->design, g.name, f.solution, notes, order);
@@ -672,6 +673,14 @@ std::optional<Generated> AttemptUnless(const Options& options, long attempt, con
             return g;
         }
         g.roomHash = RoomGraphHash(checked);
+        // The level analyzer has the last word on the figures the band is written in.
+        const LevelSource::Analysis a = LevelSource::Analyze(checked);
+        if (!a.complete || a.shortest != f.shortest || std::abs(a.pSafe - f.pSafe20) > 1e-9 ||
+            std::abs(a.pRandom - f.pRandom20) > 1e-9 || a.greedyWins != f.greedyWins ||
+            static_cast<int>(a.deadFirstMoves.size()) != f.deadFirstMoves) {
+            g.name.clear();
+            return g;
+        }
         // The explorer plays by the checker's rules: on seeded random move lists they must agree.
         Rng check(SplitMix(static_cast<uint64_t>(attempt) + 17));
         const int bars = static_cast<int>(checked.bars.size());

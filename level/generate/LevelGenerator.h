@@ -62,7 +62,7 @@ struct Result {
     std::vector<Generated> levels;  // in attempt order
     long attempts = 0;              // attempts taken in order (the count the result depends on)
     long copies = 0;                // in-band levels refused as near-copies
-    long disagreements = 0;         // levels where the explorer and the checker disagreed (refused)
+    long disagreements = 0;         // levels where the explorer disagreed with the checker or the analyzer (refused)
 };
 
 Result Generate(const Options& options);
