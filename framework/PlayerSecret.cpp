@@ -71,7 +71,10 @@ bool IntMembersFit(const engine::Json& tree) {
 std::optional<PlayerSecret> PlayerSecret::FromJson(const engine::Json& tree) {
     if (!tree.is_object() || !IntMembersFit(tree)) return std::nullopt;
     try {
-        return tree.get<PlayerSecret>();
+        PlayerSecret p = tree.get<PlayerSecret>();
+        p.level = ClampLevel(p.level);
+        p.levelTracking = ClampLevel(p.levelTracking);
+        return p;
     } catch (const std::exception&) {
         return std::nullopt;
     }

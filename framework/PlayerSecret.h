@@ -28,7 +28,11 @@ public:
     bool haveAlreadyRate = false;
     bool sound = true;  // sound effects on; stored last, after the record's older members
 
-    void AddLevel() { ++level; }
+    // Levels run from 1 to kMaxLevel; a win at the last one stays there.
+    static constexpr int kMaxLevel = 999'999;
+    static int ClampLevel(int n) { return n < 1 ? 1 : n > kMaxLevel ? kMaxLevel : n; }
+    void AddLevel() { level = ClampLevel(level < kMaxLevel ? level + 1 : kMaxLevel); }
+    void SetLevel(int n) { level = ClampLevel(n); }
     // lastPlayTime = now (local time) in DATE_TIME_FORMAT.
     void SaveLastPlayTime();
     // lastPlayTime read leniently; the current time when it cannot be read.
@@ -40,7 +44,8 @@ public:
     static std::string FormatDateTime(DateTime t);
     static std::optional<DateTime> ParseDateTime(const std::string& text);
     // The record in a stored JSON tree; nullopt when the tree is not an object, a member has the
-    // wrong type, or an int member holds a number an int cannot (1e300, 3e9, 2.5).
+    // wrong type, or an int member holds a number an int cannot (1e300, 3e9, 2.5). A level outside
+    // 1..kMaxLevel is clamped into it.
     static std::optional<PlayerSecret> FromJson(const engine::Json& tree);
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "engine/core/Checked.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -164,7 +165,11 @@ void CheatCode::RegisterBuiltIns() {
         engine::Prefs::SetInt(ModuleController::LOG_ENABLED_KEY, all ? 1 : 0);
     });
     AddCheatCodeButtonWithInput("Time Scale", [](CheatCodeParam& p) {
-        engine::Time::set_timeScale(field_detail::ParseNumber<float>(p.inputParams.at(0).value));
+        // Not a finite number throws (logged, the scale stays); a number is clamped to what the
+        // frame loop can run.
+        const double scale = field_detail::ParseNumber<double>(p.inputParams.at(0).value);
+        engine::Time::set_timeScale(engine::Checked<float>(scale, 0.0f, engine::Runtime::kMaxTimeScale,
+                                                           engine::Time::timeScale(), "Time Scale"));
     }, {InputParam{"", "2"}});
     AddCheatCodeButton(VerboseText(engine::Prefs::GetInt(MEDIATION_VERBOSE_LOGGING, 0)), [](CheatCodeParam& p) {
         int v = engine::Prefs::GetInt(MEDIATION_VERBOSE_LOGGING, 0) == 0 ? 1 : 0;

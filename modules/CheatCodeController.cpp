@@ -1,5 +1,6 @@
 #include "modules/CheatCodeController.h"
 
+#include "engine/core/Checked.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -99,8 +100,10 @@ void CheatCodeController::RegisterCheats() {
     if (!cheat) return;
 
     cheat->AddCheatCodeButtonWithInput("Set Level", [](CheatCodeParam& p) {
-        int level = _TarnModules::field_detail::ParseNumber<int>(p.inputParams.at(0).value);
-        Pool::Get<PlayerSecret>()->level = level;
+        PlayerSecret* player = Pool::Get<PlayerSecret>();
+        // Not a number throws (the console logs it, nothing changes); a number is clamped to the levels.
+        const double wanted = _TarnModules::field_detail::ParseNumber<double>(p.inputParams.at(0).value);
+        player->SetLevel(engine::Checked<int>(wanted, 1, PlayerSecret::kMaxLevel, player->level, "Set Level"));
         EventController::RaiseEvent(EventList::GamePlay::NEW_GAME);
     }, {InputParam{"", "1"}});
 

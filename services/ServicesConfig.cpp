@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -246,7 +247,7 @@ double ServicesSettings::GetNumber(const std::string& name, double fallback) con
         std::size_t used = 0;
         std::string v = Get(name);
         double d = std::stod(v, &used);
-        return used == v.size() ? d : fallback;
+        return used == v.size() && std::isfinite(d) ? d : fallback;
     } catch (...) {
         return fallback;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Checked.h"
 #include "engine/platform/Json.h"
 
 namespace Tarn {
@@ -112,9 +113,23 @@ public:
     static ServicesSettings Defaults();
 
     std::string Get(const std::string& name) const;
+    // A finite number; the fallback when the setting is absent, not a number, NaN or infinite.
     double GetNumber(const std::string& name, double fallback) const;
     // A byte cap for HTTP answers (httpMaxAnswerBytes, sheetMaxAnswerBytes), kept within 1 KiB..1 GiB.
     std::size_t GetAnswerCap(const std::string& name) const;
+    // A number within [lo, hi] (engine/core/Checked.h): beyond them it is clamped, not a number
+    // gives the fallback; both logged naming the setting.
+    template <class N>
+    N GetChecked(const std::string& name, N lo, N hi, N fallback) const {
+        const std::string v = Get(name);
+        if (v.empty()) return fallback;
+        return engine::CheckedFromText<N>(v, lo, hi, fallback, name);
+    }
+    // The numbers the services read, each within the range it can work with.
+    double HttpTimeoutSeconds() const { return GetChecked<double>("httpTimeoutSeconds", 0.5, 600, 10); }
+    std::size_t AnalyticsQueueCap() const { return GetChecked<std::size_t>("analyticsQueueCap", 1, 1'000'000, 5000); }
+    std::size_t AnalyticsBatchSize() const { return GetChecked<std::size_t>("analyticsBatchSize", 1, 1000, 50); }
+    double SdkLateSeconds() const { return GetChecked<double>("sdkLateSeconds", 0, 3600, 3); }
     void Set(const std::string& name, const std::string& value);
     bool ApplyFile(const std::string& path);  // false (logged) when it cannot be read
     void ApplyEnvironment();

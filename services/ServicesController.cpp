@@ -31,7 +31,7 @@ void ServicesController::InitBindingInjection() {
         m_OwnConfig = std::make_shared<ServicesConfig>();
         config = m_OwnConfig.get();
     }
-    const double timeout = settings.GetNumber("httpTimeoutSeconds", 10.0);
+    const double timeout = settings.HttpTimeoutSeconds();
     engine::Log::Info("Services settings: " + settings.Describe());
     m_Http = std::make_unique<engine::HttpClient>();
     m_Json = std::make_shared<LibraryJsonModule>();
@@ -92,7 +92,7 @@ void ServicesController::InitServices() {
 
     m_SetUpSocial = std::make_shared<SetUpSdkMock>();
     m_SetUpPlatform = std::make_shared<SetUpSdkMock>();
-    const double late = settings.GetNumber("sdkLateSeconds", 3.0);
+    const double late = settings.SdkLateSeconds();
     m_SocialSdk = std::make_shared<SimulatedSdk>("Social", ParseReadiness(settings.Get("socialSdkReadiness")), late);
     m_PlatformSdk =
         std::make_shared<SimulatedSdk>("Platform", ParseReadiness(settings.Get("platformSdkReadiness")), late);
@@ -114,15 +114,15 @@ void ServicesController::InitServices() {
         m_ListAnalytics.push_back(std::make_shared<AnalyticEventMock>());
     } else {
         const std::string dir = engine::Application::dataFolder();
-        const auto cap = static_cast<std::size_t>(settings.GetNumber("analyticsQueueCap", 5000));
+        const auto cap = settings.AnalyticsQueueCap();
         m_SocialQueue = std::make_unique<PersistentEventQueue>(std::filesystem::path(dir) / "analytics-social.sqlite", cap);
         m_PlatformQueue =
             std::make_unique<PersistentEventQueue>(std::filesystem::path(dir) / "analytics-platform.sqlite", cap);
         m_SocialSim = std::make_shared<SocialSdkSim>(m_SocialSdk.get());
         m_PlatformSim = std::make_shared<PlatformAnalyticsSim>(
             m_PlatformQueue.get(), settings.Get("analyticsCollectorUrl"),
-            static_cast<std::size_t>(settings.GetNumber("analyticsBatchSize", 50)),
-            settings.GetNumber("httpTimeoutSeconds", 10.0));
+            settings.AnalyticsBatchSize(),
+            settings.HttpTimeoutSeconds());
         m_ListAnalytics.push_back(std::make_shared<SocialAnalyticEvent>(m_SocialSim.get(), m_SocialQueue.get()));
         auto platform =
             std::make_shared<PlatformAnalyticModule>(m_SetUpPlatform.get(), m_PlatformSim.get(), m_PlatformQueue.get());
@@ -364,7 +364,7 @@ void ServicesController::SendATTAnalytic(const std::string& eventName) {
     Init();
     if (settings.Get("trackingFormUrl").empty()) return;  // no address set: nothing is sent
     engine::HttpOptions options;
-    options.timeoutSeconds = settings.GetNumber("httpTimeoutSeconds", 10.0);
+    options.timeoutSeconds = settings.HttpTimeoutSeconds();
     m_Http->PostForm(settings.Get("trackingFormUrl"), BuildATTForm(eventName), [](const engine::HttpResponse&) {},
                      options);
 }

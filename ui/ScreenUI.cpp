@@ -24,14 +24,14 @@ void ScreenUI::SetActive(bool isActive) {
 
 void ScreenLevelWin::Show() {
     PlayerSecret* player = PlayerData();
-    // The win has already moved the player on to the next level.
-    if (txtLevel) txtLevel->text = "Level " + std::to_string(player->level - 1);
+    // The level just won (the win has already moved `level` on, except at the last level).
+    if (txtLevel) txtLevel->text = "Level " + std::to_string(player->levelTracking);
     ScreenUI::Show();
     if (celebration) celebration->Play();
 
     // A tampered record could hold a zero interval; then nobody is asked.
     if (Game()->isShowRate && !player->haveAlreadyRate && player->levelRate > 0 &&
-        (player->level - 1) % player->levelRate == 0) {
+        player->levelTracking % player->levelRate == 0) {
         player->levelRate += 3;
         PushLevelEvent("show_rate");
         if (UIGroup* ui = UI(); ui && ui->popupRating) ui->popupRating->Show();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/Checked.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/AdNetwork.h"
@@ -106,7 +107,7 @@ void AdsView::LateUpdate() {
     if (!show) return;
     bool rewarded = showing->format == AdFormat::Rewarded;
     double left = network->SecondsLeft();
-    int secs = static_cast<int>(std::ceil(left));
+    int secs = engine::Checked<int>(std::ceil(left), 0, 86400, 0, "ad seconds left");
     if (title) title->text = rewarded ? "Rewarded video" : "Sponsored";
     if (countdown) countdown->text = left > 0 ? std::to_string(secs) : (rewarded ? "OK" : "0");
     if (progress) progress->fillLevel = showing->duration > 0 ? static_cast<float>(1 - left / showing->duration) : 1;

@@ -301,7 +301,7 @@ void Start(Runtime& rt, Entity* root, const GameSceneOptions& options, GameScene
     out.dispatcher = root->Add<EventController>();
     if (options.activate) {
         root->SetActive(true);  // creation calls: the player record is loaded here
-        if (options.playerLevel) Pool::Get<PlayerSecret>()->level = *options.playerLevel;
+        if (options.playerLevel) Pool::Get<PlayerSecret>()->SetLevel(*options.playerLevel);
     }
     // Opened in the first frame, after the game's cheats registered their open listeners.
     if (options.consoleOpen && out.console) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <thread>
 
+#include "engine/core/Checked.h"
 #include "engine/core/MainThreadDispatcher.h"
 
 namespace engine {
@@ -88,6 +90,9 @@ void Runtime::Frame() {
     if (real < 0) real = 0;
     double clamped = std::min(real, static_cast<double>(maximumDeltaTime));
     rawDeltaTime = static_cast<float>(clamped);
+    // The scale is public; one written out of range (or NaN) must not stall the fixed steps below.
+    if (!(timeScale >= 0 && timeScale <= kMaxTimeScale))
+        timeScale = std::isnan(timeScale) ? 1.0f : std::clamp(timeScale, 0.0f, kMaxTimeScale);
     deltaTime = static_cast<float>(clamped * timeScale);
     unscaledTime += clamped;
     time += deltaTime;
@@ -163,7 +168,10 @@ double Time::time() { return Runtime::Get().time; }
 double Time::unscaledTime() { return Runtime::Get().unscaledTime; }
 double Time::realSeconds() { return Runtime::Get().realSeconds(); }
 float Time::timeScale() { return Runtime::Get().timeScale; }
-void Time::set_timeScale(float s) { Runtime::Get().timeScale = s; }
+void Time::set_timeScale(float s) {
+    Runtime& rt = Runtime::Get();
+    rt.timeScale = Checked<float>(s, 0.0f, Runtime::kMaxTimeScale, rt.timeScale, "time scale");
+}
 int Time::frameCount() { return Runtime::Get().frameCount; }
 
 }  // namespace engine

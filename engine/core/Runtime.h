@@ -52,7 +52,8 @@ public:
     // manual clock every frame advances by 1/frameRateCap (60 when unset).
     void RunUntil(const std::function<bool()>& until, double maxSeconds);
 
-    float timeScale = 1.0f;
+    float timeScale = 1.0f;  // within [0, kMaxTimeScale]
+    static constexpr float kMaxTimeScale = 100.0f;
     float fixedStepSeconds = 0.02f;
     float maximumDeltaTime = 1.0f / 3.0f;
     int frameRateCap = -1;  // -1: as fast as possible

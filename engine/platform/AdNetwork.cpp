@@ -1,5 +1,7 @@
 #include "engine/platform/AdNetwork.h"
 
+#include <climits>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -16,6 +18,14 @@ namespace {
 
 constexpr int kCodeUnreachable = -1009;
 constexpr int kCodeNotReady = -24;
+
+// Durations a script may give: 0 to a day (a longer one would never end a run and overflows the
+// countdown's whole seconds).
+bool IsSeconds(const nlohmann::json& v) { return v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 86400; }
+// Error codes are ints.
+bool IsCode(const nlohmann::json& v) {
+    return v.is_number_integer() && v.get<double>() >= INT_MIN && v.get<double>() <= INT_MAX;
+}
 
 bool ReadLoads(const nlohmann::json& j, const std::string& where, AdScript::Unit& unit, std::string& error) {
     if (!j.is_object()) {
@@ -41,10 +51,10 @@ bool ReadLoads(const nlohmann::json& j, const std::string& where, AdScript::Unit
                     const std::string& k = f.key();
                     bool ok = true;
                     if (k == "fill") ok = f->is_boolean() && (load.fill = f->get<bool>(), true);
-                    else if (k == "code") ok = f->is_number_integer() && (load.code = f->get<int>(), true);
-                    else if (k == "latency") ok = f->is_number() && f->get<double>() >= 0 && (load.latency = f->get<double>(), true);
-                    else if (k == "jitter") ok = f->is_number() && f->get<double>() >= 0 && (load.jitter = f->get<double>(), true);
-                    else if (k == "revenue") ok = f->is_number() && (load.revenue = f->get<double>(), true);
+                    else if (k == "code") ok = IsCode(*f) && (load.code = f->get<int>(), true);
+                    else if (k == "latency") ok = IsSeconds(*f) && (load.latency = f->get<double>(), true);
+                    else if (k == "jitter") ok = IsSeconds(*f) && (load.jitter = f->get<double>(), true);
+                    else if (k == "revenue") ok = f->is_number() && std::abs(f->get<double>()) <= 1e6 && (load.revenue = f->get<double>(), true);
                     else if (k == "network") ok = f->is_string() && (load.network = f->get<std::string>(), true);
                     else {
                         error = at + ": unknown field '" + k + "'";
@@ -64,7 +74,7 @@ bool ReadLoads(const nlohmann::json& j, const std::string& where, AdScript::Unit
             }
             unit.displayFailures.clear();
             for (const auto& c : *it) {
-                if (!c.is_number_integer()) {
+                if (!IsCode(c)) {
                     error = where + ".displayFailures: expects an array of codes";
                     return false;
                 }
@@ -101,7 +111,7 @@ std::optional<AdScript> AdScript::Parse(const nlohmann::json& j, std::string& er
         };
         if (k == "initDelay") {
             if (v.is_string() && v.get<std::string>() == "never") s.initDelay.reset();
-            else if (v.is_number() && v.get<double>() >= 0) s.initDelay = v.get<double>();
+            else if (IsSeconds(v)) s.initDelay = v.get<double>();
             else return bad();
         } else if (k == "consentDialog") {
             std::string t = v.is_string() ? v.get<std::string>() : "";
@@ -116,7 +126,7 @@ std::optional<AdScript> AdScript::Parse(const nlohmann::json& j, std::string& er
             if (!v.is_boolean()) return bad();
             (k == "reachable" ? s.reachable : s.autoClose) = v.get<bool>();
         } else if (k == "interstitialSeconds" || k == "rewardedSeconds") {
-            if (!v.is_number() || v.get<double>() < 0) return bad();
+            if (!IsSeconds(v)) return bad();
             (k == "interstitialSeconds" ? s.interstitialSeconds : s.rewardedSeconds) = v.get<double>();
         } else if (k == "default") {
             if (!ReadLoads(v, "default", s.defaults, error)) return std::nullopt;

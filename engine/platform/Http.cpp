@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include "engine/core/Checked.h"
 #include "engine/core/MainThreadDispatcher.h"
 
 namespace engine {
@@ -107,8 +108,12 @@ HttpResponse HttpClient::Perform(const std::string& method, const std::string& u
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeoutSeconds * 1000));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutSeconds * 1000));
+    // Milliseconds from 1 ms to a day: a NaN or huge timeout must not reach an undefined cast.
+    auto ms = [](double seconds, const char* what) {
+        return Checked<long>(seconds * 1000, 1, 86'400'000, 10'000, what);
+    };
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, ms(options.timeoutSeconds, "HTTP timeout (ms)"));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, ms(options.connectTimeoutSeconds, "HTTP connect timeout (ms)"));
     Sink sink{&r.body, options.maxBodyBytes};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);

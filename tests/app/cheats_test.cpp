@@ -7,6 +7,7 @@
 
 #include "app/game/GameScene.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/TestDir.h"
 #include "engine/ui/GuiPasses.h"
@@ -25,6 +26,8 @@
 #include "puzzle/LevelControl.h"
 #include "puzzle/TouchPlugDoor.h"
 #include "services/ServicesController.h"
+#include "ui/ScreenUI.h"
+#include "ui/UIGroup.h"
 
 namespace {
 
@@ -103,6 +106,48 @@ TEST(GameCheats, SetLevelSavesTheLevelAndStartsANewGame) {
     game.gui.TypeIntoFieldShowing("25", "ten");
     game.Press("Set Level");
     EXPECT_EQ(Tarn::Pool::Get<Tarn::PlayerSecret>()->level, 25);
+}
+
+TEST(GameCheats, LevelsStayWithinOneToTheLastLevelAndAWinThereKeepsIt) {
+    TempDir dir("cheats");
+    CheatGame game(dir.path / "prefs.sqlite");
+    auto* player = Tarn::Pool::Get<Tarn::PlayerSecret>();
+    game.gui.TypeIntoFieldShowing("1", "-5");
+    game.Press("Set Level");
+    EXPECT_EQ(player->level, 1);
+    game.gui.TypeIntoFieldShowing("-5", "2147483647");
+    game.Press("Set Level");
+    EXPECT_EQ(player->level, Tarn::PlayerSecret::kMaxLevel);
+    game.Frames(10);
+    game.Press("Set Game Over");
+    game.Frames(120);
+    ASSERT_EQ(Tarn::Pool::Get<Tarn::Game>()->gameState, Tarn::GameState::Win);
+    EXPECT_EQ(player->level, Tarn::PlayerSecret::kMaxLevel);
+    auto* win = game.scene.ui ? game.scene.ui->screenLevelWin : nullptr;
+    ASSERT_NE(win, nullptr);
+    ASSERT_NE(win->txtLevel, nullptr);
+    EXPECT_EQ(win->txtLevel->text, "Level 999999");
+}
+
+TEST(GameCheats, TimeScaleIsClampedAndNonNumbersLeaveIt) {
+    TempDir dir("cheats");
+    CheatGame game(dir.path / "prefs.sqlite");
+    struct Case { const char* text; float scale; };
+    const std::vector<Case> cases = {
+        {"1e6", 100}, {"3", 3}, {"inf", 3}, {"nan", 3}, {"-1", 0}, {"1e300", 100}, {"0.5", 0.5f},
+    };
+    std::string shown = "2";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        game.gui.TypeIntoFieldShowing(shown, c.text);
+        shown = c.text;
+        game.Press("Time Scale");
+        EXPECT_EQ(engine::Time::timeScale(), c.scale);
+        const int before = engine::Time::frameCount();
+        game.Frames(3);  // a scale the loop cannot run would never come back from here
+        EXPECT_EQ(engine::Time::frameCount(), before + 3);
+    }
+    engine::Time::set_timeScale(1);
 }
 
 TEST(GameCheats, ResetLeavesNoKeyAndTheQuitWritesNothingBack) {

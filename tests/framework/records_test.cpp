@@ -216,6 +216,24 @@ TEST_F(DataScene, OlderOrDamagedRecordLoadsWithDefaults) {
     EXPECT_EQ(Pool::Get<PlayerSecret>()->lastVersion, engine::Application::version());
 }
 
+TEST_F(DataScene, StoredLevelsOutsideTheLevelsAreClamped) {
+    for (auto [stored, level] : std::vector<std::pair<const char*, int>>{
+             {R"({"level":2147483647,"levelTracking":2147483647})", PlayerSecret::kMaxLevel},
+             {R"({"level":-4,"levelTracking":0})", 1}}) {
+        SCOPED_TRACE(stored);
+        {
+            Tarn::SecurePrefsStoreModule secure(std::make_shared<Tarn::LibraryJsonModule>());
+            secure.SetString(DataController::PLAYER_DATA_KEY, stored);
+            secure.Save();
+        }
+        Restart();
+        EXPECT_EQ(Pool::Get<PlayerSecret>()->level, level);
+        EXPECT_EQ(Pool::Get<PlayerSecret>()->levelTracking, level);
+        Pool::Get<PlayerSecret>()->AddLevel();
+        EXPECT_EQ(Pool::Get<PlayerSecret>()->level, std::min(level + 1, PlayerSecret::kMaxLevel));
+    }
+}
+
 TEST_F(DataScene, SavePlayerDataWritesTheRecordAtOnce) {
     Start();
     Pool::Get<PlayerSecret>()->level = 4;

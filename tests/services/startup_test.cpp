@@ -2,6 +2,8 @@
 // saving.
 #include "ServicesFixture.h"
 
+#include <cmath>
+
 #include "framework/EventList.h"
 
 namespace {
@@ -175,6 +177,30 @@ TEST(ServicesHelpers, VersionsEscapesAndSettings) {
     s.ApplyEnvironment();
     ::unsetenv("TARN_GEOLOCATION_URL");
     EXPECT_EQ(s.Get("geolocationUrl"), "http://127.0.0.1:1/json/");
+}
+
+TEST(ServicesSettingsNumbers, OutOfRangeAndNonNumbersNeverReachACast) {
+    struct Case { const char* value; double timeout; std::size_t cap, batch; };
+    const std::vector<Case> cases = {
+        {"1e300", 600, 1'000'000, 1000},
+        {"-1", 0.5, 1, 1},
+        {"nan", 10, 5000, 50},
+        {"inf", 600, 1'000'000, 1000},
+        {"-inf", 0.5, 1, 1},
+        {"lots", 10, 5000, 50},
+        {"", 10, 5000, 50},
+        {"12", 12, 12, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto s = Tarn::ServicesSettings::Defaults();
+        for (const char* name : {"httpTimeoutSeconds", "analyticsQueueCap", "analyticsBatchSize"}) s.Set(name, c.value);
+        EXPECT_EQ(s.HttpTimeoutSeconds(), c.timeout);
+        EXPECT_EQ(s.AnalyticsQueueCap(), c.cap);
+        EXPECT_EQ(s.AnalyticsBatchSize(), c.batch);
+        const double n = s.GetNumber("httpTimeoutSeconds", 7);
+        EXPECT_TRUE(std::isfinite(n)) << n;
+    }
 }
 
 }  // namespace

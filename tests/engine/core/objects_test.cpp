@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +141,27 @@ TEST_F(CoreTest, FixedStepsFollowScaledTime) {
     EXPECT_EQ(fixed, 50);
     EXPECT_NEAR(rt.unscaledTime, 1.0, 1e-6);
     EXPECT_NEAR(rt.time, 1.5, 1e-5);
+}
+
+TEST_F(CoreTest, TimeScalesTheLoopCannotRunAreClamped) {
+    int fixed = 0;
+    rt.AddHook(FramePhase::FixedStep, [&](float) { ++fixed; });
+    rt.Step(0.0);
+    // Written straight into the runtime: each frame still ends, with at most the largest scale.
+    for (float scale : {1e6f, std::numeric_limits<float>::infinity(), -3.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(scale);
+        rt.timeScale = scale;
+        fixed = 0;
+        rt.Step(0.05);
+        EXPECT_LE(fixed, static_cast<int>(0.05 * Runtime::kMaxTimeScale / rt.fixedStepSeconds) + 1);
+        EXPECT_TRUE(rt.timeScale >= 0 && rt.timeScale <= Runtime::kMaxTimeScale) << rt.timeScale;
+    }
+    struct Case { float asked, got; };
+    rt.timeScale = 1;
+    for (Case c : std::vector<Case>{{1e6f, 100}, {4, 4}, {std::numeric_limits<float>::quiet_NaN(), 4}, {-1, 0}}) {
+        Time::set_timeScale(c.asked);
+        EXPECT_EQ(Time::timeScale(), c.got) << c.asked;
+    }
 }
 
 TEST_F(CoreTest, LongFramesAreClamped) {

@@ -35,6 +35,13 @@ TEST(AdScript, ReadsEveryFieldAndNamesTheBadOne) {
         {R"({"units": {"u": {"loads": [{"latency": "slow"}]}}})", "units.u.loads[0].latency: wrong value"},
         {R"({"default": {"loads": []}})", "default.loads: expects a non-empty array"},
         {R"([1])", "not a JSON object"},
+        // Numbers beyond what a run can use, refused rather than turned into an endless ad.
+        {R"({"interstitialSeconds": 1e10})", "interstitialSeconds: wrong value"},
+        {R"({"rewardedSeconds": 1e300})", "rewardedSeconds: wrong value"},
+        {R"({"initDelay": 1e300})", "initDelay: wrong value"},
+        {R"({"default": {"loads": [{"latency": 1e20}]}})", "default.loads[0].latency: wrong value"},
+        {R"({"default": {"loads": [{"code": 9999999999}]}})", "default.loads[0].code: wrong value"},
+        {R"({"default": {"displayFailures": [4294967296]}})", "expects an array of codes"},
     };
     for (const Case& c : cases) {
         error.clear();
