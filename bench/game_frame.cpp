@@ -11,12 +11,12 @@
 #include <random>
 #include <vector>
 
+#include "app/game/BarTap.h"
 #include "app/game/GameScene.h"
 #include "app/game/LevelSim.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Prefs.h"
-#include "engine/world/PointerEvents.h"
 #include "framework/Controllers.h"
 #include "framework/Pool.h"
 #include "level/AssetLoader.h"
@@ -24,8 +24,6 @@
 #include "puzzle/Crowd.h"
 #include "puzzle/GamePlayGroup.h"
 #include "puzzle/LevelControl.h"
-#include "puzzle/PlugDoor.h"
-#include "puzzle/TouchPlugDoor.h"
 
 namespace fs = std::filesystem;
 
@@ -82,17 +80,16 @@ Frames Encounter() {
         options.playerLevel = 1;
         Tarn::GameScene scene = Tarn::BuildGameScene(rt, options);
         auto* gamePlay = scene.gamePlay;
+        Tarn::BarTapper tapper(scene);
         auto idle = [&] {
             LevelControl* lc = gamePlay->levelCurrent;
-            return lc && (lc->IsEndGame() || (scene.touchPlug->isCanTouch && !lc->isCrowdRun));
+            return lc && (lc->IsEndGame() || tapper.BoardWaits());
         };
         for (int i = 0; i < 600 && !idle(); ++i) rt.Step(kFrame);
         LevelControl* lc = gamePlay->levelCurrent;
         for (Crowd* c : lc->crowds)
             if (c) out.humans += static_cast<int>(c->listHuman.size());
-        engine::PointerEventData data;
-        data.camera = scene.mapCamera;
-        lc->plugDoors.at(0)->OnPointerDown(data);
+        tapper.Tap(1);
         for (int i = 0; i < 1200; ++i) {
             auto t0 = std::chrono::steady_clock::now();
             rt.Step(kFrame);

@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/game/BarTap.h"
 #include "app/game/GameScene.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/TestDir.h"
-#include "engine/world/PointerEvents.h"
 #include "framework/Controllers.h"
 #include "framework/DataController.h"
 #include "framework/DataService.h"
@@ -74,11 +74,9 @@ struct Game {
     Tarn::GameState State() const { return Tarn::Pool::Get<Tarn::Game>()->gameState; }
     // Level 1 is won by its first bar.
     bool WinLevelOne() {
-        auto* gamePlay = scene.gamePlay;
-        if (!RunUntil([&] { return gamePlay->levelCurrent && scene.touchPlug->isCanTouch; }, 5)) return false;
-        engine::PointerEventData tap;
-        tap.camera = scene.mapCamera;
-        gamePlay->levelCurrent->plugDoors.at(0)->OnPointerDown(tap);
+        Tarn::BarTapper tapper(scene);
+        if (!RunUntil([&] { return tapper.Ready(); }, 5)) return false;
+        if (tapper.Tap(1) != Tarn::BarTapper::Result::Sent) return false;
         return RunUntil([&] { return State() == Tarn::GameState::Win; }, 30);
     }
 };

@@ -1,8 +1,8 @@
 #pragma once
 // The real game scene, headless: BuildGameScene with three small levels, a temporary preference
 // store, a probe that records every event under the dispatcher (after the game's controllers),
-// and helpers that press buttons by name through UI hit testing and tap bars the way the pointer
-// system does.
+// and helpers that press buttons by name through UI hit testing and tap bars through the game's
+// bar-tap driver.
 //
 //   Level 1: UiOneBar  - green 3, red 1, one bar: bar 1 wins.
 //   Level 2: UiTwoBars - green 3, red 1, red 2 in a column: "1 2" wins, "2 1" loses; bar 2 alone
@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/game/BarTap.h"
 #include "app/game/GameScene.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
@@ -235,8 +236,9 @@ protected:
         }
         return pred();
     }
+    // Steps until the board waits for the player, as the game's bar-tap driver sees it.
     bool RunUntilInput() {
-        return RunUntil([&] { return scene.touchPlug->isCanTouch && Level() && !Level()->isCrowdRun; });
+        return RunUntil([&] { return Tarn::BarTapper(scene).BoardWaits(); });
     }
 
     // Presses the button of that name through hit testing (covered, hidden or switched-off
@@ -245,22 +247,8 @@ protected:
     static bool Shown(const engine::Component* c) { return c && c->entity()->activeInTree(); }
     static bool Shown(const engine::Entity* e) { return e && e->activeInTree(); }
 
-    // A tap on bar n (1-based), delivered as the pointer system delivers a press that hits it.
-    void Tap(int n) {
-        ASSERT_NE(Level(), nullptr);
-        ASSERT_LE(n, static_cast<int>(Level()->plugDoors.size()));
-        PlugDoor* door = Level()->plugDoors[static_cast<size_t>(n - 1)];
-        engine::Entity* go = door->entity();
-        engine::PointerEventData data;
-        auto* collider = go->Get<engine::Collider>();
-        data.hit.collider = collider;
-        data.hit.point = collider ? collider->worldCenter() : door->transform().position();
-        data.camera = scene.mapCamera;
-        std::vector<engine::Component*> components;
-        go->GetAll<engine::Component>(components);
-        for (engine::Component* c : components)
-            if (c->enabled() && go->activeInTree()) c->OnPointerDown(data);
-    }
+    // A tap on bar n (1-based), straight to its press handler, by the game's own bar-tap driver.
+    void Tap(int n) { ASSERT_EQ(Tarn::BarTapper(scene).Tap(n), Tarn::BarTapper::Result::Sent) << "bar " << n; }
 
     Tarn::AnalyticEventMock& Analytics() {
         return dynamic_cast<Tarn::AnalyticEventMock&>(*scene.services->Analytics().at(0));
