@@ -1,5 +1,5 @@
 # Faults the game meets as shipped: analytics queue files that refuse writes (locked by another
-# process, immutable) and a collector that answers badly. The full disk is in tarn-level-write.cmake.
+# process, immutable) or are damaged, and a collector that answers badly. The full disk is in tarn-level-write.cmake.
 if(TARGET tarn AND TARGET tarn_desktop AND TARGET tarn-devserver)
   set(_faults ${CMAKE_CURRENT_SOURCE_DIR}/tools/faults)
   foreach(mode locked immutable)
@@ -11,6 +11,10 @@ if(TARGET tarn AND TARGET tarn_desktop AND TARGET tarn-devserver)
         ${CMAKE_CURRENT_BINARY_DIR}/faults-queue-${mode} ${mode})
     set_tests_properties(tarn.faults.queue${_first}${_rest} PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
   endforeach()
+  add_test(NAME tarn.faults.queueDamaged
+    COMMAND sh ${_faults}/queue_damaged.sh $<TARGET_FILE:tarn> $<TARGET_FILE:tarn-devserver>
+      ${CMAKE_CURRENT_BINARY_DIR}/faults-queue-damaged)
+  set_tests_properties(tarn.faults.queueDamaged PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
   # Garbage, 4 GB of a cut acknowledgement, 1 MB of '[' (within the cap: a bounded parse off the
   # main thread), a dropped connection, a stall past the timeout. (One call each: a '[' in a list
   # would join its elements.)

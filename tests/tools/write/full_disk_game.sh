@@ -1,8 +1,8 @@
 #!/bin/sh
 # The game on a full disk, on a small tmpfs of its own (in a mount namespace, so nothing is left
 # mounted): progress that cannot be saved is shown to the player, the game plays on and keeps
-# trying, and saves once there is room; the analytics queues say so once and never hold it up; a
-# screenshot onto the full disk fails; the editor's sheet import fails and leaves the configuration
+# trying, and saves once there is room; the analytics queues say so once and never hold it up, and
+# what the collector acknowledged is not sent again; a screenshot onto the full disk fails; the editor's sheet import fails and leaves the configuration
 # as it was. Exit 77 when the machine refuses the mount.
 #   full_disk_game.sh GAME DIR [DEVSERVER CONFIG]
 set -u
@@ -19,6 +19,23 @@ run() {  # run NAME SCRIPT-LINES...: the game on the tmpfs data folder, stdout l
   stdbuf -oL "$game" --headless --size 90x160 --data-dir "$mnt/data" --script "$dir/$name.txt" > "$dir/out-$name.txt" 2>&1
 }
 notice="Progress can't be saved — storage is full"
+# A collector that acknowledges, on tarn-devserver (which also serves the sheet): the events it
+# acknowledges while the queue cannot be written must not come again.
+spid=""
+if [ -n "$server" ]; then
+  "$server" --port 0 --seconds 200 > "$dir/server.log" 2>&1 &
+  spid=$!
+  trap 'kill $spid 2>/dev/null' EXIT
+  url=""
+  for i in $(seq 600); do
+    url=$(sed -n 's/^tarn-devserver listening on //p' "$dir/server.log" | head -1)
+    [ -n "$url" ] && break
+    sleep 0.05
+  done
+  [ -n "$url" ] || fail "tarn-devserver did not start"
+  export TARN_ANALYTICS_COLLECTOR_URL=$url/collect
+fi
+posts() { n=$(grep -c 'collect POST /collect' "$dir/server.log" 2>/dev/null); echo "${n:-0}"; }
 
 # A player at level 2, with room to spare.
 run first "expect-screen playing" "tap-bar 1" "expect-screen win" "wait 1" || fail "the first run failed"
@@ -27,6 +44,7 @@ dd if=/dev/zero of="$mnt/fill" bs=4k 2>/dev/null
 
 # On the full disk: told at once, plays level 2 to a win, told again after it; then room comes back
 # (while the game waits) and the game saves by itself.
+before=$(posts)
 run full "expect-text txtSaveNotice $notice" "expect-text txtLevel Level 2" "tap-bar 1" "tap-bar 2" \
   "expect-screen win" "expect-text txtSaveNotice $notice" "wait 600" &
 pid=$!
@@ -39,6 +57,12 @@ for q in analytics-social analytics-platform; do
   n=$(grep -c "Analytics queue: cannot write .*$q" "$dir/out-full.txt")
   [ "$n" -le 1 ] || fail "$q: the outage was logged $n times"
 done
+# A batch acknowledged while its removal cannot be written used to go again at once, a hundred
+# times a second.
+sent=$(( $(posts) - before ))
+[ "$sent" -le 20 ] || fail "$sent POSTs to the collector during ten minutes of play on a full disk"
+again=$(grep 'collect POST /collect' "$dir/server.log" 2>/dev/null | tail -n +$((before + 1)) | grep -o '"id":"[0-9a-f]*"' | sort | uniq -d)
+[ -z "$again" ] || fail "events acknowledged on the full disk were sent again: $again"
 run after "expect-text txtLevel Level 3" || fail "the win on the full disk was not saved once there was room"
 
 # A screenshot onto a full disk fails and says so; the data folder is as it was.
@@ -55,20 +79,12 @@ imported=""
 if [ -n "$server" ]; then
   mkdir -p "$mnt/config"
   cp "$config" "$mnt/config/GameConfig.json"
-  "$server" --port 0 --seconds 60 > "$dir/server.log" 2>&1 &
-  spid=$!
-  port=""
-  for i in $(seq 600); do
-    port=$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$dir/server.log" | head -1)
-    [ -n "$port" ] && break
-    sleep 0.05
-  done
+  port=${url##*:}
   dd if=/dev/zero of="$mnt/fill" bs=4k 2>/dev/null
   "$game" --editor --data-dir "$dir/import-data" --import-sheet "$mnt/config/GameConfig.json" \
     --sheet-url https://sheets.invalid/spreadsheets/d/DOC/edit --sheet-endpoint "http://127.0.0.1:$port/sheet" \
     > "$dir/out-import.txt" 2>&1
   rc=$?
-  kill $spid 2>/dev/null; wait $spid 2>/dev/null
   rm -f "$mnt/fill"
   [ $rc -ne 0 ] || fail "the sheet import onto a full disk reported success"
   grep -q "cannot write .*GameConfig.json: .*the file is unchanged" "$dir/out-import.txt" || fail "the import failure does not say why"
@@ -76,4 +92,4 @@ if [ -n "$server" ]; then
   [ "$(ls -A "$mnt/config")" = GameConfig.json ] || fail "the import left behind: $(ls -A "$mnt/config")"
   imported=", sheet import refused"
 fi
-echo "full disk: notice shown, progress saved once there was room, screenshot refused$imported"
+echo "full disk: notice shown, progress saved once there was room, $sent POSTs with no event twice, screenshot refused$imported"
