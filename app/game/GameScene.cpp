@@ -42,11 +42,13 @@
 #include "puzzle/PuzzleTemplates.h"
 #include "puzzle/PuzzleTypes.h"
 #include "puzzle/TouchPlugDoor.h"
+#include "services/ABTest.h"
 #include "services/AdsController.h"
 #include "services/ServicesController.h"
 #include "services/ads/BannerAds.h"
 #include "services/ads/ConsentController.h"
 #include "ui/GameController.h"
+#include "ui/ScreenUI.h"
 #include "ui/UIBuilder.h"
 #include "ui/UIController.h"
 #include "ui/UIGroup.h"
@@ -134,6 +136,13 @@ void BuildDataAndServices(Runtime& rt, Entity* root, const GameSceneOptions& opt
     out.servicesConfig = std::make_shared<ServicesConfig>(
         ServicesConfig::Load((FindAssetsDir(options.assetsDir) / "config" / "ServicesConfig.json").string()));
     out.services->config = out.servicesConfig.get();
+    // After the facade (its creation call draws the tests), before the play field and the game
+    // controller: the switches it sets decide the first level. A developer's explicit switches
+    // are applied again after it, so they win over the tests.
+    out.abTest = scene.CreateObject("ABTestController", root)->Add<ABTestController>();
+    out.abTest->afterApply = [game = Pool::Get<Game>(), switches = options.gameSwitches] {
+        for (const auto& [name, value] : switches) SetGameSwitch(*game, name, value);
+    };
 }
 
 // The play field: the camera rig with the map, UI and door cameras, the walkable area, the touch
@@ -264,6 +273,9 @@ void BuildInterface(Runtime& rt, LevelFraming* framing, const GameSceneOptions& 
     framing->scaler = out.ui->canvasScaler;
     out.ads->bottomAds = out.ui->bottomAds;
     out.ads->canvasScaler = out.ui->canvasScaler;
+    out.abTest->showVibrationButton = [screen = engine::Ref<ScreenInGame>(out.ui->screenInGame)](bool visible) {
+        if (screen && screen->btnVibration) screen->btnVibration->entity()->SetActive(visible);
+    };
     if (options.ads) {
         out.adsView = BuildAdsView(scene, out.adNetwork.get());
         out.adsView->services = out.services;

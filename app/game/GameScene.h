@@ -27,6 +27,7 @@ namespace Tarn {
 class EventController;
 class DataController;
 class ServicesController;
+class ABTestController;
 class GameController;
 class UIController;
 class AdsController;
@@ -77,6 +78,7 @@ struct GameScene {
     EventController* dispatcher = nullptr;
     DataController* data = nullptr;
     ServicesController* services = nullptr;
+    ABTestController* abTest = nullptr;
     GameController* gameController = nullptr;
     UIController* uiController = nullptr;
     AdsController* ads = nullptr;

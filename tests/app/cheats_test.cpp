@@ -218,8 +218,8 @@ TEST(GameCheats, SwitchesAndLevelFacts) {
               nullptr);
 
     // The Game record's fields came with the opening; they edit the run record.
-    game.Press("Game/isShakePin: False");
-    EXPECT_TRUE(g->isShakePin);
+    game.Press("Game/isShakePin: True");  // on from the A/B start
+    EXPECT_FALSE(g->isShakePin);
 }
 
 TEST(GameCheats, ForcedWinAndLossReachTheirScreens) {
@@ -237,12 +237,12 @@ TEST(GameCheats, OpeningOffersFreshGameFieldsAndReportsTheConsole) {
     CheatGame game(dir.path / "prefs.sqlite");
     auto* console = game.scene.console;
     game.Press("Toggle Game Params");
-    EXPECT_EQ(console->GetCheatCodeParam("Game/isShakePin: False"), nullptr);
-    Tarn::Pool::Get<Tarn::Game>()->isShakePin = true;
+    EXPECT_EQ(console->GetCheatCodeParam("Game/isShakePin: True"), nullptr);  // on from the A/B start
+    Tarn::Pool::Get<Tarn::Game>()->isShakePin = false;
     console->SetCheatCodeState(ShowCheatCodeState::Hide);
     console->SetCheatCodeState(ShowCheatCodeState::ShowPasswordInput);
     console->SetCheatCodeState(ShowCheatCodeState::ShowCheatCode);
-    EXPECT_NE(console->GetCheatCodeParam("Game/isShakePin: True"), nullptr);
+    EXPECT_NE(console->GetCheatCodeParam("Game/isShakePin: False"), nullptr);
     EXPECT_NE(console->GetCheatCodeParam("Toggle Game Params"), nullptr);
 
     std::vector<std::string> pushed;

@@ -7,14 +7,22 @@
 #   default the editor build with the player's consent stored beforehand
 #   -DSCRIPT2=file -DEXPECT2="regex;...": then a second run on the same data folder (the player
 #   coming back), checked the same way
+#   -DASSETS=dir -DSERVICES_CONFIG=file: the game's assets copied into DIR with this services
+#   configuration in place of the shipped one, found by the game through TARN_ASSETS_DIR
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
+set(env)
+if(SERVICES_CONFIG)
+  file(COPY ${ASSETS}/ DESTINATION ${DIR}/assets)
+  file(COPY_FILE ${SERVICES_CONFIG} ${DIR}/assets/config/ServicesConfig.json)
+  set(env ${CMAKE_COMMAND} -E env TARN_ASSETS_DIR=${DIR}/assets)
+endif()
 if(DEVICE)
   set(mode)
 else()
   set(mode --editor --accept-consent)
 endif()
-execute_process(COMMAND ${TARN} --headless ${mode} --data-dir ${DIR}/data --size ${SIZE} --script ${SCRIPT} ${ARGS}
+execute_process(COMMAND ${env} ${TARN} --headless ${mode} --data-dir ${DIR}/data --size ${SIZE} --script ${SCRIPT} ${ARGS}
   WORKING_DIRECTORY ${DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE all ERROR_VARIABLE all TIMEOUT 240)
 if(NOT rc EQUAL RC)
   message(FATAL_ERROR "tarn exited with ${rc}, expected ${RC}\n${all}")
@@ -35,7 +43,7 @@ foreach(p ${PICTURES})
 endforeach()
 
 if(SCRIPT2)
-  execute_process(COMMAND ${TARN} --headless ${mode} --data-dir ${DIR}/data --size ${SIZE} --script ${SCRIPT2} ${ARGS}
+  execute_process(COMMAND ${env} ${TARN} --headless ${mode} --data-dir ${DIR}/data --size ${SIZE} --script ${SCRIPT2} ${ARGS}
     WORKING_DIRECTORY ${DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE all ERROR_VARIABLE all TIMEOUT 240)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "second run: tarn exited with ${rc}\n${all}")

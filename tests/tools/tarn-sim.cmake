@@ -46,12 +46,12 @@ tarn_sim_test(undo_then_replay 0 ARGS ${PROJECT_SOURCE_DIR}/assets/levels/L03_Jo
 tarn_sim_test(mirrored 0 ARGS ${CMAKE_BINARY_DIR}/assets/levels/L04_GreyLast.json --moves 2,1 --mirrored
   OUT "\"outcome\":\"win\".*\"mirrored\":true")
 
-# Without a level file the game picks the level for --player-level from the configuration's list:
-# a level inside the list, then the 17th again, mirrored on the first pass past the end and
-# unmirrored on the next. Each row: player level, 0-based list index, mirrored, whether the level's
-# own solution must win.
+# Without a level file the game picks the level for --player-level from the list the game starts
+# with (levelVer 5, set by the A/B start: the fifth element of listLevelVer): a level inside the
+# list, then the 17th again, mirrored on the first pass past the end and unmirrored on the next.
+# Each row: player level, 0-based list index, mirrored, whether the level's own solution must win.
 file(READ ${PROJECT_SOURCE_DIR}/assets/config/GameConfig.json _ts_config)
-string(JSON _ts_count LENGTH "${_ts_config}" listDataLevels dataLevels)
+string(JSON _ts_count LENGTH "${_ts_config}" listLevelVer 4 listData dataLevels)
 math(EXPR _ts_mirrored "${_ts_count} + 1")
 math(EXPR _ts_unmirrored "${_ts_count} + (${_ts_count} - 16) + 1")
 foreach(row "in_list|3|2|false|win" "first_mirrored_pass|${_ts_mirrored}|16|true|win"
@@ -62,7 +62,7 @@ foreach(row "in_list|3|2|false|win" "first_mirrored_pass|${_ts_mirrored}|16|true
   list(GET row 2 index)
   list(GET row 3 mirrored)
   list(GET row 4 outcome)
-  string(JSON level GET "${_ts_config}" listDataLevels dataLevels ${index})
+  string(JSON level GET "${_ts_config}" listLevelVer 4 listData dataLevels ${index})
   file(STRINGS ${PROJECT_SOURCE_DIR}/assets/levels/${level}.tarn _ts_solution REGEX "^solution:")
   string(REGEX REPLACE "^solution:[ \t]*" "" _ts_solution "${_ts_solution}")
   string(STRIP "${_ts_solution}" _ts_solution)

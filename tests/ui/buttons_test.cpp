@@ -30,7 +30,7 @@ TEST_F(Buttons, TheSwitchesDecideWhichBoostersShowAtTheNextLevel) {
         EXPECT_EQ(Shown(InGame().btnAddAlly), c.ally);
         EXPECT_EQ(Shown(InGame().btnKillEnemy), c.kill);
     }
-    EXPECT_FALSE(Shown(InGame().btnVibration));  // only with isVibrationPlug
+    EXPECT_TRUE(Shown(InGame().btnVibration));  // the A/B start sets isVibrationPlug
     EXPECT_FALSE(Shown(InGame().btnLevelWin));    // debug endings: authoring builds only
 }
 
