@@ -3,6 +3,7 @@
 #   -DTARN=... -DCHECK=png_check -DSCRIPT=file -DDIR=work folder -DSIZE=WxH -DRC=expected exit code
 #   -DARGS="--set;NAME=VALUE;..." -DEXPECT="regex;regex;..." (found in this order in the output)
 #   -DPICTURES="a.png;b.png" (written in DIR by the script, each checked as a picture)
+#   -DCOUNT="regex=N;..." (each found exactly N times in the output)
 #   -DDEVICE=ON: run as on a device (ads shown, the consent screen on a fresh data folder); by
 #   default the editor build with the player's consent stored beforehand
 #   -DSCRIPT2=file -DEXPECT2="regex;...": then a second run on the same data folder (the player
@@ -34,6 +35,16 @@ foreach(re ${EXPECT})
     message(FATAL_ERROR "not found (in order): ${re}\n${all}")
   endif()
   set(rest "${found}")
+endforeach()
+foreach(c ${COUNT})
+  string(REGEX MATCH "^(.*)=([0-9]+)$" _ "${c}")
+  set(re "${CMAKE_MATCH_1}")
+  set(want "${CMAKE_MATCH_2}")
+  string(REGEX MATCHALL "${re}" hits "${all}")
+  list(LENGTH hits n)
+  if(NOT n EQUAL want)
+    message(FATAL_ERROR "${re}: found ${n} times, expected ${want}\n${all}")
+  endif()
 endforeach()
 foreach(p ${PICTURES})
   execute_process(COMMAND ${CHECK} ${DIR}/${p} ${SIZE} RESULT_VARIABLE prc OUTPUT_VARIABLE pout ERROR_VARIABLE perr)

@@ -165,6 +165,16 @@ if(TARGET tarn AND TARGET desktop_png_check)
       "-DEXPECT=AB ratio = 0: ab_level_20210128,ab_level_20210128_v2;ab_variant.txt: done"
       "-DPICTURES=01-level4.png" -P ${run_script})
   set_tests_properties(tarn.script.abDefaults tarn.script.abVariant PROPERTIES TIMEOUT 300)
+
+  # Full-screen ad pacing as shipped: of three quick level ends only the first shows an ad; after
+  # waiting past the A/B start's 30 s interval the next level end shows the second.
+  add_test(NAME tarn.script.adPacing
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${script_dir}/ad_pacing.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_ad_pacing
+      -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--ads-script;${ads_dir}/instant.json"
+      "-DEXPECT=line 7: press btnNext;Reward Revenue Event:inter-main;line 19: wait 31;line 24: press btnNext;Reward Revenue Event:inter-main;ad_pacing.txt: done"
+      "-DCOUNT=Reward Revenue Event:inter-main=2" -P ${run_script})
+  set_tests_properties(tarn.script.adPacing PROPERTIES TIMEOUT 300)
 endif()
 
 # A new player's first launch, as shipped: fresh home and data folder, the default ad network, no
