@@ -24,6 +24,9 @@ if(TARGET tarn AND TARGET tarn-devserver)
   add_test(NAME tarn.importSheet.refusedAnswers
     COMMAND sh -c "set -e; dir=\"$2\"; rm -rf \"$dir\"; mkdir -p \"$dir\"; cp \"$3\" \"$dir/GameConfig.json\"
       for answer in '{\"error\":\"token expired\"}' '\"rows\"' '[[\"Level Curent\",\"Level Change\"]]' '[[\"Name\",\"Score\"],[\"a\",\"1\"]]'; do
+        # The server's child truncates its log only once it runs: the last server's line must not
+        # be read as this one's.
+        rm -f \"$dir/server.log\"
         \"$1\" --port 0 --seconds 30 --sheet \"value:$answer\" > \"$dir/server.log\" 2>&1 & server=$!
         for i in $(seq 100); do grep -q listening \"$dir/server.log\" && break; sleep 0.05; done
         port=$(sed -n 's/.*127.0.0.1:\\([0-9]*\\).*/\\1/p' \"$dir/server.log\" | head -1)
