@@ -247,7 +247,6 @@ void ApplyLaunch(Launch& l) {
     if (!l.tapList.empty()) ParseTaps(l.tapList, l.taps);
     if (!l.dataDir.empty()) engine::Application::SetDataFolder(l.dataDir);
     if (l.editor) engine::Application::SetEditor(true);
-    if (l.acceptConsent) Tarn::StoreAcceptConsent();
     // The game binary binds the SDK modules (over their simulations); the editor keeps the mocks.
     Tarn::ServicesController::UseDeviceBinding(!l.editor);
 }
@@ -328,5 +327,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarn: %s\n", lockError.c_str());
         return 1;
     }
+    // Only once the folder is ours: a refused game must not write into the running one's store.
+    if (launch.acceptConsent) Tarn::StoreAcceptConsent();
     return RunGame(launch);
 }

@@ -26,8 +26,8 @@ if(TARGET tarn AND TARGET tarn_desktop AND TARGET tarn-devserver)
   set_tests_properties(tarn.full_disk.game PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "skipped: ")
 endif()
 # Runs of the game on the default data folder take turns: a second game there is refused. A game
-# whose data folder is locked (by another game, here by flock) says so and exits 1; once the lock
-# is gone it runs.
+# whose data folder is locked (by another game, here by flock) says so, exits 1 and writes nothing
+# there (not even the consent of --accept-consent); once the lock is gone it runs.
 if(TARGET tarn AND TARGET tarn_desktop)
   foreach(t tarn.screenshot.headless tarn.screenshot.window)
     if(TEST ${t})
@@ -37,7 +37,7 @@ if(TARGET tarn AND TARGET tarn_desktop)
   set(_second ${CMAKE_CURRENT_BINARY_DIR}/second-instance)
   # A holder keeps the lock until told to let go; the game starts only once it holds it.
   add_test(NAME tarn.second_instance_refused
-    COMMAND sh -c "d=\"$1\"; rm -rf \"$d\"; mkdir -p \"$d\"; flock \"$d/tarn.lock\" sh -c 'touch \"$0/held\"; while [ ! -e \"$0/done\" ]; do sleep 0.05; done' \"$d\" & i=0; while [ ! -e \"$d/held\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; out=$(\"$0\" --headless --seconds 0.1 --data-dir \"$d\" 2>&1); rc=$?; echo \"$out\"; touch \"$d/done\"; wait; [ $rc -eq 1 ] && echo \"$out\" | grep -q 'another game is already running on the data folder' && \"$0\" --headless --seconds 0.1 --data-dir \"$d\""
+    COMMAND sh -c "d=\"$1\"; rm -rf \"$d\"; mkdir -p \"$d\"; flock \"$d/tarn.lock\" sh -c 'touch \"$0/held\"; while [ ! -e \"$0/done\" ]; do sleep 0.05; done' \"$d\" & i=0; while [ ! -e \"$d/held\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; out=$(\"$0\" --headless --seconds 0.1 --accept-consent --data-dir \"$d\" 2>&1); rc=$?; echo \"$out\"; touch \"$d/done\"; wait; [ $rc -eq 1 ] && echo \"$out\" | grep -q 'another game is already running on the data folder' && { [ ! -e \"$d/prefs.sqlite\" ] || { echo 'the refused game wrote its preference store'; false; }; } && \"$0\" --headless --seconds 0.1 --data-dir \"$d\""
       $<TARGET_FILE:tarn> ${_second})
   set_tests_properties(tarn.second_instance_refused PROPERTIES TIMEOUT 60)
 endif()
