@@ -396,7 +396,10 @@ void ServicesController::SendEmail() {
                                                : std::filesystem::path(dir);
     std::filesystem::path eml = WriteEml(outbox, mail);
     if (openMail) openMail(eml);
-    else engine::Device::Current().OpenUrl("file://" + eml.string());
+    else {
+        std::error_code ec;
+        engine::Device::Current().OpenFile(std::filesystem::absolute(eml, ec));
+    }
 }
 
 int ServicesController::GetIntDeviceVerion(const std::string& version) {

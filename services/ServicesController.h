@@ -174,7 +174,7 @@ public:
     // Opens an address (a store page, a web page) through openUrl; without one, the platform device.
     void OpenUrl(const std::string& url);
     std::function<void(const std::string& url)> openUrl;
-    // Opens a written mail file; without one, the platform device opens it as a file address.
+    // Opens a written mail file; without one, the platform device opens it as a file.
     std::function<void(const std::filesystem::path& eml)> openMail;
     // Platform pieces; the simulations are bound when these are left empty.
     std::shared_ptr<IReviewService> reviewService;

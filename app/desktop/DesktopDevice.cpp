@@ -127,21 +127,11 @@ std::string DesktopDevice::FindOnPath(const std::string& name) {
     return {};
 }
 
-void DesktopDevice::OpenUrl(const std::string& url) {
-    const char* refused = nullptr;
-    if (url.empty()) refused = "the address is empty";
-    else if (url.front() == '-') refused = "it would read as an option";
-    else if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
-        refused = "it holds control characters";
-    if (refused) {
-        engine::Log::Error(std::string("Cannot open the URL: ") + refused);
-        return;
-    }
+bool DesktopDevice::RunOpener(const std::string& arg) {
     const std::string opener = FindOnPath("xdg-open");
-    if (opener.empty()) return LogOpenUrl(url);
-
-    // No shell: the URL is one argument, so none of its characters can change the command.
-    std::string arg0 = "xdg-open", arg1 = url;
+    if (opener.empty()) return false;
+    // No shell: the address is one argument, so none of its characters can change the command.
+    std::string arg0 = "xdg-open", arg1 = arg;
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -151,13 +141,31 @@ void DesktopDevice::OpenUrl(const std::string& url) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         engine::Log::Error("Cannot run " + opener + ": " + std::strerror(rc));
-        return LogOpenUrl(url);
+        return false;
     }
     // Reaped off the main thread; a browser may take its time.
     std::thread([pid] {
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+    return true;
+}
+
+void DesktopDevice::OpenUrl(const std::string& url) {
+    if (const char* refused = UrlRefusal(url)) {
+        engine::Log::Error(std::string("Cannot open the URL: ") + refused);
+        return;
+    }
+    if (!RunOpener(url)) LogOpenUrl(url);
+}
+
+void DesktopDevice::OpenFile(const std::filesystem::path& file) {
+    const std::string path = file.string();
+    if (!file.is_absolute() || std::any_of(path.begin(), path.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+        engine::Log::Error("Cannot open the file " + path + ": not an absolute path of printable characters");
+        return;
+    }
+    if (!RunOpener(path)) Device::OpenFile(file);
 }
 
 void DesktopDevice::PlayHaptic(engine::HapticPattern pattern) {

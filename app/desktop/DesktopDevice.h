@@ -4,6 +4,7 @@
 // network from its interfaces. URLs go to `xdg-open` when it is on PATH; haptics rumble the
 // first SDL haptic device. Without either, the call is logged as a device without it would.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "engine/platform/Device.h"
@@ -31,15 +32,18 @@ public:
     engine::Reachability reachability() const override;
 
     // Runs `xdg-open URL` without a shell, the URL as its one argument, and does not wait.
-    // Refused (logged) when empty, starting with '-' (it would read as an option) or holding
-    // control characters.
+    // Refused (logged) when Device::UrlRefusal names a reason.
     void OpenUrl(const std::string& url) override;
+    // The same opener with the file's absolute path; a path that is not absolute is refused.
+    void OpenFile(const std::filesystem::path& file) override;
     void PlayHaptic(engine::HapticPattern pattern) override;
 
     // The first executable `name` in the folders of $PATH, or empty.
     static std::string FindOnPath(const std::string& name);
 
 private:
+    // Starts the opener on `arg`; false when there is none or it cannot start.
+    static bool RunOpener(const std::string& arg);
     std::uint32_t m_WindowId = 0;  // looked up on use: the window may be gone
     std::string m_Model, m_System;
     bool m_HapticTried = false, m_HapticSubsystem = false;

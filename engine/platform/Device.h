@@ -1,10 +1,11 @@
 #pragma once
-// Facts about the device the game runs on and the few things it asks of it (open a web page,
-// play a haptic pattern). The front end sets its own device on the runtime; everything else
+// Facts about the device the game runs on and the few things it asks of it (open a web page or
+// a file, play a haptic pattern). The front end sets its own device on the runtime; everything else
 // (headless runs, tests) gets a ScriptedDevice whose values tests set and whose calls they read.
 //
 //   engine::Device::Current().PlayHaptic(engine::HapticPattern::MediumImpact);
 //   rt.Service<engine::DeviceService>().Set(std::make_shared<MyDevice>());
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,8 +43,12 @@ public:
     virtual std::string operatingSystem() const = 0;  // e.g. "iOS 16.1"
     virtual Reachability reachability() const = 0;
 
-    // Hands the address to the system (browser, store). Nothing waits for it.
+    // Hands the address to the system (browser, store). Nothing waits for it. Only addresses
+    // UrlRefusal passes are opened; others are logged and dropped.
     virtual void OpenUrl(const std::string& url) = 0;
+    // Hands a file the game wrote (a mail draft) to the system's viewer for its kind. The base
+    // only logs "Open file: " + file.
+    virtual void OpenFile(const std::filesystem::path& file);
     // Plays the pattern where the device can; otherwise logs "Haptic: " + HapticName(pattern).
     virtual void PlayHaptic(HapticPattern pattern) = 0;
 
@@ -55,6 +60,11 @@ public:
     // The log lines of a device that cannot do the thing: "Haptic: medium impact", "Open URL: " + url.
     static void LogHaptic(HapticPattern pattern);
     static void LogOpenUrl(const std::string& url);
+    // Why an address must not be opened, or null when it may: empty, starting with '-' (an option
+    // to an opener), holding control characters, or a scheme other than http, https, mailto and
+    // the stores' (market, itms-apps), since file:, javascript: and the like would act on the
+    // device rather than show a page.
+    static const char* UrlRefusal(std::string_view url);
 };
 
 // Every value a ScriptedDevice reports.
@@ -75,7 +85,8 @@ public:
     ScriptedDevice();
 
     DeviceFacts facts;
-    std::vector<std::string> openedUrls;   // every OpenUrl, in order
+    std::vector<std::string> openedUrls;   // every OpenUrl UrlRefusal let through, in order
+    std::vector<std::string> openedFiles;  // every OpenFile, in order
     std::vector<HapticPattern> haptics;    // every PlayHaptic, in order
 
     int screenWidth() const override { return facts.screenWidth; }
@@ -87,6 +98,7 @@ public:
     std::string operatingSystem() const override { return facts.operatingSystem; }
     Reachability reachability() const override { return facts.reachability; }
     void OpenUrl(const std::string& url) override;
+    void OpenFile(const std::filesystem::path& file) override;
     void PlayHaptic(HapticPattern pattern) override;
 };
 

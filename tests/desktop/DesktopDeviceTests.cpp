@@ -83,10 +83,19 @@ TEST(DesktopDevice, OpenUrlHandsTheWholeUrlToTheOpenerAsOneArgument) {
         "https://127.0.0.1:8080/page?a=1&b=two words#top",
         "https://127.0.0.1/x; touch " + d + "/pwned1 && echo $(touch " + d + "/pwned2) `touch " + d + "/pwned3`",
         "market://details?id=com.tarn.game' \"quoted\" | cat > " + d + "/pwned4 $HOME *",
+        "mailto:support@tarn.invalid?subject=Help",
+        "HTTPS://127.0.0.1/loud",
+        "itms-apps://127.0.0.1/app?id=1",
+    };
+    // Addresses that would act on the machine rather than show a page.
+    const std::vector<std::string> otherSchemes = {
+        "file:///etc/passwd", "FILE:///etc/passwd", "javascript:alert(1)", "JavaScript:alert(1)",
+        "data:text/html,<b>x</b>", "intent://x#Intent;end", "ssh://127.0.0.1", "/etc/passwd", "127.0.0.1/x", ":x",
     };
     DesktopDevice device;
     LogLines log;
     for (const char* bad : {"", "--help", "https://127.0.0.1/\nrm"}) device.OpenUrl(bad);
+    for (const auto& url : otherSchemes) device.OpenUrl(url);
     for (const auto& url : urls) device.OpenUrl(url);
 
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -100,7 +109,26 @@ TEST(DesktopDevice, OpenUrlHandsTheWholeUrlToTheOpenerAsOneArgument) {
     EXPECT_EQ(log.Count("Cannot open the URL: the address is empty"), 1);
     EXPECT_EQ(log.Count("Cannot open the URL: it would read as an option"), 1);
     EXPECT_EQ(log.Count("Cannot open the URL: it holds control characters"), 1);
+    EXPECT_EQ(log.Count("Cannot open the URL: only web, mail and store addresses are opened"),
+              static_cast<int>(otherSchemes.size()));
     EXPECT_EQ(log.Count("Open URL: " + urls[0]), 0);  // opened, so not the fallback line
+}
+
+// A file the game wrote (the support mail) goes to the opener as its absolute path.
+TEST(DesktopDevice, OpenFileHandsTheAbsolutePathToTheOpener) {
+    TempDir dir("open-file");
+    WriteFakeOpener(dir.path);
+    PathFor path(dir.path.string() + ":/usr/bin:/bin");
+    DesktopDevice device;
+    LogLines log;
+    device.OpenFile("outbox/mail.eml");
+    const fs::path mail = dir.path / "outbox" / "mail 1.eml";
+    device.OpenFile(mail);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Calls(dir.path).empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Calls(dir.path), (std::vector<std::vector<std::string>>{{"1", mail.string()}}));
+    EXPECT_EQ(log.Count("Cannot open the file outbox/mail.eml: not an absolute path of printable characters"), 1);
 }
 
 TEST(DesktopDevice, WithoutAnOpenerOrHapticsTheCallsAreLogged) {

@@ -55,10 +55,15 @@ TEST(Device, ARuntimeStartsWithAScriptedDeviceThatRecordsAndLogs) {
     device.PlayHaptic(HapticPattern::MediumImpact);
     device.PlayHaptic(HapticPattern::Failure);
     device.OpenUrl("market://details?id=com.tarn.game");
+    device.OpenUrl("javascript:alert(1)");
+    device.OpenFile("/data/outbox/mail.eml");
     EXPECT_EQ(scripted.haptics, (std::vector<HapticPattern>{HapticPattern::MediumImpact, HapticPattern::Failure}));
     EXPECT_EQ(scripted.openedUrls, (std::vector<std::string>{"market://details?id=com.tarn.game"}));
+    EXPECT_EQ(scripted.openedFiles, (std::vector<std::string>{"/data/outbox/mail.eml"}));
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Haptic: medium impact", "Haptic: failure",
-                                                   "Open URL: market://details?id=com.tarn.game"}));
+                                                   "Open URL: market://details?id=com.tarn.game",
+                                                   "Cannot open the URL: only web, mail and store addresses are opened",
+                                                   "Open file: /data/outbox/mail.eml"}));
 }
 
 TEST(Device, TheFrontEndsDeviceReplacesTheScriptedOneForItsRuntimeOnly) {
