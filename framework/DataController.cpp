@@ -85,13 +85,21 @@ void DataController::LoadData() {
     std::shared_ptr<PlayerSecret> record = Pool::GetShared<PlayerSecret>();
     if (IServicesData* services = Controllers::Find<IServicesData>()) {
         std::shared_ptr<PlayerSecret> stored;
-        switch (ReadRecord(*services->DataSecure(), stored)) {
+        IDataService& store = *services->DataSecure();
+        switch (ReadRecord(store, stored)) {
             case Stored::Record: record = stored; break;
-            case Stored::Unreadable:
+            case Stored::Unreadable: {
+                // The next save writes over the entry: a copy keeps what the player had for support.
+                std::string error;
+                const std::filesystem::path copy = store.KeepStoredEntryAside(PLAYER_DATA_KEY, &error);
                 engine::Log::Warning(std::string("The saved player record \"") + PLAYER_DATA_KEY +
                                      "\" could not be read (damaged or changed outside the game); starting with a "
-                                     "new record");
+                                     "new record" +
+                                     (!copy.empty()       ? "; the stored entry is kept in " + copy.string()
+                                      : !error.empty() ? "; no copy of the stored entry could be kept: " + error
+                                                       : std::string()));
                 break;
+            }
             case Stored::None: break;
         }
     }

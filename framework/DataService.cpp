@@ -1,5 +1,8 @@
 #include "framework/DataService.h"
 
+#include <chrono>
+
+#include "engine/platform/FileWrite.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Resources.h"
 #include "framework/SecurityPrefsStore.h"
@@ -32,6 +35,23 @@ std::string EngineJsonModule::Write(const engine::Json& tree) const {
 }
 std::optional<engine::Json> EngineJsonModule::Read(const std::string& text) const { return engine::ParseJson(text); }
 
+namespace {
+// The preference `name`'s stored text, written beside the preference file as KEY.corrupt-<seconds>.
+std::filesystem::path KeepAside(const std::string& key, const std::string& name, std::string* error) {
+    if (!engine::Prefs::HasKey(name)) return {};
+    const std::string stored = engine::Prefs::GetString(name, "");
+    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::filesystem::path folder = engine::Prefs::Store().file().parent_path();
+    const std::string base = key + ".corrupt-" + std::to_string(stamp);
+    std::filesystem::path copy = folder / base;
+    std::error_code ec;
+    for (int n = 1; std::filesystem::exists(copy, ec); ++n) copy = folder / (base + "-" + std::to_string(n));
+    if (!engine::WriteFileAtomic(copy, stored, error)) return {};
+    return copy;
+}
+}  // namespace
+
 // ---- plain store
 
 void PrefsStoreModule::SetInt(const std::string& key, int value) { engine::Prefs::SetInt(key, value); }
@@ -49,6 +69,9 @@ std::string PrefsStoreModule::GetString(const std::string& key, const std::strin
 void PrefsStoreModule::Save() { engine::Prefs::Save(); }
 void PrefsStoreModule::Load(std::function<void()>) {}
 bool PrefsStoreModule::HasKey(const std::string& key) { return engine::Prefs::HasKey(key); }
+std::filesystem::path PrefsStoreModule::KeepStoredEntryAside(const std::string& key, std::string* error) {
+    return KeepAside(key, key, error);
+}
 
 // ---- device secure store
 
@@ -74,6 +97,9 @@ void SecurePrefsStoreModule::Save() { SecurityPrefsStore::Save(); }
 void SecurePrefsStoreModule::Load(std::function<void()>) {}
 bool SecurePrefsStoreModule::HasKey(const std::string& key) { return SecurityPrefsStore::HasKey(key); }
 bool SecurePrefsStoreModule::HasStoredEntry(const std::string& key) { return SecurityPrefsStore::HasStoredEntry(key); }
+std::filesystem::path SecurePrefsStoreModule::KeepStoredEntryAside(const std::string& key, std::string* error) {
+    return KeepAside(key, SecurityPrefsStore::PreferenceName(key), error);
+}
 
 // ---- editor secure store
 
@@ -106,6 +132,9 @@ void SecurePrefsStoreUtilModule::Load(std::function<void()>) {}
 bool SecurePrefsStoreUtilModule::HasKey(const std::string& key) { return SecurityPrefsStore::HasKey(EditorKey(key)); }
 bool SecurePrefsStoreUtilModule::HasStoredEntry(const std::string& key) {
     return SecurityPrefsStore::HasStoredEntry(EditorKey(key));
+}
+std::filesystem::path SecurePrefsStoreUtilModule::KeepStoredEntryAside(const std::string& key, std::string* error) {
+    return KeepAside(key, SecurityPrefsStore::PreferenceName(EditorKey(key)), error);
 }
 
 // ---- loaders

@@ -13,6 +13,7 @@
 // that was passed in (std::optional<T> counts as nullable too). Any other T is
 // a value type: GetObject returns the converted text, or T{} when there is none, and ignores the
 // default.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -136,6 +137,14 @@ public:
     // Whether an entry is stored under the key even if it does not read (a tampered or damaged
     // secure entry reads as absent, so HasKey is false for it).
     virtual bool HasStoredEntry(const std::string& key) { return HasKey(key); }
+    // Copies the entry under the key, exactly as stored, to KEY.corrupt-<seconds>[-n] beside the
+    // preference file, so an entry that does not read survives the next save for a look later.
+    // The copy's path; empty when nothing is stored (or the store keeps no entries), or with the
+    // reason in *error when it could not be written.
+    virtual std::filesystem::path KeepStoredEntryAside(const std::string& key, std::string* error = nullptr) {
+        (void)key, (void)error;
+        return {};
+    }
 
     std::shared_ptr<IJsonService> jsonService;
 
@@ -159,6 +168,7 @@ public:
     void Save() override;
     void Load(std::function<void()> callback) override;
     bool HasKey(const std::string& key) override;
+    std::filesystem::path KeepStoredEntryAside(const std::string& key, std::string* error = nullptr) override;
 };
 
 // The device secure store: everything through SecurityPrefsStore.
@@ -177,6 +187,7 @@ public:
     void Load(std::function<void()> callback) override;
     bool HasKey(const std::string& key) override;
     bool HasStoredEntry(const std::string& key) override;
+    std::filesystem::path KeepStoredEntryAside(const std::string& key, std::string* error = nullptr) override;
 };
 
 // The editor secure store: the same encryption, but its entries live under their own names
@@ -197,6 +208,7 @@ public:
     void Load(std::function<void()> callback) override;
     bool HasKey(const std::string& key) override;
     bool HasStoredEntry(const std::string& key) override;
+    std::filesystem::path KeepStoredEntryAside(const std::string& key, std::string* error = nullptr) override;
 };
 
 using Texture2D = engine::Bitmap;

@@ -1,5 +1,7 @@
 // The run and player records and the data controller that loads and saves the player record.
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "dispatcher_support.h"
@@ -339,6 +341,13 @@ TEST_F(DataScene, AnUnreadableRecordLogsOneWarningAndStartsFromDefaults) {
         for (const auto& line : complaints.all)
             for (const auto& secret : hidden)
                 EXPECT_EQ(line.find(secret), std::string::npos) << c.name << ": the log shows \"" << secret << "\"";
+        // The next save writes over the entry, so it is first kept, as stored, beside the store.
+        const auto kept = warning.find("the stored entry is kept in ");
+        ASSERT_NE(kept, std::string::npos) << c.name << ": " << warning;
+        const std::filesystem::path copy = warning.substr(kept + std::string("the stored entry is kept in ").size());
+        EXPECT_EQ(copy.parent_path(), file.parent_path()) << c.name;
+        std::ifstream in(copy, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), engine::Prefs::GetString(entry, "")) << c.name;
     }
     // No entry, or an entry that holds no record, is a first start: nothing to warn about.
     for (const char* text : {"", "null"}) {

@@ -30,3 +30,14 @@ if(TARGET tarn)
     set_tests_properties(tarn.console.${name} PROPERTIES TIMEOUT 240)
   endforeach()
 endif()
+
+# A saved record damaged between two runs: the next start is a new player's, and the damaged
+# entry is kept, as stored, in the data folder before the quit writes over it.
+find_program(TARN_PYTHON3 python3)
+if(TARGET tarn AND TARN_PYTHON3)
+  add_test(NAME tarn.damagedRecordKeptAside
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DPYTHON=${TARN_PYTHON3}
+      -DSCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/desktop/scripts/console_set_level.txt
+      -DDIR=${CMAKE_CURRENT_BINARY_DIR}/damaged_record -P ${CMAKE_CURRENT_SOURCE_DIR}/desktop/run_damaged_record.cmake)
+  set_tests_properties(tarn.damagedRecordKeptAside PROPERTIES TIMEOUT 240)
+endif()
