@@ -1,8 +1,11 @@
 #include "modules/Notification.h"
 
+#include <algorithm>
 #include <fstream>
+#include <stdexcept>
 #include <sstream>
 
+#include "engine/core/Checked.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Json.h"
@@ -65,7 +68,10 @@ std::optional<std::string> NotificationData::GetMessage(int id) const {
 std::chrono::seconds NotificationData::GetTimeSpan(int id) const {
     const NotificationInfo& i = listInfo.at(static_cast<std::size_t>(id));
     double unit = i.timeType == NotificationTimeType::Second ? 1 : i.timeType == NotificationTimeType::Hour ? 3600 : 86400;
-    return std::chrono::seconds(static_cast<std::int64_t>(i.time * unit));
+    // From the asset: up to ten years ahead; a negative time means now.
+    constexpr std::int64_t kTenYears = std::int64_t{3650} * 86400;
+    return std::chrono::seconds(engine::CheckedInt<std::int64_t>(static_cast<double>(i.time) * unit, 0, kTenYears, 0,
+                                                                 "NotificationData time"));
 }
 
 std::shared_ptr<NotificationData> NotificationData::Load(const std::filesystem::path& configDir) {
@@ -108,15 +114,44 @@ void BaseNotification::RequestAuthorization() { engine::Log::Warning("Notificati
 FileNotification::FileNotification(std::filesystem::path file, Show show, Clock now)
     : m_File(std::move(file)), m_Show(show ? std::move(show) : DesktopShow()),
       m_Now(now ? std::move(now) : [] { return std::chrono::system_clock::now(); }) {
+    Load();
+}
+
+void FileNotification::Load() {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(m_File, ec);
+    if (ec) return;
+    if (bytes > kMaxFileBytes) {
+        engine::Log::Warning("Pending notifications file " + m_File.string() + " holds " + std::to_string(bytes) +
+                             " bytes, more than the game writes; dropped");
+        return;
+    }
     std::ifstream in(m_File);
     if (!in) return;
+    std::vector<Pending> read;
     try {
-        for (const auto& e : engine::Json::parse(in))
-            m_Pending.push_back({e.value("title", ""), e.value("message", ""), e.value("due", std::int64_t{0})});
+        const engine::Json list = engine::Json::parse(in);
+        if (!list.is_array()) throw std::runtime_error("not a list");
+        for (const auto& e : list) {
+            if (!e.is_object()) continue;
+            auto text = [&e](const char* key) {
+                auto it = e.find(key);
+                return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+            };
+            read.push_back({text("title"), text("message"),
+                            engine::CheckedMember<std::int64_t>(e, "due", 0, kLatestDue, 0, "notification due")});
+        }
     } catch (const std::exception& e) {
         engine::Log::Warning("Pending notifications unreadable, dropped: " + std::string(e.what()));
-        m_Pending.clear();
+        return;
     }
+    std::stable_sort(read.begin(), read.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
+    if (read.size() > kMaxPending) {
+        engine::Log::Warning("Pending notifications: " + std::to_string(read.size()) + " in the file, kept the " +
+                             std::to_string(kMaxPending) + " earliest");
+        read.resize(kMaxPending);
+    }
+    m_Pending.assign(std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
 }
 
 void FileNotification::Save() const {
@@ -135,21 +170,25 @@ void FileNotification::CancelAllNotification() {
 void FileNotification::ScheduleNotification(const std::string& title, const std::string& message,
                                             std::chrono::seconds timeSpan) {
     auto now = std::chrono::duration_cast<std::chrono::seconds>(m_Now().time_since_epoch()).count();
-    m_Pending.push_back({title, message, now + timeSpan.count()});
+    const std::int64_t due = now + std::min(std::max<std::int64_t>(timeSpan.count(), 0), std::max<std::int64_t>(kLatestDue - now, 0));
+    // After the ones due at the same time, so equal times keep the order they were scheduled in.
+    auto at = std::upper_bound(m_Pending.begin(), m_Pending.end(), due,
+                               [](std::int64_t d, const Pending& p) { return d < p.due; });
+    m_Pending.insert(at, {title, message, due});
+    if (m_Pending.size() > kMaxPending) m_Pending.pop_back();
     Save();
 }
 
 int FileNotification::Deliver() {
+    if (m_Pending.empty()) return 0;
     auto now = std::chrono::duration_cast<std::chrono::seconds>(m_Now().time_since_epoch()).count();
     int shown = 0;
-    std::vector<Pending> keep;
-    for (auto& p : m_Pending) {
-        if (p.due <= now) {
-            m_Show(p.title, p.message);
-            ++shown;
-        } else keep.push_back(std::move(p));
+    while (!m_Pending.empty() && m_Pending.front().due <= now && shown < kShownPerCall) {
+        Pending p = std::move(m_Pending.front());
+        m_Pending.pop_front();
+        m_Show(p.title, p.message);
+        ++shown;
     }
-    m_Pending = std::move(keep);
     if (shown) Save();
     return shown;
 }

@@ -2,6 +2,8 @@
 // Local notifications: whenever the game goes to the background or quits, every pending
 // reminder is cancelled and a fresh set is scheduled from the "NotificationData" asset.
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -81,9 +83,17 @@ public:
     void ScheduleNotification(const std::string& title, const std::string& message,
                               std::chrono::seconds timeSpan) override;
     void RequestAuthorization() override {}
-    // Shows and drops every pending notification that is due.
+    // Shows and drops the pending notifications that are due, at most kShownPerCall of them (the
+    // rest on the next calls). Called every frame: with nothing due it only compares one time.
     int Deliver();
     std::size_t pending() const { return m_Pending.size(); }
+
+    // The game keeps a handful pending; a file holding more was not written by it. Beyond these
+    // the file is dropped (the next pause or quit schedules the set again) or cut to the earliest.
+    static constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+    static constexpr std::size_t kMaxPending = 256;
+    static constexpr int kShownPerCall = 8;
+    static constexpr std::int64_t kLatestDue = 253402300799;  // the last second of the year 9999
 
     // libnotify where the build has it; otherwise a log line.
     static Show DesktopShow();
@@ -94,10 +104,11 @@ private:
         std::int64_t due;  // seconds since the epoch
     };
     void Save() const;
+    void Load();
     std::filesystem::path m_File;
     Show m_Show;
     Clock m_Now;
-    std::vector<Pending> m_Pending;
+    std::deque<Pending> m_Pending;  // by due time, earliest first
 };
 
 class NotificationBehaviour : public engine::Component {

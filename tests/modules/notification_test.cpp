@@ -140,3 +140,62 @@ TEST_F(ModulesFixture, DesktopBackendDeliversWhenDueAndAfterARestart) {
     again.CancelAllNotification();
     EXPECT_EQ(FileNotification(file, show, [&] { return now; }).pending(), 0u);
 }
+
+// A pending file the game did not write (thousands of entries, a huge one, wild due times) is cut
+// to the earliest or dropped, and a frame shows only a few of many due reminders, earliest first.
+TEST_F(ModulesFixture, DesktopBackendBoundsWhatItReadsAndShowsPerFrame) {
+    auto file = dir.path / "data" / "notifications.json";
+    std::filesystem::create_directories(file.parent_path());
+    const auto now = std::chrono::system_clock::time_point(std::chrono::hours(1000));
+    const std::int64_t t = std::chrono::duration_cast<seconds>(now.time_since_epoch()).count();
+    std::vector<std::string> shown;
+    auto show = [&](const std::string&, const std::string& m) { shown.push_back(m); };
+    auto write = [&](const std::string& text) { std::ofstream(file, std::ios::trunc) << text; };
+
+    constexpr std::size_t cap = FileNotification::kMaxPending;
+    std::string many = "[";
+    for (std::size_t i = 0; i < 4 * cap; ++i)
+        many += std::string(i ? "," : "") + R"({"title":"T","message":")" + std::to_string(i) + R"(","due":)" +
+                std::to_string(t + 4 * static_cast<std::int64_t>(cap) - static_cast<std::int64_t>(i)) + "}";
+    write(many + "]");
+    {
+        FileNotification backend(file, show, [&] { return now; });
+        EXPECT_EQ(backend.pending(), cap);
+        EXPECT_EQ(backend.Deliver(), 0);
+    }
+    // The last ones written were the earliest: those are kept.
+    FileNotification later(file, show, [&] { return now + seconds(4 * cap); });
+    EXPECT_EQ(later.Deliver(), FileNotification::kShownPerCall);
+    EXPECT_EQ(shown.front(), std::to_string(4 * cap - 1));
+    while (later.Deliver() > 0) {
+    }
+    EXPECT_EQ(shown.size(), cap);
+    EXPECT_EQ(shown.back(), std::to_string(3 * cap));
+
+    write("[" + std::string(FileNotification::kMaxFileBytes, ' ') + "]");
+    EXPECT_EQ(FileNotification(file, show, [&] { return now; }).pending(), 0u);
+
+    // Due times far outside any clock read as the nearest sane one instead of overflowing.
+    shown.clear();
+    write(R"([{"title":"T","message":"far","due":1e300},{"title":"T","message":"past","due":-1e300},)"
+          R"({"title":"T","message":"nan","due":"x"},{"title":7,"message":[],"due":0},5])");
+    FileNotification wild(file, show, [&] { return now; });
+    EXPECT_EQ(wild.pending(), 4u);
+    EXPECT_EQ(wild.Deliver(), 3);
+    EXPECT_EQ(shown, (std::vector<std::string>{"past", "nan", ""}));
+}
+
+// A reminder scheduled after a later one is still shown at its own time.
+TEST_F(ModulesFixture, DesktopBackendShowsInDueOrderWhateverTheScheduleOrder) {
+    auto now = std::chrono::system_clock::time_point(std::chrono::hours(1000));
+    std::vector<std::string> shown;
+    FileNotification backend(dir.path / "data" / "notifications.json",
+                             [&](const std::string&, const std::string& m) { shown.push_back(m); }, [&] { return now; });
+    backend.ScheduleNotification("Tarn", "a day", seconds(86400));
+    backend.ScheduleNotification("Tarn", "an hour", seconds(3600));
+    backend.ScheduleNotification("Tarn", "an hour too", seconds(3600));
+    now += seconds(3600);
+    EXPECT_EQ(backend.Deliver(), 2);
+    EXPECT_EQ(shown, (std::vector<std::string>{"an hour", "an hour too"}));
+    EXPECT_EQ(backend.pending(), 1u);
+}
