@@ -1,10 +1,7 @@
 // The secure store's decode path: the first byte picks a stored cipher text taken as it is, or a
 // record text stored properly and read back as the game reads its player record.
-#include <filesystem>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "FuzzSupport.h"
 #include "engine/platform/Prefs.h"
@@ -17,12 +14,9 @@ constexpr const char* kKey = "PlayerData";
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tarn_fuzz::Quiet();
-    static bool ready = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("tarn-fuzz-secure-" + std::to_string(getpid()));
-        engine::Prefs::Use(std::make_shared<engine::PrefsStore>(dir / "prefs.sqlite"));
-        return true;
-    }();
-    (void)ready;
+    // A fresh store per input: one kept across inputs would hold every unsaved change, slowing
+    // each run more than the last.
+    engine::Prefs::Use(std::make_shared<engine::PrefsStore>(":memory:"));
     if (size == 0) return 0;
     std::string text(tarn_fuzz::Text(data + 1, size - 1));
     if (data[0] & 1) {
