@@ -406,6 +406,17 @@ void PlatformAnalyticsSim::SetUserProperty(const std::string& name, const std::s
     userProperties[name] = value;
 }
 
+std::vector<std::string> PlatformAnalyticsSim::Acknowledged(const engine::Json* answer,
+                                                          const std::set<std::string>& sent) {
+    std::vector<std::string> acked;
+    if (!answer || !answer->is_object()) return acked;
+    auto it = answer->find("ack");
+    if (it == answer->end() || !it->is_array()) return acked;
+    for (const auto& u : *it)
+        if (u.is_string() && sent.count(u.get<std::string>())) acked.push_back(u.get<std::string>());
+    return acked;
+}
+
 void PlatformAnalyticsSim::Tick(double now) {
     m_Queue->Flush();
     if (m_Url.empty() || *m_Sending || now < m_NextSend) return;
@@ -430,12 +441,7 @@ void PlatformAnalyticsSim::Tick(double now) {
             auto a = alive.lock();
             if (!a || !*a) return;
             *m_Sending = false;
-            // Only uids of this batch count: an answer acknowledging other ones would have the
-            // same batch sent again at once.
-            std::vector<std::string> acked;
-            if (r.ok && r.json && r.json->is_object() && r.json->contains("ack") && r.json->at("ack").is_array())
-                for (const auto& u : r.json->at("ack"))
-                    if (u.is_string() && sent.count(u.get<std::string>())) acked.push_back(u.get<std::string>());
+            const std::vector<std::string> acked = r.ok ? Acknowledged(r.json.get(), sent) : std::vector<std::string>();
             double t = engine::Time::realSeconds();
             if (!acked.empty()) {
                 m_Queue->Remove("outbox", acked);

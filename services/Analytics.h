@@ -141,6 +141,9 @@ public:
 // {"ack":[uids]}.
 class PlatformAnalyticsSim : public IPlatformAnalyticsSdk {
 public:
+    // The uids of a collector's answer ({"ack": [uid, ...]}) that belong to the batch sent; an
+    // answer acknowledging other ones would have the same batch sent again at once.
+    static std::vector<std::string> Acknowledged(const engine::Json* answer, const std::set<std::string>& sent);
     PlatformAnalyticsSim(PersistentEventQueue* queue, std::string collectorUrl, std::size_t batchSize = 50,
                          double timeoutSeconds = 10.0);
     ~PlatformAnalyticsSim() override;

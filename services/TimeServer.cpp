@@ -137,6 +137,17 @@ void TimeServerModule::RequestTimeNow(Callback callback) {
         options);
 }
 
+std::optional<long long> TimeServerModule::ParseAnswer(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    long long seconds = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (seconds <= -62135596800LL || seconds >= 253402300799LL) return std::nullopt;
+    return seconds;
+}
+
 void TimeServerModule::OnAnswer(const engine::HttpResponse& r, double startGameTime, const Callback& callback) {
     engine::Log::Info("time run:" + std::to_string(engine::Time::time() - startGameTime));
     bool result = false;
@@ -144,15 +155,8 @@ void TimeServerModule::OnAnswer(const engine::HttpResponse& r, double startGameT
         engine::Log::Info("Error get time server: " + r.error);
     } else {
         engine::Log::Info("TimeServer: " + r.body);
-        std::string_view text = r.body;
-        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-        if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-        long long seconds = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-        if (!text.empty() && ec == std::errc() && end == text.data() + text.size() &&
-            seconds > -62135596800LL && seconds < 253402300799LL) {
-            DateTicks utc = DateTicks::FromUnixUtc(seconds);
+        if (auto seconds = ParseAnswer(r.body)) {
+            DateTicks utc = DateTicks::FromUnixUtc(*seconds);
             m_NowToLocal = DateTicks::UtcToLocal(utc);
             m_Now = utc;
             engine::Log::Info("Time Server now:" + m_Now.ToString());

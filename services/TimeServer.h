@@ -4,8 +4,10 @@
 // universal as each operation says.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Object.h"
 #include "engine/platform/Http.h"
@@ -91,6 +93,10 @@ public:
     const std::string& serverURL() const { return m_ServerURL; }
     bool IsRequesting() const { return *m_InFlight; }
     int requestsMade() const { return m_Requests; }
+
+    // The time server's answer: unix seconds as decimal text (blanks and a '+' allowed) within
+    // the years 1..9999; nothing for anything else.
+    static std::optional<long long> ParseAnswer(std::string_view body);
 
 private:
     void RaiseCallbacks(const Callback& callback, bool result);
