@@ -1,11 +1,17 @@
 # Runs the game to a screenshot and checks the picture.
 #   -DTARN=... -DCHECK=... -DOUT=file.png -DSIZE=WxH -DXVFB=ON|OFF -DARGS="--headless;..."
 # (The caller skips with exit code 77 when xvfb-run is missing.)
+cmake_policy(SET CMP0057 NEW)
 if(XVFB)
   find_program(XVFB_RUN xvfb-run REQUIRED)
   set(prefix ${XVFB_RUN} -a -s "-screen 0 1280x1024x24")
 endif()
 file(REMOVE ${OUT})
+# A data folder of its own: the default one may be held by a game another checkout is running.
+if(NOT "--data-dir" IN_LIST ARGS)
+  file(REMOVE_RECURSE ${OUT}.data)
+  list(APPEND ARGS --data-dir ${OUT}.data)
+endif()
 execute_process(COMMAND ${prefix} ${TARN} ${ARGS} --size ${SIZE} --seconds 1 --screenshot ${OUT}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 if(NOT rc EQUAL 0)
