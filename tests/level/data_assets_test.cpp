@@ -72,9 +72,11 @@ TEST(ConfigAssets, ShippedGameConfigCoversEveryLevelVerAndShippedLevel) {
         for (auto& e : l->dataLevels) {
             ASSERT_TRUE(e.name);
             EXPECT_TRUE(sources.count(*e.name)) << *e.name << " has no source";
-            listed.insert(*e.name);
+            EXPECT_TRUE(listed.insert(*e.name).second) << *e.name << " is listed twice in levelVer " << ver;
         }
-        EXPECT_EQ(listed, sources) << "levelVer " << ver;
+        // The default list and the one every player ends on (levelVer 5) hold every level; the
+        // lists A/B tests compare with them may leave some out.
+        if (ver <= 2 || ver == 5) EXPECT_EQ(listed, sources) << "levelVer " << ver;
     }
 }
 

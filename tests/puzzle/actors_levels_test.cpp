@@ -1,18 +1,20 @@
 // Every shipped level played through its stated solution with real taps, running humans and
 // arrival sensors: each move must give input back or end the level within bounded game time, and
-// the last move must win.
+// the last move must win. Each level starts on a fresh game: how crowds settle depends on where
+// the fixed step stands when a level spawns, so levels played one after another would make one
+// level's result depend on every level before it.
 #include "PuzzleFixture.h"
 #include "puzzle/CheckHumanAttacked.h"
 
 namespace {
 
-class ActorsLevels : public PuzzleFixture {};
+class ActorsLevels : public PuzzleFixture, public ::testing::WithParamInterface<std::filesystem::path> {};
 
-TEST_F(ActorsLevels, EveryShippedSolutionPlaysToAWinWithoutGettingStuck) {
-    const auto sources = puzzletest::ShippedLevelSources();
-    ASSERT_FALSE(sources.empty());
+TEST(ActorsLevelsShipped, ThereAreLevels) { EXPECT_FALSE(puzzletest::ShippedLevelSources().empty()); }
+
+TEST_P(ActorsLevels, SolutionPlaysToAWinWithoutGettingStuck) {
     puzzletest::LogCapture log;
-    for (const auto& path : sources) {
+    for (const auto& path : {GetParam()}) {
         SCOPED_TRACE(path.filename().string());
         const std::string text = puzzletest::ReadText(path);
         Tarn::LevelSource::Level parsed;
@@ -60,5 +62,8 @@ TEST_F(ActorsLevels, EveryShippedSolutionPlaysToAWinWithoutGettingStuck) {
         EXPECT_EQ(log.Count("Arrival without trigger"), fallbacksBefore);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ActorsLevels, ::testing::ValuesIn(puzzletest::ShippedLevelSources()),
+                         [](const ::testing::TestParamInfo<std::filesystem::path>& i) { return i.param.stem().string(); });
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(RulesLevels, EveryShippedLevelIsWonByItsSolution) {
 }
 
 TEST_F(RulesLevels, RandomTapsUndosAndBoostersNeverStickOrLoseHumans) {
-    const char* levels[] = {"L03_JoinForces", "L06_KeepRedsApart", "L08_GreyShrinksRed", "L11_TwoLocks",
+    const char* levels[] = {"L03_JoinForces", "L06_KeepRedsApart", "L12_LetGreyWork", "L11_TwoLocks",
                             "L16_KeyAndGrey", "L20_Grand"};
     const char* seedEnv = std::getenv("TARN_SOAK_SEED");
     std::mt19937 rng(seedEnv ? static_cast<unsigned>(std::atoi(seedEnv)) : 20261223u);

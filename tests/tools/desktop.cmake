@@ -150,20 +150,20 @@ if(TARGET tarn AND TARGET desktop_png_check)
     tarn.script.consentDeclined PROPERTIES TIMEOUT 300)
 
   # The A/B start as a player gets it, on a fresh data folder: the shipped configuration (no test)
-  # plays the fourth level of the levelVer 5 list with the vibration button; a configuration whose
-  # last test can only draw variant 3 of ab_level_20210128 plays the fourth level of levelVer 6.
+  # plays the sixth level of the levelVer 5 list with the vibration button; a configuration whose
+  # last test can only draw variant 3 of ab_level_20210128 plays the sixth level of levelVer 6.
   add_test(NAME tarn.script.abDefaults
     COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
       -DSCRIPT=${script_dir}/ab_default.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_ab_default
       -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DEXPECT=press btnVibration;ab_default.txt: done"
-      "-DPICTURES=01-level4.png" -P ${run_script})
+      "-DPICTURES=01-level6.png" -P ${run_script})
   add_test(NAME tarn.script.abVariant
     COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
       -DSCRIPT=${script_dir}/ab_variant.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_ab_variant
       -DSIZE=540x960 -DRC=0 -DDEVICE=ON -DASSETS=${CMAKE_BINARY_DIR}/assets
       -DSERVICES_CONFIG=${CMAKE_CURRENT_SOURCE_DIR}/desktop/ab/ServicesConfig.json
       "-DEXPECT=AB ratio = 0: ab_level_20210128,ab_level_20210128_v2;ab_variant.txt: done"
-      "-DPICTURES=01-level4.png" -P ${run_script})
+      "-DPICTURES=01-level6.png" -P ${run_script})
   set_tests_properties(tarn.script.abDefaults tarn.script.abVariant PROPERTIES TIMEOUT 300)
 
   # Full-screen ad pacing as shipped: of three quick level ends only the first shows an ad; after
