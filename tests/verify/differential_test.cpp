@@ -1,8 +1,8 @@
 // The level checker and the game play the same rules: on every shipped level, plain and on a
 // mirrored pass, seeded random move lists (taps on locked bars, the same bar again, undos) end
 // with the same outcome and crowds in both; small levels also get every list of four moves.
-// Each commit plays a fixed seeded sample of those lists on every pass (the stated solution
-// among them); the whole set runs as the long suite "Exhaustive".
+// Each commit plays a fixed seeded sample of those lists on every pass (the stated solution is
+// replayed by the level tests already); the whole set runs as the long suite "Exhaustive".
 #include <algorithm>
 #include <random>
 #include <set>
@@ -22,7 +22,7 @@ using Tarn::LevelSource::PlayResult;
 constexpr int kRandomLists = 200;
 constexpr int kLongestList = 8;
 constexpr size_t kSmallLevelBars = 3;  // every list of four moves: at most 81 plays
-constexpr size_t kSampledLists = 4;    // besides the stated solution, per pass on each commit
+constexpr size_t kSampledLists = 1;    // per pass on each commit
 
 std::string ListText(const std::vector<int>& moves) {
     std::string s;
@@ -92,13 +92,12 @@ std::vector<std::vector<int>> MoveLists(const Tarn::LevelSource::Level& level, u
     return {lists.begin(), lists.end()};
 }
 
-// The solution and a seeded choice of kSampledLists others from the whole set.
+// A seeded choice of kSampledLists lists other than the solution.
 std::vector<std::vector<int>> Sample(std::vector<std::vector<int>> all, const std::vector<int>& solution, unsigned seed) {
     std::erase(all, solution);
     std::mt19937 rng(seed ^ 0x5eedu);
     std::shuffle(all.begin(), all.end(), rng);
     if (all.size() > kSampledLists) all.resize(kSampledLists);
-    all.insert(all.begin(), solution);
     return all;
 }
 
@@ -159,11 +158,13 @@ INSTANTIATE_TEST_SUITE_P(Shipped, CheckerAgreesWithGame, ::testing::ValuesIn(Pas
 INSTANTIATE_TEST_SUITE_P(Exhaustive, CheckerAgreesWithGame, ::testing::ValuesIn(Passes(true)), PassName);
 
 // The analyzer's own findings played in the game: a few shortest wins win, the greedy player's
-// taps end as the analyzer says, and every first tap it calls a loss loses.
-class AnalyzerAgreesWithGame : public ::testing::TestWithParam<std::string> {};
+// taps end as the analyzer says, and every first tap it calls a loss loses. Each commit plays the
+// first shortest win, the greedy taps and one losing first tap; the long suite plays them all.
+class AnalyzerAgreesWithGame : public ::testing::TestWithParam<Pass> {};
 
 TEST_P(AnalyzerAgreesWithGame, OnItsWinsAndLosses) {
-    const std::string name = GetParam();
+    const std::string name = GetParam().level;
+    const bool every = GetParam().exhaustive;
     Tarn::LevelSource::Level source;
     ASSERT_NO_THROW(source = Tarn::LevelSource::LoadLevel(LevelSourcePath(name).string(), false));
     auto data = ConvertedLevel(name);
@@ -177,9 +178,13 @@ TEST_P(AnalyzerAgreesWithGame, OnItsWinsAndLosses) {
         PlayResult::Outcome outcome;
     };
     std::vector<Expect> plays;
-    for (size_t i = 0; i < a.wins.size() && i < 3; ++i) plays.push_back({a.wins[i], PlayResult::Outcome::Win});
-    if (a.wins.size() > 3) plays.push_back({a.wins.back(), PlayResult::Outcome::Win});
-    for (int bar : a.losingFirstMoves) plays.push_back({{bar}, PlayResult::Outcome::Lose});
+    const size_t wins = every ? 3 : 1;
+    for (size_t i = 0; i < a.wins.size() && i < wins; ++i) plays.push_back({a.wins[i], PlayResult::Outcome::Win});
+    if (every && a.wins.size() > wins) plays.push_back({a.wins.back(), PlayResult::Outcome::Win});
+    for (int bar : a.losingFirstMoves) {
+        plays.push_back({{bar}, PlayResult::Outcome::Lose});
+        if (!every) break;
+    }
     plays.push_back({a.greedyMoves, a.greedyWins ? PlayResult::Outcome::Win : Tarn::LevelSource::Play(source, a.greedyMoves).outcome});
     EXPECT_NE(plays.back().outcome, PlayResult::Outcome::Lose) << "the greedy player never taps into a loss";
     for (const Expect& e : plays) {
@@ -196,8 +201,16 @@ TEST_P(AnalyzerAgreesWithGame, OnItsWinsAndLosses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, AnalyzerAgreesWithGame, ::testing::ValuesIn(ShippedLevels()),
-                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+std::vector<Pass> Levels(bool exhaustive) {
+    std::vector<Pass> out;
+    for (const auto& l : ShippedLevels()) out.push_back({l, false, exhaustive});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, AnalyzerAgreesWithGame, ::testing::ValuesIn(Levels(false)),
+                         [](const ::testing::TestParamInfo<Pass>& p) { return p.param.level; });
+INSTANTIATE_TEST_SUITE_P(Exhaustive, AnalyzerAgreesWithGame, ::testing::ValuesIn(Levels(true)),
+                         [](const ::testing::TestParamInfo<Pass>& p) { return p.param.level; });
 
 }  // namespace
 
