@@ -222,11 +222,16 @@ ShortestSearch FindShortestWin(const Level& level, int maxMoves, size_t maxState
 
 std::optional<int> ShortestWin(const Level& level, int maxMoves) { return FindShortestWin(level, maxMoves).shortest; }
 
-SolveStats SolveLevel(const Level& level, int maxMoves) {
+SolveStats SolveLevel(const Level& level, int maxMoves, size_t maxStates) {
     SolveStats stats;
     AnalyzeOptions options;
     options.maxWinLists = 1;
+    options.maxStates = maxStates;
     Analysis a = Analyze(level, options);
+    if (!a.complete) {
+        stats.unsolved = a.why;
+        return stats;
+    }
     if (!a.shortest || *a.shortest > maxMoves) return stats;
     stats.first = a.wins.front();
     stats.wins = static_cast<long>(a.shortestWins);

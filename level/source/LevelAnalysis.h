@@ -17,7 +17,7 @@ namespace Tarn::LevelSource {
 struct AnalyzeOptions {
     int randomTaps = 20;       // taps the random players get (pRandom, pSafe)
     int greedyTaps = 30;       // taps the greedy player gets
-    size_t maxStates = 4000000;  // positions before the analysis gives up (Analysis::complete false)
+    size_t maxStates = kMaxPositions;  // positions before the analysis gives up (Analysis::complete false)
     size_t maxWinLists = 100000;  // shortest winning move lists kept in Analysis::wins
 };
 

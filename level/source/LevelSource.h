@@ -95,11 +95,14 @@ std::optional<int> ShortestWin(const Level& level, int maxMoves);
 // The shortest wins by the same rules (worked out by the level analyzer): the first one (bars in
 // number order), how many move lists of that length win, and how many lose on the way.
 struct SolveStats {
-    std::vector<int> first;  // empty when nothing wins within maxMoves
+    std::vector<int> first;  // empty when nothing wins within maxMoves, or when not solved
     long wins = 0;
     long losses = 0;
+    std::string unsolved;  // why the level was not solved (too many positions); empty when it was
 };
-SolveStats SolveLevel(const Level& level, int maxMoves);
+// Positions the level analyzer visits at most before it gives up (each costs a few hundred bytes).
+inline constexpr size_t kMaxPositions = 4000000;
+SolveStats SolveLevel(const Level& level, int maxMoves, size_t maxStates = kMaxPositions);
 // The level as a graph for the procedural solver: {"listNode", "listEdge", "listPinA", "listPinB"}
 // (a node per room, an edge per pair of rooms a bar's passage joins, a pin per bar whose position A
 // is its starting end) and the signed crowd value per node (green +, red -; grey and keys are not

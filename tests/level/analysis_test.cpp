@@ -158,6 +158,12 @@ TEST(LevelAnalysis, TooManyPositionsSaysSo) {
     EXPECT_FALSE(a.complete);
     EXPECT_EQ(a.why, "more than 3 positions");
     EXPECT_FALSE(AnalysisJson(a, false).contains("shortest"));
+    // The solver says so too, rather than that nothing wins.
+    const SolveStats s = SolveLevel(Source(kRow, "bar 1: slide north 1\nbar 2: slide north 1\n"
+                                                 "crowd G: green 3\ncrowd B: red 2\ncrowd C: red 4\n"),
+                                    10, 3);
+    EXPECT_TRUE(s.first.empty());
+    EXPECT_EQ(s.unsolved, "more than 3 positions");
 }
 
 // The graph's counts against plain play of every move list, each list played from the start with

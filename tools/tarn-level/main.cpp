@@ -341,6 +341,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         SolveStats st = SolveLevel(l, max);
+        if (!st.unsolved.empty()) {
+            std::cerr << src << ": not solved: " << st.unsolved << "\n";
+            return 2;
+        }
         if (st.first.empty()) {
             std::cout << src << ": no win within " << max << " moves\n";
             return 0;
