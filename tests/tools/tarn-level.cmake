@@ -61,9 +61,27 @@ tarn_level_test(analyze_json 0 ARGS analyze --json --wins ${_tl_fix}/good_key.ta
 tarn_level_test(analyze_table 2 ARGS analyze ${_tl_fix}/bad_glyph.tarn ${_tl_fix}/good_key.tarn
   OUT "good_key.tarn \\(good_key\\): 5 positions, 7 taps.*shortest win +2 moves, 1 winning lists.*greedy player +wins: 1 2"
   ERR "bad_glyph.tarn:10:5:")
-# Every shipped level analyzes completely (a level past the position limit exits 2).
+# Every shipped level analyzes completely (a level past the position limit exits 2): all of them
+# in the long suite, an even spread of at most 40 in the quick one, however many levels ship.
 file(GLOB _tl_shipped CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/levels/*.tarn)
-tarn_level_test(analyze_shipped 0 ARGS analyze --json ${_tl_shipped} OUT "^(\\{\"level\":[^\n]*\"complete\":true,[^\n]*\n)+$")
+list(LENGTH _tl_shipped _tl_count)
+math(EXPR _tl_step "(${_tl_count} + 39) / 40")
+if(_tl_step EQUAL 0)
+  set(_tl_step 1)
+endif()
+set(_tl_spread)
+set(_tl_i 0)
+foreach(f ${_tl_shipped})
+  math(EXPR _tl_keep "${_tl_i} % ${_tl_step}")
+  if(_tl_keep EQUAL 0)
+    list(APPEND _tl_spread ${f})
+  endif()
+  math(EXPR _tl_i "${_tl_i} + 1")
+endforeach()
+set(_tl_complete "^(\\{\"level\":[^\n]*\"complete\":true,[^\n]*\n)+$")
+tarn_level_test(analyze_shipped 0 ARGS analyze --json ${_tl_spread} OUT "${_tl_complete}")
+tarn_level_test(analyze_shipped_all 0 ARGS analyze --json ${_tl_shipped} OUT "${_tl_complete}")
+set_tests_properties(tarn_level.analyze_shipped_all PROPERTIES LABELS long TIMEOUT 600)
 # The difficulty curve of each list the game can select: fixture levels whose pSafe20 rank
 # 1.0, 0.99998, 0.999998, 0.999 and 0 (hardest); the first two listLevelVer elements are never read
 # (their level does not exist), ties share their mean rank, a missing list is named.
