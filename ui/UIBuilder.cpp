@@ -317,6 +317,8 @@ UIGroup* BuildUIGroup(Scene& scene, Entity* parent) {
     group->textSaveNotice = b.MakeText("txtSaveNotice", root, kSaveNotice, 34, {1, 0.82f, 0.45f, 1}, kTop,
                                        {0, -80}, {1000, 50}, true);
     group->textSaveNotice->entity()->SetActive(false);
+    group->textNoVideo = b.MakeText("txtNoVideo", root, kNoVideoNotice, 40, kWhite, kCentre, {0, -470}, {1000, 60}, true);
+    group->textNoVideo->entity()->SetActive(false);
 
     auto makeNumber = [&](const char* name) {
         Text* label = b.MakeText(name, root, "", 96, kWhite, kCentre, {0, 0}, {220, 130}, true);

@@ -31,10 +31,17 @@ void SetShown(engine::Button* button, bool isShown) {
     if (button) button->entity()->SetActive(isShown);
 }
 
-// A rewarded ad for the reward; nothing happens when it is skipped or fails.
+// A rewarded ad for the reward; nothing happens when it is skipped. When no rewarded ad was
+// ready and none stood in, the player is told so instead of the press doing nothing.
 void RequestReward(std::function<void()> reward) {
-    if (ServicesController* services = Controllers::Get<ServicesController>())
-        services->ShowRewardAds(std::move(reward), nullptr, true);
+    ServicesController* services = Controllers::Get<ServicesController>();
+    if (!services) return;
+    std::function<void()> failed;
+    if (!services->IsRewardLoaded())
+        failed = [] {
+            if (auto* ui = Controllers::Get<UIController>()) ui->ShowNoVideo();
+        };
+    services->ShowRewardAds(std::move(reward), std::move(failed), true);
 }
 }  // namespace
 
@@ -42,8 +49,18 @@ void UIController::LocateController() { Controllers::Add<UIController>(this); }
 
 void UIController::BehaviourStart() { SetEventUI(UI()); }
 
-void UIController::BehaviourUpdate(float) {
+void UIController::ShowNoVideo() {
     UIGroup* ui = UI();
+    if (!ui || !ui->textNoVideo) return;
+    m_NoVideoSeconds = 2.5f;
+    ui->textNoVideo->entity()->SetActive(true);
+    engine::Log::Warning(std::string("Shown to the player: ") + kNoVideoNotice);
+}
+
+void UIController::BehaviourUpdate(float deltaTime) {
+    UIGroup* ui = UI();
+    if (ui && ui->textNoVideo && m_NoVideoSeconds > 0 && (m_NoVideoSeconds -= deltaTime) <= 0)
+        ui->textNoVideo->entity()->SetActive(false);
     if (!ui || !ui->textSaveNotice) return;
     const bool refused = engine::Prefs::SaveRefused();
     engine::Entity* notice = ui->textSaveNotice->entity();

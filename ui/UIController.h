@@ -31,6 +31,8 @@ public:
     void BehaviourStart() override;
     // The save notice follows the store: shown while it refuses writes.
     void BehaviourUpdate(float deltaTime) override;
+    // Shows the no-video message for a few seconds (a rewarded button found no ad ready).
+    void ShowNoVideo();
     void OnEventRaise(const std::string& gameEvent, const EventParam& param) override;
 
     // Binds all buttons of the group; guards are read when a button is pressed, and a reward
@@ -47,6 +49,7 @@ public:
     static constexpr int UNDO_REWARD_COUNT = 2;  // undos granted by one rewarded ad
 
 private:
+    float m_NoVideoSeconds = 0;
     void OnVibrationClick();
     void UpdateVibrationImage();
     // The sound setting: saved with the player record, honoured at once.

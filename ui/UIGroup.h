@@ -23,6 +23,8 @@ namespace Tarn {
 
 // What the player reads while progress cannot be saved.
 inline constexpr const char* kSaveNotice = "Progress can't be saved \u2014 storage is full";
+// A rewarded button pressed while no rewarded ad is ready: the press is not silently lost.
+inline constexpr const char* kNoVideoNotice = "No video right now \u2014 try again in a moment";
 
 class ScreenUI;
 class ScreenInGame;
@@ -41,6 +43,7 @@ public:
     engine::Text* textHello = nullptr;
     // Shown while the store refuses to save the player's progress.
     engine::Text* textSaveNotice = nullptr;
+    engine::Text* textNoVideo = nullptr;
     ScreenInGame* screenInGame = nullptr;
     ScreenLevelWin* screenLevelWin = nullptr;
     ScreenLevelLose* screenLevelLose = nullptr;

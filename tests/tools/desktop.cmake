@@ -175,6 +175,15 @@ if(TARGET tarn AND TARGET desktop_png_check)
       "-DEXPECT=line 7: press btnNext;Reward Revenue Event:inter-main;line 19: wait 31;line 24: press btnNext;Reward Revenue Event:inter-main;ad_pacing.txt: done"
       "-DCOUNT=Reward Revenue Event:inter-main=2" -P ${run_script})
   set_tests_properties(tarn.script.adPacing PROPERTIES TIMEOUT 300)
+
+  # No ad fills: a rewarded button tells the player there is no video instead of doing nothing.
+  add_test(NAME tarn.script.noVideo
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${script_dir}/no_video.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_no_video
+      -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--ads-script;${ads_dir}/no_fill.json"
+      "-DEXPECT=press btnNextLevel;Shown to the player: No video right now;no_video.txt: done"
+      "-DPICTURES=01-no-video.png" -P ${run_script})
+  set_tests_properties(tarn.script.noVideo PROPERTIES TIMEOUT 300)
 endif()
 
 # A new player's first launch, as shipped: fresh home and data folder, the default ad network, no
