@@ -15,7 +15,7 @@ class Game;
 class PlayerSecret;
 class GamePlayGroup;
 class UIGroup;
-class GameConfig;
+struct GameConfig;
 
 // Marker of the plain records (Game, PlayerSecret).
 class IData {

@@ -1,5 +1,5 @@
 #pragma once
-// HTTP client on libcurl. Every request runs on its own worker thread; its answer comes back as a
+// HTTP client on libcurl (HttpWeb.cpp: the browser's fetch). Every request runs on its own worker thread; its answer comes back as a
 // callback queued on a main-thread dispatcher (the runtime drains it once per frame), so callers
 // never block and never see another thread.
 #include <atomic>
@@ -83,6 +83,8 @@ private:
     std::shared_ptr<std::atomic<bool>> m_Abort;
     mutable std::mutex m_Mutex;
     std::list<Worker> m_Workers;
+    // Requests on the way in the browser form (no workers there).
+    std::shared_ptr<std::atomic<int>> m_InFlight = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace engine
