@@ -32,7 +32,7 @@
 #include "modules/Notification.h"
 #include "modules/SheetImport.h"
 #include "modules/SheetToCSV.h"
-#include "tools/common/Cli.h"
+#include "engine/cli/Cli.h"
 
 namespace {
 

@@ -1,21 +1,21 @@
 #pragma once
 // Short ways to the shared objects: the services facade, the run and player records, the groups and
-// the configuration. Types from higher layers (services, level, ui) are only declared here; each
-// accessor is a template whose type parameter defaults to the looked-up type, so its body is
-// compiled where it is called (with the type complete there) and the framework library does not
-// depend on those layers.
+// the configuration. The services facade, the two groups and the configuration belong to the layers
+// above; here they are only declared, and the accessors find them in the registries those layers
+// fill (Controllers, Pool) by the declared name alone. This is the one place a lower layer names
+// upper types (README.md, "Layers").
 #include "framework/BaseBehaviour.h"
 #include "framework/Controllers.h"
 #include "framework/Pool.h"
 
 namespace Tarn {
 
-class ServicesController;
+class ServicesController;  // services/
 class Game;
 class PlayerSecret;
-class GamePlayGroup;
-class UIGroup;
-struct GameConfig;
+class GamePlayGroup;       // puzzle/
+class UIGroup;             // ui/
+struct GameConfig;         // level/
 
 // Marker of the plain records (Game, PlayerSecret).
 class IData {
@@ -25,58 +25,25 @@ public:
 
 class _BaseBehaviour : public ::BaseBehaviour {
 public:
-    template <class S = Tarn::ServicesController>
-    static S* Services() {
-        return Controllers::Get<S>();
-    }
-    template <class G = Tarn::Game>
-    static G* Game() {
-        return Pool::Get<G>();
-    }
-    template <class G = Tarn::GamePlayGroup>
-    static G* GamePlay() {
-        return Pool::Get<G>();
-    }
-    template <class P = Tarn::PlayerSecret>
-    static P* PlayerData() {
-        return Pool::Get<P>();
-    }
-    template <class U = Tarn::UIGroup>
-    static U* UI() {
-        return Pool::Get<U>();
-    }
-    template <class C = Tarn::GameConfig>
-    static C* Config() {
-        return Pool::Get<C>();
-    }
+    // The facade registered in Controllers; null before it registers.
+    static ServicesController* Services();
+    // The run and player records, made on their first request.
+    static Tarn::Game* Game();
+    static PlayerSecret* PlayerData();
+    // The groups and the configuration the scene registered in Pool; null until then.
+    static GamePlayGroup* GamePlay();
+    static UIGroup* UI();
+    static GameConfig* Config();
 };
 
 // The same accessors for any IData, written IDataExt::Game(record).
 struct IDataExt {
-    template <class S = Tarn::ServicesController>
-    static S* Services(const IData&) {
-        return _BaseBehaviour::Services<S>();
-    }
-    template <class G = Tarn::Game>
-    static G* Game(const IData&) {
-        return _BaseBehaviour::Game<G>();
-    }
-    template <class G = Tarn::GamePlayGroup>
-    static G* GamePlay(const IData&) {
-        return _BaseBehaviour::GamePlay<G>();
-    }
-    template <class P = Tarn::PlayerSecret>
-    static P* PlayerData(const IData&) {
-        return _BaseBehaviour::PlayerData<P>();
-    }
-    template <class U = Tarn::UIGroup>
-    static U* UI(const IData&) {
-        return _BaseBehaviour::UI<U>();
-    }
-    template <class C = Tarn::GameConfig>
-    static C* Config(const IData&) {
-        return _BaseBehaviour::Config<C>();
-    }
+    static ServicesController* Services(const IData&) { return _BaseBehaviour::Services(); }
+    static Tarn::Game* Game(const IData&) { return _BaseBehaviour::Game(); }
+    static GamePlayGroup* GamePlay(const IData&) { return _BaseBehaviour::GamePlay(); }
+    static PlayerSecret* PlayerData(const IData&) { return _BaseBehaviour::PlayerData(); }
+    static UIGroup* UI(const IData&) { return _BaseBehaviour::UI(); }
+    static GameConfig* Config(const IData&) { return _BaseBehaviour::Config(); }
 };
 
 // Template record; no code uses it.

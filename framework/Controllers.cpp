@@ -11,4 +11,18 @@ std::unordered_map<std::type_index, AnyRef>& Controllers::Dict() {
     return d;
 }
 
+std::unordered_map<std::type_index, std::type_index>& Controllers::ByStored() {
+    static std::unordered_map<std::type_index, std::type_index> d;
+    return d;
+}
+
+const AnyRef* Controllers::FindStored(std::type_index pointerType) {
+    auto& by = ByStored();
+    auto it = by.find(pointerType);
+    if (it == by.end()) return nullptr;
+    auto& d = Dict();
+    auto e = d.find(it->second);
+    return e == d.end() ? nullptr : &e->second;
+}
+
 }  // namespace Tarn

@@ -16,6 +16,7 @@ public:
     static void Add(T* controller) {
         if (!controller) LogNull();
         Dict()[typeid(T)] = AnyRef::Borrow<T>(controller);
+        ByStored().insert_or_assign(typeid(T*), typeid(T));
     }
     // The entry under T when there is one and it is a T; otherwise null.
     template <class T>
@@ -23,6 +24,13 @@ public:
         auto& d = Dict();
         auto it = d.find(typeid(T));
         return it == d.end() ? nullptr : it->second.template As<T>();
+    }
+    // The controller under T, for callers that only declare T (the framework reaching the services
+    // facade): found by typeid(T*), which needs no complete T.
+    template <class T>
+    static T* Lookup() {
+        const AnyRef* e = FindStored(typeid(T*));
+        return e ? e->template AsStored<T>() : nullptr;
     }
     // The first registered controller that is an I (for interfaces a controller of a higher layer
     // implements, so lower layers reach it without naming its type). Null when none is.
@@ -38,11 +46,16 @@ public:
         return Dict().count(typeid(T)) != 0;
     }
     // Forgets every entry. The game never calls it; tests start from an empty registry with it.
-    static void Clear() { Dict().clear(); }
+    static void Clear() {
+        Dict().clear();
+        ByStored().clear();
+    }
 
 private:
     static void LogNull();
     static std::unordered_map<std::type_index, AnyRef>& Dict();
+    static std::unordered_map<std::type_index, std::type_index>& ByStored();  // typeid(T*) -> typeid(T)
+    static const AnyRef* FindStored(std::type_index pointerType);
 };
 
 }  // namespace Tarn

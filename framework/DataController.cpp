@@ -30,9 +30,7 @@ void DataController::BehaviourAwake() {
 
 void DataController::BehaviourStart() {
     EventController::RaiseEvent(EventList::NONE, EventParam());
-    if (m_EmptyConfigOf)
-        if (const _EmptyConfig* empty = m_EmptyConfigOf())
-            engine::Log::Info("emptyConfig : " + std::to_string(empty->configData));
+    if (m_EmptyConfig) engine::Log::Info("emptyConfig : " + std::to_string(m_EmptyConfig->configData));
 }
 
 void DataController::BehaviourUpdate(float) {

@@ -1,10 +1,8 @@
 #pragma once
 // Loads the player record from the secure store at creation and writes it back at pause and quit,
 // and whenever the game calls SavePlayerData (level ends, counter and setting changes).
-#include <functional>
 #include <memory>
 #include <string>
-#include <type_traits>
 
 #include "framework/BaseBehaviourAccessors.h"
 #include "framework/Events.h"
@@ -36,21 +34,14 @@ class DataController : public _BaseBehaviour,
 public:
     static constexpr const char* PLAYER_DATA_KEY = "PlayerData";
 
-    // Scene setting: the game configuration asset. GameConfig belongs to the level layer; this
-    // template is compiled where the scene is built, with the type complete there. Its
-    // emptyConfig (pointer or value) is read for the start-up log line.
-    template <class C = Tarn::GameConfig>
-    void SetGameConfig(C* config) {
-        if constexpr (std::is_same_v<C, Tarn::GameConfig>) m_GameConfig = config;
-        m_GameConfigEntry = config ? AnyRef::Borrow<C>(config) : AnyRef();
-        m_EmptyConfigOf = [config]() -> const _EmptyConfig* {
-            if (!config) return nullptr;
-            if constexpr (std::is_pointer_v<std::decay_t<decltype(config->emptyConfig)>>) return config->emptyConfig;
-            else if constexpr (requires { config->emptyConfig.get(); }) return config->emptyConfig.get();
-            else return &config->emptyConfig;
-        };
+    // Scene setting: the game configuration asset (pooled at awake) and its template value, read
+    // for the start-up log line. The configuration belongs to the level layer, so the scene hands
+    // it over already wrapped: SetGameConfig(AnyRef::Borrow(config), &config->emptyConfig).
+    void SetGameConfig(AnyRef config, const _EmptyConfig* emptyConfig) {
+        m_GameConfigEntry = std::move(config);
+        m_EmptyConfig = emptyConfig;
     }
-    GameConfig* gameConfig() const { return m_GameConfig; }
+    GameConfig* gameConfig() const { return m_GameConfigEntry.AsStored<GameConfig>(); }
 
     void LocateController() override;
     bool IsActive() override { return IsOwnActive(); }
@@ -77,9 +68,8 @@ public:
     static void ApplySoundSetting();
 
 private:
-    GameConfig* m_GameConfig = nullptr;
     AnyRef m_GameConfigEntry;
-    std::function<const _EmptyConfig*()> m_EmptyConfigOf;
+    const _EmptyConfig* m_EmptyConfig = nullptr;
     Tarn::Game* m_GameData = nullptr;
     double m_SaveRetryWait = 0, m_NextSaveTry = 0;
     std::shared_ptr<PlayerSecret> m_PlayerSecret;

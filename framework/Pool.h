@@ -28,6 +28,7 @@ public:
     static AnyRef Borrow(T* p) {
         AnyRef r;
         r.m_Type = &typeid(T);
+        r.m_Stored = &typeid(T*);
         r.m_Ptr = const_cast<void*>(static_cast<const void*>(p));
         if constexpr (std::is_base_of_v<engine::Object, T>) {
             r.m_IsObject = true;
@@ -59,9 +60,18 @@ public:
         return nullptr;
     }
 
+    // The entry when it was stored as exactly a T. T may be only declared where this is used: the
+    // check names T* alone, and the pointer is the one stored, so no member of T is reached.
+    template <class T>
+    T* AsStored() const {
+        return m_Stored && *m_Stored == typeid(T*) ? static_cast<T*>(get()) : nullptr;
+    }
+
     // True when something (possibly null) was stored; a default AnyRef is "no entry".
     bool hasType() const { return m_Type != nullptr; }
     const std::type_info* type() const { return m_Type; }
+    // The pointer type it was stored as (typeid(T*)), null for a default AnyRef.
+    const std::type_info* storedPointer() const { return m_Stored; }
     // The stored pointer, null once a tracked scene object is gone.
     void* get() const {
         if (!m_Ptr) return nullptr;
@@ -74,6 +84,7 @@ private:
     std::shared_ptr<void> m_Owner;
     void* m_Ptr = nullptr;
     const std::type_info* m_Type = nullptr;
+    const std::type_info* m_Stored = nullptr;
     engine::Object* m_Object = nullptr;
     std::shared_ptr<engine::Object*> m_Cell;
     bool m_IsObject = false;
@@ -152,6 +163,14 @@ public:
         Factories()[typeid(T)] = std::move(factory);
     }
 
+    // The entry under T when it was stored as a T, for callers that only declare T (the framework
+    // reaching the records and groups of the layers above it). Unlike Get, nothing is ever made.
+    template <class T>
+    static T* Lookup() {
+        const AnyRef* e = FindStored(typeid(T*));
+        return e ? e->template AsStored<T>() : nullptr;
+    }
+
     static void ClearAll();
     static void ClearAllSingle();
     static void ClearAllCreate();
@@ -160,6 +179,7 @@ private:
     static void LogNull();
     static void Put(std::type_index type, AnyRef obj);
     static const AnyRef* Find(std::type_index type);
+    static const AnyRef* FindStored(std::type_index pointerType);
     static const Factory* FindFactory(std::type_index type);
     static std::unordered_map<std::type_index, Factory>& Factories();
 };

@@ -125,7 +125,7 @@ using namespace engine;
 void BuildDataAndServices(Runtime& rt, Entity* root, const GameSceneOptions& options, GameScene& out) {
     Scene& scene = rt.scene();
     out.data = scene.CreateObject("DataController", root)->Add<DataController>();
-    out.data->SetGameConfig(out.config.get());
+    out.data->SetGameConfig(AnyRef::Borrow(out.config.get()), &out.config->emptyConfig);
     out.services = scene.CreateObject("ServicesController", root)->Add<ServicesController>();
     if (options.ads) {
         out.adNetwork = std::make_shared<SimulatedAdNetwork>(*options.ads, [&rt] { return rt.realSeconds(); });

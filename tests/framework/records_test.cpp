@@ -122,7 +122,7 @@ struct DataScene : Fixture {
         auto* ec = MakeDispatcher();
         services = scene().CreateObject("Services", ec->entity())->Add<ServicesController>();
         data = scene().CreateObject("Data", ec->entity())->Add<DataController>();
-        if (config) data->SetGameConfig(config);
+        if (config) data->SetGameConfig(Tarn::AnyRef::Borrow(config), config->emptyConfig);
         Activate(ec);
         Frame();
     }

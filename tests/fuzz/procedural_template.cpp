@@ -1,9 +1,9 @@
 // Generator templates: read, then solved and listed with a small budget.
 #include <algorithm>
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "FuzzSupport.h"
-#include "engine/platform/Json.h"
 #include "procedural/ProceduralLevel.h"
 #include "procedural/ProceduralTemplate.h"
 

@@ -4,7 +4,7 @@ set(desktop_dir ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
 file(GLOB desktop_test_srcs CONFIGURE_DEPENDS ${desktop_dir}/*.cpp)
 if(TARGET tarn_desktop AND desktop_test_srcs)
   add_executable(desktop_tests ${desktop_test_srcs})
-  target_link_libraries(desktop_tests PRIVATE tarn_desktop tarn_app GTest::gtest GTest::gtest_main tarn_warnings)
+  target_link_libraries(desktop_tests PRIVATE tarn_desktop tarn_app tarn_test_platform GTest::gtest GTest::gtest_main tarn_warnings)
   if(TARN_SANITIZE)
     # The picture tests draw through Mesa (EGL), which leaks a little on exit.
     gtest_discover_tests(desktop_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "DevServer.h"
-#include "tools/common/Cli.h"
+#include "engine/cli/Cli.h"
 
 namespace {
 volatile std::sig_atomic_t g_Stop = 0;

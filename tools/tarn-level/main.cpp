@@ -25,7 +25,7 @@
 
 #include "engine/platform/FileWrite.h"
 #include "engine/platform/Image.h"
-#include "tools/common/Cli.h"
+#include "engine/cli/Cli.h"
 #include "level/AssetLoader.h"
 #include "level/generate/LevelGenerator.h"
 #include "level/render/LevelRender.h"

@@ -22,7 +22,7 @@
 #include "engine/core/Log.h"
 #include "procedural/ProceduralLevel.h"
 #include "procedural/ProceduralTemplate.h"
-#include "tools/common/Cli.h"
+#include "engine/cli/Cli.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/game/LevelSim.h"
 #include "engine/core/Log.h"
 #include "framework/Game.h"
-#include "tools/common/Cli.h"
+#include "engine/cli/Cli.h"
 
 namespace {
 

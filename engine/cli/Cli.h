@@ -20,7 +20,7 @@
 #include <vector>
 
 #ifndef TARN_VERSION
-#error "TARN_VERSION comes with the tarn_cli target"
+#error "TARN_VERSION comes with the tarn_engine_cli target"
 #endif
 
 namespace Tarn::Cli {
