@@ -140,6 +140,268 @@ float DistXZ(Vector3 a, Vector3 b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
+// The floor as the builder rasterises it: flat triangles, every one facing up, each with its
+// walkable mark and its x/z bounds (to find a tile's triangles), and the bounds of them all.
+struct FloorSoup {
+    std::vector<float> tris;  // 9 floats a triangle
+    std::vector<unsigned char> areas;
+    std::vector<float> bounds;  // minx, minz, maxx, maxz a triangle
+    float bmin[3]{}, bmax[3]{};
+    int count() const { return int(tris.size() / 9); }
+};
+
+// The floor triangles and boxes of the geometry. False on an index out of range.
+bool CollectFloor(const NavGeometry& g, std::vector<float>& tris) {
+    auto addTri = [&](Vector3 a, Vector3 b, Vector3 c) {
+        Vector3 n = Vector3::Cross(b - a, c - a);
+        if (n.y < 0) std::swap(b, c);
+        for (Vector3 v : {a, b, c}) { tris.push_back(v.x); tris.push_back(v.y); tris.push_back(v.z); }
+    };
+    for (size_t i = 0; i + 2 < g.floorIndices.size(); i += 3) {
+        int ia = g.floorIndices[i], ib = g.floorIndices[i + 1], ic = g.floorIndices[i + 2];
+        int nv = int(g.floorVertices.size());
+        if (ia < 0 || ib < 0 || ic < 0 || ia >= nv || ib >= nv || ic >= nv) {
+            Log::Error("NavWorld: floor triangle index out of range");
+            return false;
+        }
+        addTri(g.floorVertices[size_t(ia)], g.floorVertices[size_t(ib)], g.floorVertices[size_t(ic)]);
+    }
+    for (const NavBox& b : g.floorBoxes) {
+        float c[4][2];
+        BoxCorners(b, c);
+        float y = b.center.y + b.halfExtents.y;
+        Vector3 p[4];
+        for (int i = 0; i < 4; ++i) p[i] = {c[i][0], y, c[i][1]};
+        addTri(p[0], p[1], p[2]);
+        addTri(p[0], p[2], p[3]);
+    }
+    return true;
+}
+
+// Bounds (with room for the agent above), walkable marks and per-triangle bounds of floor.tris.
+void ClassifyFloor(FloorSoup& floor, const NavBuildSettings& settings) {
+    const std::vector<float>& tris = floor.tris;
+    const int ntris = floor.count();
+    for (int k = 0; k < 3; ++k) floor.bmin[k] = floor.bmax[k] = tris[size_t(k)];
+    for (size_t i = 0; i < tris.size(); i += 3)
+        for (int k = 0; k < 3; ++k) {
+            floor.bmin[k] = std::min(floor.bmin[k], tris[i + size_t(k)]);
+            floor.bmax[k] = std::max(floor.bmax[k], tris[i + size_t(k)]);
+        }
+    floor.bmin[1] -= 0.5f;
+    floor.bmax[1] += settings.agentHeight + 0.5f;
+    const float slopeCos = std::cos(settings.agentMaxSlope * kDeg2Rad);
+    floor.areas.assign(size_t(ntris), 0);
+    floor.bounds.assign(size_t(ntris) * 4, 0.0f);
+    for (int t = 0; t < ntris; ++t) {
+        const float* v = &tris[size_t(t) * 9];
+        float e0[3], e1[3], n[3];
+        rcVsub(e0, v + 3, v);
+        rcVsub(e1, v + 6, v);
+        rcVcross(n, e0, e1);
+        float len = std::sqrt(rcVdot(n, n));
+        floor.areas[size_t(t)] = (len > 0 && n[1] / len > slopeCos) ? RC_WALKABLE_AREA : RC_NULL_AREA;
+        float* tb = &floor.bounds[size_t(t) * 4];
+        tb[0] = std::min({v[0], v[3], v[6]});
+        tb[1] = std::min({v[2], v[5], v[8]});
+        tb[2] = std::max({v[0], v[3], v[6]});
+        tb[3] = std::max({v[2], v[5], v[8]});
+    }
+}
+
+// The cell and tile grid over the floor, in the builder's voxel units.
+struct TileGrid {
+    float cs = 0, ch = 0;
+    int walkableHeight = 0, walkableClimb = 0, walkableRadius = 0;
+    int ts = 0, border = 0, tilesW = 0, tilesH = 0;
+    float tcs = 0;  // a tile's width in world units
+    int tiles() const { return tilesW * tilesH; }
+};
+
+TileGrid GridFor(const NavBuildSettings& settings, const FloorSoup& floor, float cs, float radius) {
+    TileGrid g;
+    g.cs = cs;
+    g.ch = settings.cellHeight;
+    g.walkableHeight = int(std::ceil(settings.agentHeight / g.ch));
+    g.walkableClimb = int(std::floor(settings.agentMaxClimb / g.ch));
+    g.walkableRadius = int(std::ceil(radius / cs - 1e-3f));
+    g.ts = std::max(8, settings.tileSize);
+    g.border = g.walkableRadius + 3;
+    const int gw = int((floor.bmax[0] - floor.bmin[0]) / cs + 0.5f);
+    const int gh = int((floor.bmax[2] - floor.bmin[2]) / cs + 0.5f);
+    g.tilesW = (gw + g.ts - 1) / g.ts;
+    g.tilesH = (gh + g.ts - 1) / g.ts;
+    g.tcs = float(g.ts) * cs;
+    return g;
+}
+
+// A wall box as the tiles stamp it: unwalkable from a little below its foot to its top.
+struct Wall {
+    float minx, minz, maxx, maxz, hmin, hmax;
+    float verts[12];
+    bool aligned;
+    float bmin[3], bmax[3];
+};
+
+std::vector<Wall> CollectWalls(const NavGeometry& g, const NavBuildSettings& settings) {
+    std::vector<Wall> walls;
+    const float below = std::max(settings.agentMaxClimb, 2 * settings.cellHeight);
+    for (const NavBox& b : g.wallBoxes) {
+        Wall w{};
+        BoxXZBounds(b, w.minx, w.minz, w.maxx, w.maxz);
+        w.hmin = b.center.y - b.halfExtents.y - below;
+        w.hmax = b.center.y + b.halfExtents.y;
+        float c[4][2];
+        BoxCorners(b, c);
+        for (int i = 0; i < 4; ++i) { w.verts[i * 3] = c[i][0]; w.verts[i * 3 + 1] = w.hmin; w.verts[i * 3 + 2] = c[i][1]; }
+        w.aligned = std::fmod(std::fabs(b.yRotation), 90.0f) < 1e-3f;
+        w.bmin[0] = w.minx; w.bmin[1] = w.hmin; w.bmin[2] = w.minz;
+        w.bmax[0] = w.maxx; w.bmax[1] = w.hmax; w.bmax[2] = w.maxz;
+        walls.push_back(w);
+    }
+    return walls;
+}
+
+// Stores each height layer of a tile as a tile-cache layer. False when one cannot be built.
+bool StoreLayers(dtTileCacheCompressor& comp, const rcHeightfieldLayerSet& lset, TileLayerData& out) {
+    for (int l = 0; l < std::min(lset.nlayers, kMaxLayersPerTile); ++l) {
+        const rcHeightfieldLayer* layer = &lset.layers[l];
+        dtTileCacheLayerHeader header{};
+        header.magic = DT_TILECACHE_MAGIC;
+        header.version = DT_TILECACHE_VERSION;
+        header.tx = out.tx;
+        header.ty = out.ty;
+        header.tlayer = l;
+        dtVcopy(header.bmin, layer->bmin);
+        dtVcopy(header.bmax, layer->bmax);
+        header.width = (unsigned char)layer->width;
+        header.height = (unsigned char)layer->height;
+        header.minx = (unsigned char)layer->minx;
+        header.maxx = (unsigned char)layer->maxx;
+        header.miny = (unsigned char)layer->miny;
+        header.maxy = (unsigned char)layer->maxy;
+        header.hmin = (unsigned short)layer->hmin;
+        header.hmax = (unsigned short)layer->hmax;
+        unsigned char* data = nullptr;
+        int dataSize = 0;
+        if (dtStatusFailed(dtBuildTileCacheLayer(&comp, &header, layer->heights, layer->areas, layer->cons, &data,
+                                                 &dataSize)))
+            return false;
+        out.layers.emplace_back(data, dataSize);
+    }
+    return true;
+}
+
+// One tile's reusable buffers, one set a build thread.
+struct TileScratch {
+    rcContext ctx{false};
+    std::vector<float> tris;
+    std::vector<unsigned char> areas;
+};
+
+// Rasterises the floor triangles near tile (out.tx, out.ty), carves the walls and stores the
+// tile's height layers in out. False when the builder fails; a tile with no floor is empty.
+bool BuildTile(const TileGrid& grid, const FloorSoup& floor, const std::vector<Wall>& walls,
+               dtTileCacheCompressor& comp, TileScratch& s, TileLayerData& out) {
+    const float cs = grid.cs;
+    float tbmin[3] = {floor.bmin[0] + float(out.tx) * grid.tcs - float(grid.border) * cs, floor.bmin[1],
+                      floor.bmin[2] + float(out.ty) * grid.tcs - float(grid.border) * cs};
+    float tbmax[3] = {floor.bmin[0] + float(out.tx + 1) * grid.tcs + float(grid.border) * cs, floor.bmax[1],
+                      floor.bmin[2] + float(out.ty + 1) * grid.tcs + float(grid.border) * cs};
+    s.tris.clear();
+    s.areas.clear();
+    for (int t = 0; t < floor.count(); ++t) {
+        const float* tb = &floor.bounds[size_t(t) * 4];
+        if (tb[0] > tbmax[0] || tb[2] < tbmin[0] || tb[1] > tbmax[2] || tb[3] < tbmin[2]) continue;
+        s.tris.insert(s.tris.end(), &floor.tris[size_t(t) * 9], &floor.tris[size_t(t) * 9] + 9);
+        s.areas.push_back(floor.areas[size_t(t)]);
+    }
+    if (s.areas.empty()) return true;
+    const int size = grid.ts + grid.border * 2;
+    const int climb = grid.walkableClimb, height = grid.walkableHeight;
+    rcContext* ctx = &s.ctx;
+    rcHeightfield* hf = rcAllocHeightfield();
+    rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+    rcHeightfieldLayerSet* lset = rcAllocHeightfieldLayerSet();
+    bool ok = hf && chf && lset && rcCreateHeightfield(ctx, *hf, size, size, tbmin, tbmax, cs, grid.ch) &&
+              rcRasterizeTriangles(ctx, s.tris.data(), s.areas.data(), int(s.areas.size()), *hf, climb);
+    if (ok) {
+        rcFilterLowHangingWalkableObstacles(ctx, climb, *hf);
+        rcFilterLedgeSpans(ctx, height, climb, *hf);
+        rcFilterWalkableLowHeightSpans(ctx, height, *hf);
+        ok = rcBuildCompactHeightfield(ctx, height, climb, *hf, *chf);
+    }
+    if (ok) {
+        // Walls first, so the erosion below pulls the walkable edge off them too.
+        for (const Wall& w : walls) {
+            if (w.minx > tbmax[0] || w.maxx < tbmin[0] || w.minz > tbmax[2] || w.maxz < tbmin[2]) continue;
+            if (w.aligned) rcMarkBoxArea(ctx, w.bmin, w.bmax, RC_NULL_AREA, *chf);
+            else rcMarkConvexPolyArea(ctx, w.verts, 4, w.hmin, w.hmax, RC_NULL_AREA, *chf);
+        }
+        ok = rcErodeWalkableArea(ctx, grid.walkableRadius, *chf) &&
+             rcBuildHeightfieldLayers(ctx, *chf, grid.border, height, *lset);
+    }
+    if (ok) ok = StoreLayers(comp, *lset, out);
+    rcFreeHeightfieldLayerSet(lset);
+    rcFreeCompactHeightfield(chf);
+    rcFreeHeightField(hf);
+    return ok;
+}
+
+void FreeTileData(std::vector<TileLayerData>& tiles) {
+    for (auto& res : tiles)
+        for (auto& [data, size] : res.layers) dtFree(data);
+}
+
+// Every tile of the grid into results, built on up to `threads` threads. False (everything
+// freed) when a tile fails.
+bool BuildTiles(const TileGrid& grid, const FloorSoup& floor, const std::vector<Wall>& walls,
+                dtTileCacheCompressor& comp, int threads, std::vector<TileLayerData>& results) {
+    const int ntiles = grid.tiles();
+    results.assign(static_cast<size_t>(ntiles), TileLayerData{});
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    auto worker = [&]() {
+        TileScratch scratch;
+        for (int i = next++; i < ntiles && !failed; i = next++) {
+            TileLayerData& out = results[size_t(i)];
+            out.tx = i % grid.tilesW;
+            out.ty = i / grid.tilesW;
+            if (!BuildTile(grid, floor, walls, comp, scratch, out)) failed = true;
+        }
+    };
+    threads = std::max(1, std::min(threads, ntiles));
+    if (threads == 1) {
+        worker();
+    } else {
+        std::vector<std::thread> pool;
+        for (int i = 0; i < threads; ++i) pool.emplace_back(worker);
+        for (auto& t : pool) t.join();
+    }
+    if (failed) {
+        FreeTileData(results);
+        results.clear();
+        return false;
+    }
+    return true;
+}
+
+// Mesh parameters with room for every tile layer: tile and polygon bits share 22 bits.
+dtNavMeshParams MeshParamsFor(const std::vector<TileLayerData>& tiles, const TileGrid& grid, const float orig[3]) {
+    int layersPerTile = 1;
+    for (const auto& res : tiles) layersPerTile = std::max(layersPerTile, int(res.layers.size()));
+    dtNavMeshParams np{};
+    dtVcopy(np.orig, orig);
+    np.tileWidth = grid.tcs;
+    np.tileHeight = grid.tcs;
+    int tileBits = 1;
+    while ((1 << tileBits) < grid.tiles() * layersPerTile) ++tileBits;
+    tileBits = std::min(tileBits, 14);
+    np.maxTiles = 1 << tileBits;
+    np.maxPolys = 1 << std::min(22 - tileBits, 16);
+    return np;
+}
+
 }  // namespace
 
 struct NavWorld::Impl {
@@ -255,214 +517,47 @@ struct NavWorld::Impl {
     }
 
     // ---------------------------------------------------------------- build
+    // Rasterises the geometry into stored tile layers (the mesh itself is made by AttachMesh).
     bool BuildCache() {
         const float r = BuildRadius();
         cs = settings.cellSize > 0 ? settings.cellSize : (r > 0.01f ? r / 3.0f : 0.05f);
-        const float ch = settings.cellHeight;
-
-        // Triangles of the floor, flat, every one facing up.
-        std::vector<float> tris;
-        auto addTri = [&](Vector3 a, Vector3 b, Vector3 c) {
-            Vector3 n = Vector3::Cross(b - a, c - a);
-            if (n.y < 0) std::swap(b, c);
-            for (Vector3 v : {a, b, c}) { tris.push_back(v.x); tris.push_back(v.y); tris.push_back(v.z); }
-        };
-        const auto& g = geometry;
-        for (size_t i = 0; i + 2 < g.floorIndices.size(); i += 3) {
-            int ia = g.floorIndices[i], ib = g.floorIndices[i + 1], ic = g.floorIndices[i + 2];
-            int nv = int(g.floorVertices.size());
-            if (ia < 0 || ib < 0 || ic < 0 || ia >= nv || ib >= nv || ic >= nv) {
-                Log::Error("NavWorld: floor triangle index out of range");
-                return false;
-            }
-            addTri(g.floorVertices[size_t(ia)], g.floorVertices[size_t(ib)], g.floorVertices[size_t(ic)]);
-        }
-        for (const NavBox& b : g.floorBoxes) {
-            float c[4][2];
-            BoxCorners(b, c);
-            float y = b.center.y + b.halfExtents.y;
-            Vector3 p[4];
-            for (int i = 0; i < 4; ++i) p[i] = {c[i][0], y, c[i][1]};
-            addTri(p[0], p[1], p[2]);
-            addTri(p[0], p[2], p[3]);
-        }
-        const int ntris = int(tris.size() / 9);
-        if (ntris == 0) {
+        FloorSoup floor;
+        if (!CollectFloor(geometry, floor.tris)) return false;
+        if (floor.count() == 0) {
             Log::Error("NavWorld: no floor geometry to build from");
             return false;
         }
-        float bmin[3] = {tris[0], tris[1], tris[2]}, bmax[3] = {tris[0], tris[1], tris[2]};
-        for (size_t i = 0; i < tris.size(); i += 3)
-            for (int k = 0; k < 3; ++k) {
-                bmin[k] = std::min(bmin[k], tris[i + size_t(k)]);
-                bmax[k] = std::max(bmax[k], tris[i + size_t(k)]);
-            }
-        bmin[1] -= 0.5f;
-        bmax[1] += settings.agentHeight + 0.5f;
-        const float slopeCos = std::cos(settings.agentMaxSlope * kDeg2Rad);
-        std::vector<unsigned char> triAreas(static_cast<size_t>(ntris));
-        std::vector<float> triBounds(static_cast<size_t>(ntris) * 4);
-        for (int t = 0; t < ntris; ++t) {
-            const float* v = &tris[size_t(t) * 9];
-            float e0[3], e1[3], n[3];
-            rcVsub(e0, v + 3, v);
-            rcVsub(e1, v + 6, v);
-            rcVcross(n, e0, e1);
-            float len = std::sqrt(rcVdot(n, n));
-            triAreas[size_t(t)] = (len > 0 && n[1] / len > slopeCos) ? RC_WALKABLE_AREA : RC_NULL_AREA;
-            float* tb = &triBounds[size_t(t) * 4];
-            tb[0] = std::min({v[0], v[3], v[6]});
-            tb[1] = std::min({v[2], v[5], v[8]});
-            tb[2] = std::max({v[0], v[3], v[6]});
-            tb[3] = std::max({v[2], v[5], v[8]});
-        }
-
-        const int walkableHeight = int(std::ceil(settings.agentHeight / ch));
-        const int walkableClimb = int(std::floor(settings.agentMaxClimb / ch));
-        const int walkableRadius = int(std::ceil(r / cs - 1e-3f));
-        const int ts = std::max(8, settings.tileSize);
-        const int border = walkableRadius + 3;
-        const int gw = int((bmax[0] - bmin[0]) / cs + 0.5f), gh = int((bmax[2] - bmin[2]) / cs + 0.5f);
-        const int tilesW = (gw + ts - 1) / ts;
-        const int tilesH = (gh + ts - 1) / ts;
-        const float tcs = float(ts) * cs;
-
-        struct Wall { float minx, minz, maxx, maxz, hmin, hmax; float verts[12]; bool aligned; float bmin[3], bmax[3]; };
-        std::vector<Wall> walls;
-        const float below = std::max(settings.agentMaxClimb, 2 * ch);
-        for (const NavBox& b : g.wallBoxes) {
-            Wall w{};
-            BoxXZBounds(b, w.minx, w.minz, w.maxx, w.maxz);
-            w.hmin = b.center.y - b.halfExtents.y - below;
-            w.hmax = b.center.y + b.halfExtents.y;
-            float c[4][2];
-            BoxCorners(b, c);
-            for (int i = 0; i < 4; ++i) { w.verts[i * 3] = c[i][0]; w.verts[i * 3 + 1] = w.hmin; w.verts[i * 3 + 2] = c[i][1]; }
-            w.aligned = std::fmod(std::fabs(b.yRotation), 90.0f) < 1e-3f;
-            w.bmin[0] = w.minx; w.bmin[1] = w.hmin; w.bmin[2] = w.minz;
-            w.bmax[0] = w.maxx; w.bmax[1] = w.hmax; w.bmax[2] = w.maxz;
-            walls.push_back(w);
-        }
-
-        const int ntiles = tilesW * tilesH;
-        std::vector<TileLayerData> results(static_cast<size_t>(ntiles));
-        std::atomic<int> next{0};
-        std::atomic<bool> failed{false};
-        auto worker = [&]() {
-            rcContext ctx(false);
-            std::vector<float> ttris;
-            std::vector<unsigned char> tareas;
-            for (int i = next++; i < ntiles && !failed; i = next++) {
-                TileLayerData& out = results[size_t(i)];
-                out.tx = i % tilesW;
-                out.ty = i / tilesW;
-                float tbmin[3] = {bmin[0] + float(out.tx) * tcs - float(border) * cs, bmin[1],
-                                  bmin[2] + float(out.ty) * tcs - float(border) * cs};
-                float tbmax[3] = {bmin[0] + float(out.tx + 1) * tcs + float(border) * cs, bmax[1],
-                                  bmin[2] + float(out.ty + 1) * tcs + float(border) * cs};
-                ttris.clear();
-                tareas.clear();
-                for (int t = 0; t < ntris; ++t) {
-                    const float* tb = &triBounds[size_t(t) * 4];
-                    if (tb[0] > tbmax[0] || tb[2] < tbmin[0] || tb[1] > tbmax[2] || tb[3] < tbmin[2]) continue;
-                    ttris.insert(ttris.end(), &tris[size_t(t) * 9], &tris[size_t(t) * 9] + 9);
-                    tareas.push_back(triAreas[size_t(t)]);
-                }
-                if (tareas.empty()) continue;
-                const int size = ts + border * 2;
-                rcHeightfield* hf = rcAllocHeightfield();
-                rcCompactHeightfield* chf = rcAllocCompactHeightfield();
-                rcHeightfieldLayerSet* lset = rcAllocHeightfieldLayerSet();
-                bool ok = hf && chf && lset && rcCreateHeightfield(&ctx, *hf, size, size, tbmin, tbmax, cs, ch) &&
-                          rcRasterizeTriangles(&ctx, ttris.data(), tareas.data(), int(tareas.size()), *hf, walkableClimb);
-                if (ok) {
-                    rcFilterLowHangingWalkableObstacles(&ctx, walkableClimb, *hf);
-                    rcFilterLedgeSpans(&ctx, walkableHeight, walkableClimb, *hf);
-                    rcFilterWalkableLowHeightSpans(&ctx, walkableHeight, *hf);
-                    ok = rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *hf, *chf);
-                }
-                if (ok) {
-                    // Walls first, so the erosion below pulls the walkable edge off them too.
-                    for (const Wall& w : walls) {
-                        if (w.minx > tbmax[0] || w.maxx < tbmin[0] || w.minz > tbmax[2] || w.maxz < tbmin[2]) continue;
-                        if (w.aligned) rcMarkBoxArea(&ctx, w.bmin, w.bmax, RC_NULL_AREA, *chf);
-                        else rcMarkConvexPolyArea(&ctx, w.verts, 4, w.hmin, w.hmax, RC_NULL_AREA, *chf);
-                    }
-                    ok = rcErodeWalkableArea(&ctx, walkableRadius, *chf) &&
-                         rcBuildHeightfieldLayers(&ctx, *chf, border, walkableHeight, *lset);
-                }
-                if (ok) {
-                    for (int l = 0; l < std::min(lset->nlayers, kMaxLayersPerTile); ++l) {
-                        const rcHeightfieldLayer* layer = &lset->layers[l];
-                        dtTileCacheLayerHeader header{};
-                        header.magic = DT_TILECACHE_MAGIC;
-                        header.version = DT_TILECACHE_VERSION;
-                        header.tx = out.tx;
-                        header.ty = out.ty;
-                        header.tlayer = l;
-                        dtVcopy(header.bmin, layer->bmin);
-                        dtVcopy(header.bmax, layer->bmax);
-                        header.width = (unsigned char)layer->width;
-                        header.height = (unsigned char)layer->height;
-                        header.minx = (unsigned char)layer->minx;
-                        header.maxx = (unsigned char)layer->maxx;
-                        header.miny = (unsigned char)layer->miny;
-                        header.maxy = (unsigned char)layer->maxy;
-                        header.hmin = (unsigned short)layer->hmin;
-                        header.hmax = (unsigned short)layer->hmax;
-                        unsigned char* data = nullptr;
-                        int dataSize = 0;
-                        if (dtStatusFailed(dtBuildTileCacheLayer(&comp, &header, layer->heights, layer->areas,
-                                                                 layer->cons, &data, &dataSize))) {
-                            ok = false;
-                            break;
-                        }
-                        out.layers.emplace_back(data, dataSize);
-                    }
-                }
-                rcFreeHeightfieldLayerSet(lset);
-                rcFreeCompactHeightfield(chf);
-                rcFreeHeightField(hf);
-                if (!ok) failed = true;
-            }
-        };
-        int threads = settings.buildThreads > 0 ? settings.buildThreads
-                                                : int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
-        if constexpr (!kHasThreads) threads = 1;
-        threads = std::max(1, std::min(threads, ntiles));
-        if (threads == 1) {
-            worker();
-        } else {
-            std::vector<std::thread> pool;
-            for (int i = 0; i < threads; ++i) pool.emplace_back(worker);
-            for (auto& t : pool) t.join();
-        }
-        auto freeResults = [&]() {
-            for (auto& res : results)
-                for (auto& [data, size] : res.layers) dtFree(data);
-        };
-        if (failed) {
-            freeResults();
+        ClassifyFloor(floor, settings);
+        const TileGrid grid = GridFor(settings, floor, cs, r);
+        std::vector<TileLayerData> tiles;
+        if (!BuildTiles(grid, floor, CollectWalls(geometry, settings), comp, BuildThreads(), tiles)) {
             Log::Error("NavWorld: building the walkable surface failed");
             return false;
         }
-
-        int layersPerTile = 1;
-        for (const auto& res : results) layersPerTile = std::max(layersPerTile, int(res.layers.size()));
-        dtNavMeshParams np{};
-        dtVcopy(np.orig, bmin);
-        np.tileWidth = tcs;
-        np.tileHeight = tcs;
-        int tileBits = 1;
-        while ((1 << tileBits) < ntiles * layersPerTile) ++tileBits;
-        tileBits = std::min(tileBits, 14);
-        np.maxTiles = 1 << tileBits;
-        np.maxPolys = 1 << std::min(22 - tileBits, 16);
-
+        const dtNavMeshParams np = MeshParamsFor(tiles, grid, floor.bmin);
         SnapshotAgents();
         FreeRuntime();
         FreeLayers();
-        for (auto& res : results)
+        AdoptLayers(tiles);
+        built = true;
+        navParams = np;
+        builtRadius = r;
+        walkableClimbVx = grid.walkableClimb;
+        dirty.clear();
+        for (auto& [id, ob] : obstacles) ob.onMesh = false;
+        cacheDirty = false;
+        return true;
+    }
+
+    int BuildThreads() const {
+        if constexpr (!kHasThreads) return 1;
+        return settings.buildThreads > 0 ? settings.buildThreads
+                                         : int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    }
+
+    // Takes the built tile layers over as the stored ones, with the bounds of their cells in use.
+    void AdoptLayers(std::vector<TileLayerData>& tiles) {
+        for (auto& res : tiles)
             for (auto& [data, size] : res.layers) {
                 TileLayer l;
                 l.data = data;
@@ -478,14 +573,6 @@ struct NavWorld::Impl {
                 layers.push_back(std::move(l));
                 data = nullptr;
             }
-        built = true;
-        navParams = np;
-        builtRadius = r;
-        walkableClimbVx = walkableClimb;
-        dirty.clear();
-        for (auto& [id, ob] : obstacles) ob.onMesh = false;
-        cacheDirty = false;
-        return true;
     }
 
     // Builds the navigation mesh from the stored layers and puts the agents on it.
