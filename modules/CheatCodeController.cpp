@@ -127,8 +127,8 @@ void CheatCodeController::RegisterCheats() {
     cheat->AddCheatCodeButton("Toggle NoAds", [](CheatCodeParam& p) {
         ServicesController* services = Services();
         if (!services) return;
-        const bool isNoAds = !services->adsData.isNoAds;
-        services->adsData.isNoAdsReward = isNoAds;  // before the switch saves the record
+        const bool isNoAds = !services->AdsPart().adsData.isNoAds;
+        services->AdsPart().adsData.isNoAdsReward = isNoAds;  // before the switch saves the record
         services->ActiveNoAds(isNoAds);
         p.buttonText = std::string("NoAds: ") + TrueFalse(isNoAds);
     });

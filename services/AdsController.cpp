@@ -65,7 +65,7 @@ void AdsController::UpdateWhiteBannerSize() {
     if (!bottomAds) return;
     ServicesController* services = Services();
     // No banner, no strip.
-    if (services && services->adsData.isNoAds) {
+    if (services && services->AdsPart().adsData.isNoAds) {
         bottomAds->entity()->SetActive(false);
         return;
     }

@@ -195,12 +195,12 @@ TEST(GameCheats, SwitchesAndLevelFacts) {
     CheatGame game(dir.path / "prefs.sqlite");
     auto* services = Tarn::Controllers::Get<Tarn::ServicesController>();
     ASSERT_NE(services, nullptr);
-    const bool noAds = services->adsData.isNoAds;
+    const bool noAds = services->AdsPart().adsData.isNoAds;
     game.Press("Toggle NoAds");
-    EXPECT_EQ(services->adsData.isNoAds, !noAds);
-    EXPECT_EQ(services->adsData.isNoAdsReward, !noAds);
+    EXPECT_EQ(services->AdsPart().adsData.isNoAds, !noAds);
+    EXPECT_EQ(services->AdsPart().adsData.isNoAdsReward, !noAds);
     game.Press(std::string("NoAds: ") + (noAds ? "False" : "True"));
-    EXPECT_EQ(services->adsData.isNoAds, noAds);
+    EXPECT_EQ(services->AdsPart().adsData.isNoAds, noAds);
 
     auto* g = Tarn::Pool::Get<Tarn::Game>();
     game.Press("Toggle Level Procedural");

@@ -280,7 +280,7 @@ struct Facade : AdsFixture {
         probe = rt->scene().CreateObject("Probe", root)->Add<NewGameProbe>();
         root->Add<EventController>();
         root->SetActive(true);
-        s->SetAds(fake);
+        s->AdsPart().SetService(fake);
         rt->Step(0.1);
     }
     std::vector<std::string> Events() {
@@ -320,7 +320,7 @@ TEST_F(Facade, AFailedShowDoesNotMoveTheInterval) {
     int closed = 0;
     EXPECT_TRUE(s->ShowFullAdsWithTime(30, [&] { ++closed; }, nullptr));
     EXPECT_EQ(closed, 1);
-    EXPECT_LT(s->lastFullAdsTime, 0);
+    EXPECT_LT(s->AdsPart().lastFullAdsTime, 0);
     fake->result = AdsEventArgs::DONE;
     EXPECT_TRUE(s->ShowFullAdsWithTime(30, nullptr, nullptr));
 }
@@ -346,14 +346,14 @@ TEST_F(Facade, RewardCallbacksByOutcome) {
         SCOPED_TRACE(c.name);
         fake->loaded = c.loaded;
         fake->result = c.result;
-        s->adsData.isInterFallbackForReward = c.fallback;
-        s->adsData.isNoAds = c.noAds;
+        s->AdsPart().adsData.isInterFallbackForReward = c.fallback;
+        s->AdsPart().adsData.isNoAds = c.noAds;
         std::string got;
         s->ShowRewardAds([&] { got += "close"; }, [&] { got += "skip"; }, false);
         EXPECT_EQ(got, c.expect);
     }
     // Rewards without ads: granted at once.
-    s->adsData.isNoAdsReward = true;
+    s->AdsPart().adsData.isNoAdsReward = true;
     std::string got;
     s->ShowRewardAds([&] { got += "close"; }, [&] { got += "skip"; }, false);
     EXPECT_EQ(got, "close");
@@ -413,7 +413,7 @@ TEST_F(Facade, WhiteStripTakesTheDeviceFacts) {
     ads->bottomAds = strip;
     ads->UpdateWhiteBannerSize();
     EXPECT_FLOAT_EQ(strip->sizeOffset.y, 120);
-    s->adsData.isNoAds = true;  // no banner, no strip
+    s->AdsPart().adsData.isNoAds = true;  // no banner, no strip
     ads->UpdateWhiteBannerSize();
     EXPECT_FALSE(strip->entity()->ownActive());
 }

@@ -369,7 +369,7 @@ TEST_F(ServicesTest, ACollectorAnsweringBadlyIsRetriedWithBackOff) {
         for (int i = 0; i < 45; ++i) rt->Step(0.02);
         EXPECT_EQ(server.received("collect").size(), first);
         server.SetScript("collect", {});
-        ASSERT_TRUE(StepUntil([&] { return server.received("collect").size() > first && !s->PlatformSim()->IsSending(); }, 10));
+        ASSERT_TRUE(StepUntil([&] { return server.received("collect").size() > first && !s->AnalyticsPart().PlatformSim()->IsSending(); }, 10));
         // Every event was kept until acknowledged, and nothing goes after that.
         EXPECT_EQ(server.collectedEvents().size(), 3u);
         const auto posts = server.received("collect").size();
@@ -495,7 +495,7 @@ TEST_F(ServicesTest, EventsQueuedBeforeAKillAreDeliveredExactlyOnceByTheNextRun)
     ASSERT_TRUE(StepUntil([&] { return log.Has("Analytics collector did not acknowledge"); }, 10));
     server.SetScript("collect", {});
     s->PushEvent("after_restart", 1, nullptr);
-    ASSERT_TRUE(StepUntil([&] { return server.collectedEvents().size() >= kKillEvents + 1 && !s->PlatformSim()->IsSending(); }, 20, 0.25));
+    ASSERT_TRUE(StepUntil([&] { return server.collectedEvents().size() >= kKillEvents + 1 && !s->AnalyticsPart().PlatformSim()->IsSending(); }, 20, 0.25));
     for (int i = 0; i < 20; ++i) rt->Step(0.25);
 
     auto events = server.collectedEvents();
@@ -506,7 +506,7 @@ TEST_F(ServicesTest, EventsQueuedBeforeAKillAreDeliveredExactlyOnceByTheNextRun)
         EXPECT_EQ(events[i]["params"]["Dx"], 1);
     }
     EXPECT_EQ(events.back()["name"], "after_restart");
-    EXPECT_EQ(s->PlatformAnalytic()->CachedCount(), 0u);
+    EXPECT_EQ(s->AnalyticsPart().Platform()->CachedCount(), 0u);
 }
 
 }  // namespace

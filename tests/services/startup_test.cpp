@@ -88,10 +88,10 @@ TEST_F(Startup, SdkThatNeverAnswersOrFailsRaisesNoLoadedEvent) {
     for (int i = 0; i < 10; ++i) rt->Step(0.1);
     for (const auto& line : journal) EXPECT_EQ(line.find("LOADED"), std::string::npos) << line;
     EXPECT_TRUE(log.Has("Could not resolve all Platform dependencies: MissingDependencies"));
-    EXPECT_EQ(services->SetUpPlatform()->GetState(), Tarn::SdkState::FailInit);
-    EXPECT_EQ(services->SetUpSocial()->GetState(), Tarn::SdkState::Initializing);
+    EXPECT_EQ(services->BindingPart().SetUpPlatform()->GetState(), Tarn::SdkState::FailInit);
+    EXPECT_EQ(services->BindingPart().SetUpSocial()->GetState(), Tarn::SdkState::Initializing);
     // A second set-up call while initialising is refused and logged.
-    services->SetUpSocial()->Init(nullptr);
+    services->BindingPart().SetUpSocial()->Init(nullptr);
     EXPECT_TRUE(log.Has("Call Init Social while initializing"));
 }
 

@@ -99,16 +99,16 @@ TEST_F(ServicesTest, RatingFallsBackToTheStorePageOnAnyReviewError) {
         Settings().Set("storeUrlDesktop", "http://127.0.0.1:9/store?id=");
         auto* s = MakeServices();
         std::vector<std::string> opened;
-        s->openUrl = [&](const std::string& u) { opened.push_back(u); };
+        s->SupportPart().openUrl = [&](const std::string& u) { opened.push_back(u); };
         int done = 0;
         s->RateUs([&] { ++done; });
         for (int i = 0; i < 4; ++i) rt->Step(0.02);
         EXPECT_EQ(done, 1) << c.mode;
         EXPECT_EQ(static_cast<int>(opened.size()), c.storePages) << c.mode;
         if (!opened.empty()) {
-            EXPECT_EQ(opened[0], s->StorePageUrl());
+            EXPECT_EQ(opened[0], Tarn::ServiceSupport::StorePageUrl(s->settings));
         }
-        if (auto* sim = dynamic_cast<Tarn::SimulatedReviewService*>(s->reviewService.get())) {
+        if (auto* sim = dynamic_cast<Tarn::SimulatedReviewService*>(s->Review().service.get())) {
             EXPECT_EQ(sim->launches, c.launches) << c.mode;
         }
         if (c.error) {
@@ -121,7 +121,7 @@ TEST_F(ServicesTest, SupportMailIsAMimeFileWithTheLogAttached) {
     Settings().Set("mailOutboxDir", (dir / "out").string());
     auto* s = MakeServices();
     std::filesystem::path opened;
-    s->openMail = [&](const std::filesystem::path& p) { opened = p; };
+    s->SupportPart().openMail = [&](const std::filesystem::path& p) { opened = p; };
     s->SendEmail();
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened.parent_path(), dir / "out");
@@ -139,11 +139,11 @@ TEST_F(ServicesTest, AdvertisingIdComesFromTheStoreElseFromThePlatform) {
     auto* s = MakeServices();
     s->RequestUserIdfa();
     rt->Step(0.02);
-    EXPECT_EQ(s->UserIdfa(), "ad-123");
+    EXPECT_EQ(s->SupportPart().UserIdfa(), "ad-123");
     EXPECT_TRUE(log.Has("advertisingId ad-123 , True , "));
     engine::Prefs::SetString("UserIDFA", "stored-id");
     s->RequestUserIdfa();
-    EXPECT_EQ(s->UserIdfa(), "stored-id");
+    EXPECT_EQ(s->SupportPart().UserIdfa(), "stored-id");
 }
 
 TEST_F(ServicesTest, ConfigNoAdsLogsTheSwitchesButNoSecret) {

@@ -182,7 +182,7 @@ TEST_F(NoSettings, WithoutSettingsThereIsNoAddressAndNoRequest) {
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->requestsMade(), 0);
     EXPECT_FALSE(time->IsHaveTimeNow());
-    EXPECT_TRUE(s->StorePageUrl().empty() || engine::Application::platform() == "Android");
+    EXPECT_TRUE(Tarn::ServiceSupport::StorePageUrl(s->settings).empty() || engine::Application::platform() == "Android");
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(Screens, RatePressedOpensTheReviewOrTheStorePage) {
         SetUp();
         Build(10, {{"isInAppRating", inApp ? "true" : "false"}});
         std::vector<std::string> opened;
-        scene.services->openUrl = [&](const std::string& url) { opened.push_back(url); };
+        scene.services->SupportPart().openUrl = [&](const std::string& url) { opened.push_back(url); };
         uiscene::LogCapture log;
         Tarn::EventController::RaiseEvent(Ev::LEVEL_WIN);
         Tarn::PopupRating& popup = *Ui().popupRating;

@@ -1,15 +1,15 @@
-// The ad operations of the services facade: binding the ad service, the banner, paced
-// full-screen ads, rewarded ads and the analytics of every shown ad.
+#include "services/ServiceAds.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/AdNetwork.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/Json.h"
+#include "engine/ui/Canvas.h"
 #include "framework/EventController.h"
 #include "framework/EventList.h"
 #include "services/ServicesController.h"
-#include "engine/platform/Device.h"
-#include "engine/ui/Canvas.h"
 #include "services/ads/BannerAds.h"
 #include "services/ads/ConsentController.h"
 #include "services/ads/MediationModule.h"
@@ -21,16 +21,12 @@ constexpr const char* kAdsDataKey = "ServiceData.Ads";
 double Now() { return engine::Time::realSeconds(); }
 }  // namespace
 
-IAdsService* ServicesController::Ads() {
-    Init();
-    return m_Ads.get();
-}
-
-void ServicesController::InitAds() {
-    Init();
-    if (config && config->IsNoAds) configIsNoAds = true;
-    if (m_DataSecure && m_DataSecure->HasKey(kAdsDataKey)) {
-        auto tree = m_Json->Read(m_DataSecure->GetString(kAdsDataKey, ""));
+void ServiceAds::Bind() {
+    ServicesController& host = m_Host;
+    if (host.config && host.config->IsNoAds) configIsNoAds = true;
+    IDataService* secure = host.DataSecure();
+    if (secure && secure->HasKey(kAdsDataKey)) {
+        auto tree = host.Json()->Read(secure->GetString(kAdsDataKey, ""));
         if (tree) {
             try {
                 adsData = tree->get<AdsServiceData>();
@@ -39,7 +35,7 @@ void ServicesController::InitAds() {
             }
         }
     }
-    if (!isAdsEnabled || m_Ads) return;
+    if (!host.isAdsEnabled || m_Ads) return;
     if (engine::Application::isEditor()) {
         m_Ads = std::make_shared<AdsMock>(true);
         return;
@@ -51,13 +47,12 @@ void ServicesController::InitAds() {
     }
     auto module = std::make_shared<MediationModule>(network);
     m_Ads = module;
-    engine::Ref<ServicesController> self(this);
+    engine::Ref<ServicesController> self(&host);
     module->Init(
-        adsConfig, HasStoredConsent(), true,
+        host.adsConfig, HasStoredConsent(), true,
         [](bool) { EventController::RaiseEvent(EventList::Service::INIT_AD_DONE); },
         [self](const std::string& name, float value, const engine::Json& params) {
-            if (ServicesController* s = self.get())
-                s->PushEvent(name, value, std::make_shared<engine::Json>(params));
+            if (ServicesController* s = self.get()) s->PushEvent(name, value, std::make_shared<engine::Json>(params));
         });
     // Kept by no module today; an ad service that reports clicks sends this.
     m_Ads->SetOnClick(AdsEnum::BANNER_BOTTOM, [self] {
@@ -65,48 +60,50 @@ void ServicesController::InitAds() {
     });
 }
 
-void ServicesController::StartAds() {
-    // The editor's mock is ready at once.
+void ServiceAds::Start() {
     if (m_Ads && engine::Application::isEditor()) EventController::RaiseEvent(EventList::Service::INIT_AD_DONE);
 }
 
-void ServicesController::OnAdsEvent(const std::string& gameEvent) {
+void ServiceAds::OnEvent(const std::string& gameEvent) {
     if (gameEvent != EventList::Service::INIT_AD_DONE || !m_Ads) return;
     if (adsData.isNoAds) return;
     m_Ads->Load(AdsEnum::BANNER_BOTTOM, nullptr);
-    SetActiveBanner(AdsEnum::BANNER_TOP, true);
-    engine::StartTask(this, IE_LoadAd(this));
+    SetActiveBanner(true);
+    engine::StartTask(&m_Host, ServicesController::IE_LoadAd(&m_Host));
 }
 
-engine::Task ServicesController::IE_LoadAd(ServicesController* self) {
+engine::Task ServiceAds::LoadLoop(ServiceAds& ads) {
     for (;;) {
-        if (IAdsService* ads = self->m_Ads.get()) {
-            ads->Load(AdsEnum::INTERSTITIAL, nullptr);
-            ads->Load(AdsEnum::REWARD, nullptr);
+        if (IAdsService* service = ads.m_Ads.get()) {
+            service->Load(AdsEnum::INTERSTITIAL, nullptr);
+            service->Load(AdsEnum::REWARD, nullptr);
         }
         co_await engine::WaitRealSeconds{3.0f};
     }
 }
 
-bool ServicesController::IsCanShowFullAds() { return m_Ads && m_Ads->IsLoaded(AdsEnum::INTERSTITIAL); }
+bool ServiceAds::IsCanShowFullAds() const { return m_Ads && m_Ads->IsLoaded(AdsEnum::INTERSTITIAL); }
 
-bool ServicesController::IsCanShowFullAdsWithTime(float t) {
+bool ServiceAds::IsCanShowFullAdsWithTime(float t) const {
     if (lastFullAdsTime < 0 || Now() - lastFullAdsTime >= t) return IsCanShowFullAds();
     return false;
 }
 
-void ServicesController::ShowFullAds(std::function<void()> close, std::function<void()> canShow,
-                                     std::function<void()> cantShow) {
+void ServiceAds::CountShown(const char* eventName, int milestone, const char* milestoneEvent) {
+    m_Host.PushEvent(eventName, 1, nullptr);
+    if (m_Host.DataNormal()->GetInt(std::string(ServicesController::EVENT_COUNT_PREFIX) + eventName, 0) == milestone)
+        m_Host.PushEvent(milestoneEvent, 1, nullptr);
+}
+
+void ServiceAds::ShowFullAds(std::function<void()> close, std::function<void()> canShow,
+                             std::function<void()> cantShow) {
     if (!configIsNoAds && !engine::Application::isEditor() && !adsData.isNoAds && m_Ads) {
-        engine::Ref<ServicesController> self(this);
-        m_Ads->Show(AdsEnum::INTERSTITIAL, [self, close, canShow, cantShow](const AdsEventArgs& r) {
-            ServicesController* s = self.get();
+        engine::Ref<ServicesController> host(&m_Host);
+        m_Ads->Show(AdsEnum::INTERSTITIAL, [this, host, close, canShow, cantShow](const AdsEventArgs& r) {
             if (r.isSuccess) {
-                if (s) {
-                    s->PushEvent("show_full_ad", 1, nullptr);
-                    s->lastFullAdsTime = Now();
-                    if (s->DataNormal()->GetInt(std::string(EVENT_COUNT_PREFIX) + "show_full_ad", 0) == 50)
-                        s->PushEvent("inter_50", 1, nullptr);
+                if (host) {
+                    CountShown("show_full_ad", 50, "inter_50");
+                    lastFullAdsTime = Now();
                 }
                 if (canShow) canShow();
             } else if (cantShow) {
@@ -120,7 +117,7 @@ void ServicesController::ShowFullAds(std::function<void()> close, std::function<
     if (close) close();
 }
 
-bool ServicesController::ShowFullAdsWithTime(float t, std::function<void()> close, std::function<void()> canShow) {
+bool ServiceAds::ShowFullAdsWithTime(float t, std::function<void()> close, std::function<void()> canShow) {
     if (!configIsNoAds && !adsData.isNoAds && (lastFullAdsTime < 0 || Now() - lastFullAdsTime >= t)) {
         ShowFullAds(std::move(close), std::move(canShow), nullptr);
         return true;
@@ -129,27 +126,24 @@ bool ServicesController::ShowFullAdsWithTime(float t, std::function<void()> clos
     return false;
 }
 
-void ServicesController::ResetTimeShowFullAds() { lastFullAdsTime = Now(); }
+void ServiceAds::ResetTimeShowFullAds() { lastFullAdsTime = Now(); }
 
-void ServicesController::ShowRewardAds(std::function<void()> close, std::function<void()> skip, bool isResetInterCD) {
+void ServiceAds::ShowRewardAds(std::function<void()> close, std::function<void()> skip, bool isResetInterCD) {
     if (engine::Application::isEditor() || configIsNoAds || adsData.isNoAdsReward || !m_Ads) {
         if (close) close();
         return;
     }
     engine::Log::Info("Show reward ads");
     if (m_Ads->IsLoaded(AdsEnum::REWARD)) {
-        engine::Ref<ServicesController> self(this);
-        m_Ads->Show(AdsEnum::REWARD, [self, close, skip, isResetInterCD](const AdsEventArgs& r) {
-            ServicesController* s = self.get();
+        engine::Ref<ServicesController> host(&m_Host);
+        m_Ads->Show(AdsEnum::REWARD, [this, host, close, skip, isResetInterCD](const AdsEventArgs& r) {
             if (!r.isSuccess) {
                 if (skip) skip();
                 return;
             }
-            if (s) {
-                if (isResetInterCD) s->lastFullAdsTime = Now();
-                s->PushEvent("show_reward_ad", 1, nullptr);
-                if (s->DataNormal()->GetInt(std::string(EVENT_COUNT_PREFIX) + "show_reward_ad", 0) == 15)
-                    s->PushEvent("reward_15", 1, nullptr);
+            if (host) {
+                if (isResetInterCD) lastFullAdsTime = Now();
+                CountShown("show_reward_ad", 15, "reward_15");
             }
             if (r.isSkip) {
                 if (skip) skip();
@@ -169,29 +163,27 @@ void ServicesController::ShowRewardAds(std::function<void()> close, std::functio
     }
 }
 
-bool ServicesController::IsRewardLoaded() {
-    Init();
-    if (engine::Application::isEditor()) return m_IsRewardLoaded;
+bool ServiceAds::IsRewardLoaded() const {
+    if (engine::Application::isEditor()) return rewardLoadedInEditor;
     return m_Ads && m_Ads->IsLoaded(AdsEnum::REWARD);
 }
 
-void ServicesController::ActiveNoAds(bool isActive) {
-    Init();
+void ServiceAds::ActiveNoAds(bool isActive) {
     adsData.isNoAds = isActive;
-    m_DataSecure->SetString(kAdsDataKey, m_Json->Write(engine::Json(adsData)));
-    m_DataSecure->Save();
-    SetActiveBanner(AdsEnum::BANNER_TOP, !isActive);
+    IDataService* secure = m_Host.DataSecure();
+    secure->SetString(kAdsDataKey, m_Host.Json()->Write(engine::Json(adsData)));
+    secure->Save();
+    SetActiveBanner(!isActive);
 }
 
-void ServicesController::SetActiveBanner(AdsEnum, bool isActive) {
-    Init();
+void ServiceAds::SetActiveBanner(bool isActive) {
     if (isActive && adsData.isNoAds) return;
     if (!m_Ads) return;
     if (isActive) m_Ads->Show(AdsEnum::BANNER_BOTTOM, nullptr);
     else m_Ads->Hide(AdsEnum::BANNER_BOTTOM);
 }
 
-float ServicesController::GetBannerHeight(engine::CanvasScaler* canvasScaler) {
+float ServiceAds::GetBannerHeight(engine::CanvasScaler* canvasScaler) const {
     const engine::Device& d = engine::Device::Current();
     float k = canvasScaler ? canvasScaler->entity()->transform().scale().y : 1.0f;
     if (k == 0) k = 1;
@@ -204,8 +196,8 @@ float ServicesController::GetBannerHeight(engine::CanvasScaler* canvasScaler) {
     return f * (static_cast<float>(d.safeArea().bottom) + banner / k);
 }
 
-void ServicesController::ShowWhiteBanner() {
-    engine::Entity* canvas = canvasBannerTemplate ? canvasBannerTemplate() : nullptr;
+void ServiceAds::ShowWhiteBanner() const {
+    engine::Entity* canvas = m_Host.canvasBannerTemplate ? m_Host.canvasBannerTemplate() : nullptr;
     if (!canvas) {
         engine::Log::Warning("No CanvasBanner template");
         return;
