@@ -19,17 +19,11 @@ fail() {
 }
 has() { grep -q -- "$1" "$2" 2>/dev/null; }
 
-"$devserver" --port 0 --seconds 240 >"$server_log" 2>&1 &
-server=$!
-game=""
-trap 'kill "$server" 2>/dev/null; [ -n "$game" ] && kill "$game" 2>/dev/null; true' EXIT
-url=""
-for _ in $(seq 1 100); do
-  url=$(sed -n "s/^tarn-devserver listening on //p" "$server_log" 2>/dev/null | head -n1)
-  [ -n "$url" ] && break
-  sleep 0.1
-done
-[ -n "$url" ] || fail "tarn-devserver did not start"
+. "$(dirname "$0")/../tools/devserver.sh"
+server="" game=""
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null; [ -n "$game" ] && kill "$game" 2>/dev/null; true' EXIT
+devserver_start "$devserver" "$server_log" --seconds 240
+server=$devserver_pid
 export TARN_TIME_SERVER_URL="$url/helper/get_time_utc" TARN_GEOLOCATION_URL="$url/json/"
 export TARN_TRACKING_FORM_URL="$url/sendAnalyticEvent.php" TARN_ANALYTICS_COLLECTOR_URL="$url/collect"
 export HOME=$work/home

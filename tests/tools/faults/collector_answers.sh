@@ -11,19 +11,13 @@ rm -rf "$dir"
 mkdir -p "$dir"
 server=""
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null' EXIT
-fail() { echo "FAIL ($answer): $*"; for f in "$dir"/out*.txt; do echo "--- $f"; grep -v '^warning: \(Reward\|rev:\|country\|network\|ad unit\|placement\|banner\|screen h\|canvas\|scaleB\|Update\)' "$f" | head -60; done; exit 1; }
+. "$(dirname "$0")/../devserver.sh"
+fail() { echo "FAIL ($answer): $*"; game_output "$dir"/out*.txt; exit 1; }
 serve() {  # serve NAME [--collect SCRIPT]: every server address of the game on a tarn-devserver
   log=$dir/server-$1.log; shift
   [ -n "$server" ] && { kill "$server"; wait "$server" 2>/dev/null; }
-  "$devserver" --port 0 --seconds 120 "$@" > "$log" 2>&1 &
-  server=$!
-  url=""
-  for i in $(seq 600); do
-    url=$(sed -n 's/^tarn-devserver listening on //p' "$log" | head -1)
-    [ -n "$url" ] && break
-    sleep 0.05
-  done
-  [ -n "$url" ] || fail "tarn-devserver did not start"
+  devserver_start "$devserver" "$log" --seconds 120 "$@"
+  server=$devserver_pid
   export TARN_TIME_SERVER_URL="$url/helper/get_time_utc" TARN_GEOLOCATION_URL="$url/json/"
   export TARN_COUNTRY_URL="$url/helper/get_country" TARN_TRACKING_FORM_URL="$url/sendAnalyticEvent.php"
   export TARN_ANALYTICS_COLLECTOR_URL="$url/collect"

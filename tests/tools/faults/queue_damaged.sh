@@ -12,7 +12,8 @@ mkdir -p "$data"
 command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is not installed to write the damaged rows"; exit 77; }
 server=""
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null' EXIT
-fail() { echo "FAIL: $*"; echo "--- game"; grep -v '^warning: \(Reward\|rev:\|country\|network\|ad unit\|placement\|banner\|screen h\|canvas\|scaleB\|Update\)' "$dir/out.txt" | head -60; exit 1; }
+. "$(dirname "$0")/../devserver.sh"
+fail() { echo "FAIL: $*"; game_output "$dir/out.txt"; exit 1; }
 
 echo "these are not the rows you are looking for" > "$data/analytics-social.sqlite"
 python3 - "$data/analytics-platform.sqlite" <<'PY'
@@ -26,15 +27,8 @@ c.executemany("INSERT INTO outbox(uid, name, value, params) VALUES(?, ?, ?, ?)",
 c.commit()
 PY
 
-"$devserver" --port 0 --seconds 120 > "$dir/server.log" 2>&1 &
-server=$!
-url=""
-for i in $(seq 600); do
-  url=$(sed -n 's/^tarn-devserver listening on //p' "$dir/server.log" | head -1)
-  [ -n "$url" ] && break
-  sleep 0.05
-done
-[ -n "$url" ] || fail "tarn-devserver did not start"
+devserver_start "$devserver" "$dir/server.log" --seconds 120
+server=$devserver_pid
 printf '%s\n' "expect-screen playing" "tap-bar 1" "expect-screen win" "wait 5" > "$dir/script.txt"
 TARN_ANALYTICS_COLLECTOR_URL=$url/collect "$game" --headless --size 90x160 --data-dir "$data" --script "$dir/script.txt" \
   > "$dir/out.txt" 2>&1 || fail "the game did not play with damaged queues (exit $?)"

@@ -21,19 +21,13 @@ release() {
 server=""
 serve() {  # serve SCRIPT: a collector answering so, its address in TARN_ANALYTICS_COLLECTOR_URL
   [ -n "$server" ] && { kill "$server"; wait "$server" 2>/dev/null; }
-  "$devserver" --port 0 --seconds 120 --collect "$1" > "$dir/server-$1.log" 2>&1 &
-  server=$!
-  url=""
-  for i in $(seq 600); do
-    url=$(sed -n 's/^tarn-devserver listening on //p' "$dir/server-$1.log" | head -1)
-    [ -n "$url" ] && break
-    sleep 0.05
-  done
-  [ -n "$url" ] || fail "tarn-devserver did not start"
+  devserver_start "$devserver" "$dir/server-$1.log" --seconds 120 --collect "$1"
+  server=$devserver_pid
   export TARN_ANALYTICS_COLLECTOR_URL=$url/collect
 }
 trap 'release; [ -n "$server" ] && kill "$server" 2>/dev/null' EXIT
-fail() { echo "FAIL ($mode): $*"; for f in "$dir"/out*.txt; do echo "--- $f"; grep -v '^warning: \(Reward\|rev:\|country\|network\|ad unit\|placement\|banner\|screen h\|canvas\|scaleB\|Update\)' "$f" | head -60; done; exit 1; }
+. "$(dirname "$0")/../devserver.sh"
+fail() { echo "FAIL ($mode): $*"; game_output "$dir"/out*.txt; exit 1; }
 run() {  # run NAME SCRIPT-LINES...: the game on the data folder, its output in out-NAME.txt
   name=$1; shift
   printf '%s\n' "$@" > "$dir/$name.txt"

@@ -12,7 +12,8 @@ if ! mount -t tmpfs -o size=512k tmpfs "$mnt" 2>/dev/null; then
   echo "skipped: the machine refuses a tmpfs mount"
   exit 77
 fi
-fail() { echo "FAIL: $*"; for f in "$dir"/out*.txt; do echo "--- $f"; grep -v '^warning: \(Reward\|rev:\|country\|network\|ad unit\|placement\|banner\|screen h\|canvas\|scaleB\|Update\)' "$f" | head -60; done; exit 1; }
+. "$(dirname "$0")/../devserver.sh"
+fail() { echo "FAIL: $*"; game_output "$dir"/out*.txt; exit 1; }
 run() {  # run NAME SCRIPT-LINES...: the game on the tmpfs data folder, stdout line by line
   name=$1; shift
   printf '%s\n' "$@" > "$dir/$name.txt"
@@ -23,16 +24,9 @@ notice="Progress can't be saved — storage is full"
 # acknowledges while the queue cannot be written must not come again.
 spid=""
 if [ -n "$server" ]; then
-  "$server" --port 0 --seconds 200 > "$dir/server.log" 2>&1 &
-  spid=$!
-  trap 'kill $spid 2>/dev/null' EXIT
-  url=""
-  for i in $(seq 600); do
-    url=$(sed -n 's/^tarn-devserver listening on //p' "$dir/server.log" | head -1)
-    [ -n "$url" ] && break
-    sleep 0.05
-  done
-  [ -n "$url" ] || fail "tarn-devserver did not start"
+  trap '[ -n "$spid" ] && kill $spid 2>/dev/null' EXIT
+  devserver_start "$server" "$dir/server.log" --seconds 200
+  spid=$devserver_pid
   export TARN_ANALYTICS_COLLECTOR_URL=$url/collect
 fi
 posts() { n=$(grep -c 'collect POST /collect' "$dir/server.log" 2>/dev/null); echo "${n:-0}"; }
