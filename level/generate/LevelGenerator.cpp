@@ -195,7 +195,7 @@ struct Layout {
     }
 };
 
-struct CrowdSpec {
+struct CrowdPlan {
     int block;
     ColorHuman color;
     int count;
@@ -205,7 +205,7 @@ struct CrowdSpec {
 
 struct Design {
     Layout layout;
-    std::vector<CrowdSpec> crowds;
+    std::vector<CrowdPlan> crowds;
     std::vector<char> open, locked;  // per door
 };
 
