@@ -11,14 +11,14 @@ std::unordered_map<std::type_index, AnyRef>& Controllers::Dict() {
     return d;
 }
 
-std::unordered_map<std::type_index, std::type_index>& Controllers::ByStored() {
-    static std::unordered_map<std::type_index, std::type_index> d;
+std::unordered_map<std::string, std::type_index>& Controllers::ByStored() {
+    static std::unordered_map<std::string, std::type_index> d;
     return d;
 }
 
-const AnyRef* Controllers::FindStored(std::type_index pointerType) {
+const AnyRef* Controllers::FindStored(const std::string& pointerName) {
     auto& by = ByStored();
-    auto it = by.find(pointerType);
+    auto it = by.find(pointerName);
     if (it == by.end()) return nullptr;
     auto& d = Dict();
     auto e = d.find(it->second);

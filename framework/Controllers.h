@@ -1,6 +1,7 @@
 #pragma once
 // Static registry of controllers, one per type. Entries are never removed; one for a destroyed
 // controller reads as null until another controller of that type registers.
+#include <string>
 #include <typeindex>
 #include <unordered_map>
 
@@ -16,7 +17,7 @@ public:
     static void Add(T* controller) {
         if (!controller) LogNull();
         Dict()[typeid(T)] = AnyRef::Borrow<T>(controller);
-        ByStored().insert_or_assign(typeid(T*), typeid(T));
+        ByStored().insert_or_assign(typeid(T*).name(), typeid(T));
     }
     // The entry under T when there is one and it is a T; otherwise null.
     template <class T>
@@ -29,7 +30,7 @@ public:
     // facade): found by typeid(T*), which needs no complete T.
     template <class T>
     static T* Lookup() {
-        const AnyRef* e = FindStored(typeid(T*));
+        const AnyRef* e = FindStored(typeid(T*).name());
         return e ? e->template AsStored<T>() : nullptr;
     }
     // The first registered controller that is an I (for interfaces a controller of a higher layer
@@ -54,8 +55,9 @@ public:
 private:
     static void LogNull();
     static std::unordered_map<std::type_index, AnyRef>& Dict();
-    static std::unordered_map<std::type_index, std::type_index>& ByStored();  // typeid(T*) -> typeid(T)
-    static const AnyRef* FindStored(std::type_index pointerType);
+    // typeid(T*)'s name -> typeid(T): by name, as AnyRef::AsStored compares.
+    static std::unordered_map<std::string, std::type_index>& ByStored();
+    static const AnyRef* FindStored(const std::string& pointerName);
 };
 
 }  // namespace Tarn

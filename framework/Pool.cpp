@@ -9,8 +9,8 @@ struct PoolState {
     std::unordered_map<std::type_index, AnyRef> dict;
     std::unordered_map<std::type_index, Pool::Factory> dictCreate;
     std::vector<std::shared_ptr<void>> retired;  // replaced owned records, kept for old readers
-    // typeid(T*) -> typeid(T) for entries stored under their own type, for Lookup.
-    std::unordered_map<std::type_index, std::type_index> byStored;
+    // typeid(T*)'s name -> typeid(T) for entries stored under their own type, for Lookup.
+    std::unordered_map<std::string, std::type_index> byStored;
 };
 
 PoolState& State() {
@@ -29,7 +29,7 @@ void Pool::Set(const std::type_info* type, AnyRef obj) {
 
 void Pool::Put(std::type_index type, AnyRef obj) {
     auto& s = State();
-    if (obj.type() && std::type_index(*obj.type()) == type) s.byStored.insert_or_assign(*obj.storedPointer(), type);
+    if (obj.type() && std::type_index(*obj.type()) == type) s.byStored.insert_or_assign(obj.storedPointer()->name(), type);
     auto it = s.dict.find(type);
     if (it == s.dict.end()) {
         s.dict.emplace(type, std::move(obj));
@@ -45,9 +45,9 @@ const AnyRef* Pool::Find(std::type_index type) {
     return it == d.end() ? nullptr : &it->second;
 }
 
-const AnyRef* Pool::FindStored(std::type_index pointerType) {
+const AnyRef* Pool::FindStored(const std::string& pointerName) {
     auto& s = State();
-    auto it = s.byStored.find(pointerType);
+    auto it = s.byStored.find(pointerName);
     return it == s.byStored.end() ? nullptr : Find(it->second);
 }
 

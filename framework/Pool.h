@@ -1,7 +1,9 @@
 #pragma once
 // Type-keyed registries of shared objects. Entries outlive scene loads.
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
@@ -64,7 +66,9 @@ public:
     // check names T* alone, and the pointer is the one stored, so no member of T is reached.
     template <class T>
     T* AsStored() const {
-        return m_Stored && *m_Stored == typeid(T*) ? static_cast<T*>(get()) : nullptr;
+        // By name: where T is only declared, some runtimes (the browser's) give typeid(T*) an object
+        // of its own that compares unequal to the one made where T is complete.
+        return m_Stored && std::strcmp(m_Stored->name(), typeid(T*).name()) == 0 ? static_cast<T*>(get()) : nullptr;
     }
 
     // True when something (possibly null) was stored; a default AnyRef is "no entry".
@@ -167,7 +171,7 @@ public:
     // reaching the records and groups of the layers above it). Unlike Get, nothing is ever made.
     template <class T>
     static T* Lookup() {
-        const AnyRef* e = FindStored(typeid(T*));
+        const AnyRef* e = FindStored(typeid(T*).name());
         return e ? e->template AsStored<T>() : nullptr;
     }
 
@@ -179,7 +183,7 @@ private:
     static void LogNull();
     static void Put(std::type_index type, AnyRef obj);
     static const AnyRef* Find(std::type_index type);
-    static const AnyRef* FindStored(std::type_index pointerType);
+    static const AnyRef* FindStored(const std::string& pointerName);
     static const Factory* FindFactory(std::type_index type);
     static std::unordered_map<std::type_index, Factory>& Factories();
 };
