@@ -168,6 +168,13 @@ bool ServiceAds::IsRewardLoaded() const {
     return m_Ads && m_Ads->IsLoaded(AdsEnum::REWARD);
 }
 
+bool ServiceAds::IsRewardWaiting() const {
+    // Rewards granted without an ad never wait.
+    if (engine::Application::isEditor() || configIsNoAds || adsData.isNoAdsReward || !m_Ads) return false;
+    if (m_Ads->IsLoaded(AdsEnum::REWARD)) return false;
+    return !(adsData.isInterFallbackForReward && !adsData.isNoAds && m_Ads->IsLoaded(AdsEnum::INTERSTITIAL));
+}
+
 void ServiceAds::ActiveNoAds(bool isActive) {
     adsData.isNoAds = isActive;
     IDataService* secure = m_Host.DataSecure();

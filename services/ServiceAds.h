@@ -48,6 +48,9 @@ public:
     void ResetTimeShowFullAds();
     void ShowRewardAds(std::function<void()> close, std::function<void()> skip, bool isResetInterCD);
     bool IsRewardLoaded() const;
+    // A rewarded press now would find nothing to show: ads are on, no rewarded ad is loaded and
+    // no full-screen ad stands in (the first seconds, no fill, offline).
+    bool IsRewardWaiting() const;
     void ActiveNoAds(bool isActive);
     void SetActiveBanner(bool isActive);
     float GetBannerHeight(engine::CanvasScaler* canvasScaler) const;

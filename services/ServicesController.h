@@ -133,6 +133,7 @@ public:
     void ShowRewardAds(std::function<void()> closeCallback, std::function<void()> skipCallback,
                        bool isResetInterCD);
     bool IsRewardLoaded() { return Init(), m_AdsPart.IsRewardLoaded(); }
+    bool IsRewardWaiting() { return Init(), m_AdsPart.IsRewardWaiting(); }
     void ActiveNoAds(bool isActive) { Init(), m_AdsPart.ActiveNoAds(isActive); }
     void SetActiveBanner(AdsEnum, bool isActive) { Init(), m_AdsPart.SetActiveBanner(isActive); }
     // The banner height for a separate banner canvas of that scaler, and that canvas itself.

@@ -114,6 +114,15 @@ Entity* Builder::VideoBadge(const std::string& name, Entity* parent, Vector2 pos
     return badge->entity();
 }
 
+Entity* Builder::WaitMark(Entity* button, Vector2 pos) {
+    if (!button->Get<FadeGroup>()) button->Add<FadeGroup>();
+    Image* mark = MakeImage("WaitMark", button, "circle", kInk, kCentre, pos, {72, 72});
+    mark->entity()->Add<FadeGroup>()->ignoreParentGroups = true;
+    Icon("Icon", mark->entity(), "hourglass_empty", 48);
+    mark->entity()->SetActive(false);
+    return mark->entity();
+}
+
 Button* Builder::PillButton(const std::string& name, Entity* parent, Color color, Vector2 pos, Vector2 size,
                             const std::string& label, int fontSize, Color labelColor, const std::string& icon) {
     Button* button = MakeButton(name, parent, "pill", color, kCentre, pos, size);
@@ -171,6 +180,7 @@ ScreenInGame* BuildScreenInGame(Builder& b, Entity* root) {
     screen->btnNextLevel = b.MakeButton("btnNextLevel", go, "pill", kOrange, kTopRight, {-155, -130}, {240, 150});
     b.Icon("Icon", screen->btnNextLevel->entity(), "skip_next", 100, kWhite, {-18, 0});
     b.VideoBadge("VideoBadge", screen->btnNextLevel->entity(), {92, 48});
+    b.WaitMark(screen->btnNextLevel->entity(), {-92, 48});
 
     screen->txtLevel = b.MakeText("txtLevel", go, "Level 1", 84, kWhite, kTop, {0, -290}, {760, 120}, true);
 
@@ -186,6 +196,8 @@ ScreenInGame* BuildScreenInGame(Builder& b, Entity* root) {
         b.RoundButton("btnConvertColor", go, kBlue, kBottom, {-300, rowY}, 180, "swap_horiz", "Swap", true);
     screen->btnKillEnemy = b.RoundButton("btnKillEnemy", go, kRed, kBottom, {0, rowY}, 180, "close", "Kill 1", true);
     screen->btnAddAlly = b.RoundButton("btnAddAlly", go, kGreen, kBottom, {300, rowY}, 180, "person_add", "Ally +1", true);
+    for (Button* rewarded : {screen->btnConvertColor, screen->btnKillEnemy, screen->btnAddAlly, screen->btnUndo})
+        b.WaitMark(rewarded->entity(), {-64, 64});
 
     // Debug endings, for authoring builds only.
     Entity* debug = b.Node("Debug", go, Application::isEditor());

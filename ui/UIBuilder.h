@@ -76,6 +76,9 @@ public:
                                 engine::Vector2 anchor, engine::Vector2 pos, float size, const std::string& icon,
                                 const std::string& caption, bool hasVideoBadge);
     engine::Entity* VideoBadge(const std::string& name, engine::Entity* parent, engine::Vector2 pos);
+    // The mark a rewarded button shows while no ad is ready (switched off; UIController shows it
+    // and dims the button through the fade group added here; the mark itself stays undimmed).
+    engine::Entity* WaitMark(engine::Entity* button, engine::Vector2 pos);
     // A wide labelled button with an icon at its right end.
     engine::Button* PillButton(const std::string& name, engine::Entity* parent, engine::Color color,
                                engine::Vector2 pos, engine::Vector2 size, const std::string& label, int fontSize,

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiRect.h"
 #include "framework/Controllers.h"
@@ -29,6 +30,22 @@ void Raise(const char* eventName) { EventController::RaiseEvent(eventName, Event
 
 void SetShown(engine::Button* button, bool isShown) {
     if (button) button->entity()->SetActive(isShown);
+}
+
+// A rewarded button while no ad is ready: dimmed, with its waiting mark. It still takes presses
+// (they tell the player there is no video).
+constexpr float kWaitingAlpha = 0.5f;
+void ShowWaiting(engine::Button* button, bool isWaiting) {
+    if (!button) return;
+    engine::Entity* go = button->entity();
+    if (auto* fade = go->Get<engine::FadeGroup>()) fade->alpha = isWaiting ? kWaitingAlpha : 1.0f;
+    engine::Transform* mark = go->transform().Find("WaitMark");
+    if (!mark) return;
+    mark->entity()->SetActive(isWaiting);
+    // The mark is not dimmed with its button, but fades with the screen around it.
+    engine::Transform* around = go->transform().parent();
+    if (auto* fade = mark->entity()->Get<engine::FadeGroup>(); fade && around)
+        fade->alpha = engine::FadeGroup::EffectiveAlpha(around->entity());
 }
 
 // A rewarded ad for the reward; nothing happens when it is skipped. When no rewarded ad was
@@ -57,10 +74,26 @@ void UIController::ShowNoVideo() {
     engine::Log::Warning(std::string("Shown to the player: ") + kNoVideoNotice);
 }
 
+void UIController::UpdateRewardWaiting() {
+    UIGroup* ui = UI();
+    ScreenInGame* screen = ui ? ui->screenInGame : nullptr;
+    ServicesController* services = Controllers::Get<ServicesController>();
+    if (!screen || !services) return;
+    const bool waiting = services->IsRewardWaiting();
+    if (waiting != m_RewardWaiting)
+        engine::Log::Warning(waiting ? "Rewarded buttons wait: no rewarded ad ready" : "Rewarded buttons ready");
+    m_RewardWaiting = waiting;
+    for (engine::Button* b : {screen->btnNextLevel, screen->btnConvertColor, screen->btnKillEnemy, screen->btnAddAlly})
+        ShowWaiting(b, waiting);
+    // Undo costs an ad only once its count is spent.
+    ShowWaiting(screen->btnUndo, waiting && PlayerData()->undoCount <= 0);
+}
+
 void UIController::BehaviourUpdate(float deltaTime) {
     UIGroup* ui = UI();
     if (ui && ui->textNoVideo && m_NoVideoSeconds > 0 && (m_NoVideoSeconds -= deltaTime) <= 0)
         ui->textNoVideo->entity()->SetActive(false);
+    UpdateRewardWaiting();
     if (!ui || !ui->textSaveNotice) return;
     const bool refused = engine::Prefs::SaveRefused();
     engine::Entity* notice = ui->textSaveNotice->entity();

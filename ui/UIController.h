@@ -33,6 +33,9 @@ public:
     void BehaviourUpdate(float deltaTime) override;
     // Shows the no-video message for a few seconds (a rewarded button found no ad ready).
     void ShowNoVideo();
+    // The rewarded buttons show whether a press would find an ad: dimmed with a waiting mark
+    // while none is ready, as normal once one is (every frame; ads load in the background).
+    void UpdateRewardWaiting();
     void OnEventRaise(const std::string& gameEvent, const EventParam& param) override;
 
     // Binds all buttons of the group; guards are read when a button is pressed, and a reward
@@ -50,6 +53,7 @@ public:
 
 private:
     float m_NoVideoSeconds = 0;
+    bool m_RewardWaiting = false;
     void OnVibrationClick();
     void UpdateVibrationImage();
     // The sound setting: saved with the player record, honoured at once.

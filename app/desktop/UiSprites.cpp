@@ -16,14 +16,14 @@ using engine::UIDrawItem;
 
 // Codepoints from the icon font package's scss/_variables.scss.
 const std::vector<std::pair<std::string_view, unsigned>> kIcons = {
-    {"arrow_forward", 0xe5c8}, {"block", 0xe14b},       {"bug_report", 0xe868},   {"check", 0xe5ca},
-    {"close", 0xe5cd},         {"emoji_events", 0xea23}, {"favorite", 0xe87d},     {"help", 0xe887},
-    {"home", 0xe88a},          {"info", 0xe88e},         {"lock", 0xe897},         {"mobile_off", 0xe201},
-    {"ondemand_video", 0xe63a}, {"palette", 0xe40a},     {"pause", 0xe034},        {"person_add", 0xe7fe},
-    {"play_arrow", 0xe037},    {"refresh", 0xe5d5},      {"replay", 0xe042},       {"settings", 0xe8b8},
-    {"skip_next", 0xe044},     {"star", 0xe838},         {"star_border", 0xe83a},  {"swap_horiz", 0xe8d4},
-    {"thumb_up", 0xe8dc},      {"touch_app", 0xe913},    {"undo", 0xe166},         {"vibration", 0xe62d},
-    {"volume_off", 0xe04f},    {"volume_up", 0xe050},    {"vpn_key", 0xe0da},
+    {"arrow_forward", 0xe5c8}, {"block", 0xe14b}, {"bug_report", 0xe868}, {"check", 0xe5ca},
+    {"close", 0xe5cd}, {"emoji_events", 0xea23}, {"favorite", 0xe87d}, {"help", 0xe887},
+    {"home", 0xe88a}, {"hourglass_empty", 0xe88b}, {"info", 0xe88e}, {"lock", 0xe897},
+    {"mobile_off", 0xe201}, {"ondemand_video", 0xe63a}, {"palette", 0xe40a}, {"pause", 0xe034},
+    {"person_add", 0xe7fe}, {"play_arrow", 0xe037}, {"refresh", 0xe5d5}, {"replay", 0xe042},
+    {"settings", 0xe8b8}, {"skip_next", 0xe044}, {"star", 0xe838}, {"star_border", 0xe83a},
+    {"swap_horiz", 0xe8d4}, {"thumb_up", 0xe8dc}, {"touch_app", 0xe913}, {"undo", 0xe166},
+    {"vibration", 0xe62d}, {"volume_off", 0xe04f}, {"volume_up", 0xe050}, {"vpn_key", 0xe0da},
 };
 
 enum class Shape { Plain, Rounded, Pill, Circle, Ring, Bubble, Icon, Unknown };

@@ -181,9 +181,17 @@ if(TARGET tarn AND TARGET desktop_png_check)
     COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
       -DSCRIPT=${script_dir}/no_video.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_no_video
       -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--ads-script;${ads_dir}/no_fill.json"
-      "-DEXPECT=press btnNextLevel;Shown to the player: No video right now;no_video.txt: done"
-      "-DPICTURES=01-no-video.png" -P ${run_script})
-  set_tests_properties(tarn.script.noVideo PROPERTIES TIMEOUT 300)
+      "-DEXPECT=Rewarded buttons wait: no rewarded ad ready;press btnNextLevel;Shown to the player: No video right now;no_video.txt: done"
+      "-DPICTURES=01-no-video.png" "-DCOUNT=Rewarded buttons ready=0" -P ${run_script})
+  # The first loads find no ad, a later one does: the rewarded buttons wait, then are ready, and
+  # Skip plays the ad for its reward.
+  add_test(NAME tarn.script.rewardReady
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${script_dir}/reward_ready.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_reward_ready
+      -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--ads-script;${ads_dir}/late_fill.json"
+      "-DEXPECT=Rewarded buttons wait: no rewarded ad ready;screenshot 01-waiting.png;Rewarded buttons ready;screenshot 02-ready.png;press btnNextLevel;Reward Revenue Event:reward;reward_ready.txt: done"
+      "-DPICTURES=01-waiting.png;02-ready.png" -P ${run_script})
+  set_tests_properties(tarn.script.noVideo tarn.script.rewardReady PROPERTIES TIMEOUT 300)
 endif()
 
 # A new player's first launch, as shipped: fresh home and data folder, the default ad network, no
