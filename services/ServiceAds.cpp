@@ -37,7 +37,7 @@ void ServiceAds::Bind() {
     }
     if (!host.isAdsEnabled || m_Ads) return;
     if (engine::Application::isEditor()) {
-        m_Ads = std::make_shared<AdsMock>(true);
+        m_Ads = std::make_shared<AdsMock>(host.config && host.config->IsEditorAdsLoaded);
         return;
     }
     std::shared_ptr<engine::AdNetwork> network = engine::Runtime::Get().Service<engine::AdNetworkService>().shared();
@@ -48,8 +48,9 @@ void ServiceAds::Bind() {
     auto module = std::make_shared<MediationModule>(network);
     m_Ads = module;
     engine::Ref<ServicesController> self(&host);
+    AdsConfig noIds;
     module->Init(
-        host.adsConfig, HasStoredConsent(), true,
+        host.config ? host.config->MediationConfig : noIds, HasStoredConsent(), true,
         [](bool) { EventController::RaiseEvent(EventList::Service::INIT_AD_DONE); },
         [self](const std::string& name, float value, const engine::Json& params) {
             if (ServicesController* s = self.get()) s->PushEvent(name, value, std::make_shared<engine::Json>(params));

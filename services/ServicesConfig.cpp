@@ -104,7 +104,7 @@ ServicesConfig ServicesConfig::FromJson(const engine::Json& j) {
     RawField(j, "FormerMediationConfig", c.FormerMediationConfig);
     RawField(j, "EcpmAds", c.EcpmAds);
     RawField(j, "EcpmAdsWaterfall", c.EcpmAdsWaterfall);
-    RawField(j, "MediationConfig", c.MediationConfig);
+    Field(j, "MediationConfig", c.MediationConfig);
     RawField(j, "SecondMediationConfig", c.SecondMediationConfig);
     RawField(j, "ExtraAdsConfig", c.ExtraAdsConfig);
     Field(j, "DtaAppId", c.DtaAppId);

@@ -14,6 +14,7 @@
 
 #include "engine/core/Checked.h"
 #include "engine/platform/Json.h"
+#include "services/ads/AdsTypes.h"
 
 namespace Tarn {
 
@@ -61,8 +62,8 @@ struct PlatformConfig {
 };
 TARN_JSON_FIELDS(PlatformConfig, androidID, iosID)
 
-// The configuration asset (assets/config/ServicesConfig.json). The ad sections are kept as JSON
-// for the ad modules, which read them themselves.
+// The configuration asset (assets/config/ServicesConfig.json). The sections no module reads are
+// kept as JSON, as they stand.
 class ServicesConfig {
 public:
     std::string projectChecklistUrl;
@@ -75,7 +76,7 @@ public:
     engine::Json FormerMediationConfig;
     engine::Json EcpmAds = engine::Json::array();
     engine::Json EcpmAdsWaterfall = engine::Json::array();
-    engine::Json MediationConfig;
+    AdsConfig MediationConfig;  // the mediation identifiers; an empty key starts no ads
     engine::Json SecondMediationConfig;
     engine::Json ExtraAdsConfig;
     std::string DtaAppId;

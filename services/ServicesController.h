@@ -112,9 +112,9 @@ public:
     // Starts the one-second ticker ("Service.COUNT_ONE_SEC" every second of real time).
     engine::TaskHandle IE_CountOneSec();
 
-    // Ads (ServiceAds). Scene settings, read when the ad service is bound:
+    // Ads (ServiceAds). Scene setting, read when the ad service is bound (the identifiers are the
+    // configuration's MediationConfig):
     bool isAdsEnabled = false;  // bind the ad service at creation
-    AdsConfig adsConfig;        // the mediation identifiers
     // Builds the scene's "CanvasBanner" (a separate banner canvas; unused by the game).
     std::function<engine::Entity*()> canvasBannerTemplate;
 

@@ -111,11 +111,6 @@ fs::path FindAssetsDir(const fs::path& hint) {
     return "assets";
 }
 
-AdsConfig SimulatedAdsConfig() {
-    AdsPlatformConfig ids{"tarn-sim-key", "inter-main", "banner-main", "reward-main"};
-    return AdsConfig{ids, ids};
-}
-
 namespace {
 
 using namespace engine;
@@ -131,7 +126,6 @@ void BuildDataAndServices(Runtime& rt, Entity* root, const GameSceneOptions& opt
         out.adNetwork = std::make_shared<SimulatedAdNetwork>(*options.ads, [&rt] { return rt.realSeconds(); });
         rt.Service<AdNetworkService>().Set(out.adNetwork);
         out.services->isAdsEnabled = true;
-        out.services->adsConfig = SimulatedAdsConfig();
     }
     out.servicesConfig = std::make_shared<ServicesConfig>(
         ServicesConfig::Load((FindAssetsDir(options.assetsDir) / "config" / "ServicesConfig.json").string()));
@@ -283,7 +277,7 @@ void BuildInterface(Runtime& rt, LevelFraming* framing, const GameSceneOptions& 
         out.adsView->touchPlug = out.touchPlug;
         out.adsView->strip = out.ui->bottomAds;
         out.consent = BuildConsentScreen(scene);
-        out.consent->mediationConfig = SimulatedAdsConfig();
+        out.consent->mediationConfig = out.servicesConfig->MediationConfig;
     }
     out.services->canvasBannerTemplate = [&scene]() -> Entity* {
         UiKit::Builder b(scene);

@@ -97,10 +97,6 @@ struct GameScene {
     std::shared_ptr<engine::SimulatedAdNetwork> adNetwork;  // with ads on
 };
 
-// The mediation identifiers of the simulated network.
-struct AdsConfig;
-AdsConfig SimulatedAdsConfig();
-
 // Builds the game into rt's scene: the one assembly the game, its scripted runs, the level
 // simulator, the tests and the benchmarks all use. Unknown switch names or unreadable values are
 // logged and skipped (use SetGameSwitch beforehand to check them).

@@ -66,6 +66,28 @@ TEST_F(ServicesBinding, EditorBindsTheEditorSecureStore) {
     EXPECT_NE(dynamic_cast<Tarn::SecurePrefsStoreUtilModule*>(s->DataSecure()), nullptr);
 }
 
+TEST_F(ServicesBinding, EditorAdMockIsLoadedAsTheConfigurationSays) {
+    engine::Application::SetEditor(true);
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded);
+        Tarn::Controllers::Clear();
+        rt = std::make_unique<engine::Runtime>(std::make_unique<engine::ManualClock>());
+        Tarn::ServicesConfig config;
+        config.IsEditorAdsLoaded = loaded;
+        engine::Entity* root = rt->scene().CreateInactive("Events");
+        root->Add<Tarn::EventController>();
+        auto* s = rt->scene().CreateObject("Services", root)->Add<ServicesController>();
+        s->config = &config;
+        s->isAdsEnabled = true;
+        root->SetActive(true);
+        ASSERT_NE(s->Ads(), nullptr);
+        EXPECT_EQ(s->Ads()->GetInfo(Tarn::AdsEnum::INTERSTITIAL), "AdsMock");
+        EXPECT_EQ(s->Ads()->IsLoaded(Tarn::AdsEnum::INTERSTITIAL), loaded);
+        EXPECT_EQ(s->Ads()->IsLoaded(Tarn::AdsEnum::REWARD), loaded);
+        rt.reset();
+    }
+}
+
 TEST_F(ServicesBinding, RegistersUnderTheDispatcherAndBindsAtCreation) {
     engine::Entity* root = rt->scene().CreateInactive("Events");
     root->Add<Tarn::EventController>();

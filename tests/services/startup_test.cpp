@@ -150,6 +150,9 @@ TEST(ServicesConfigAsset, ReadsTheShippedAssetAndSkipsABadTestEntry) {
     EXPECT_EQ(shipped.GDPR_KEY, "Gdpr");
     ASSERT_TRUE(shipped.remoteCustomEventPlatform);
     EXPECT_EQ(shipped.GetRemoteConfigs().size(), 1u);
+    EXPECT_TRUE(shipped.IsEditorAdsLoaded);
+    EXPECT_EQ(shipped.MediationConfig.ios.appID, "tarn-sim-key");
+    EXPECT_EQ(shipped.MediationConfig.android.bannerID, "banner-main");
     auto c = Tarn::ServicesConfig::FromJson(engine::Json::parse(
         R"({"bundleVersion": 7, "abTestConfigs": [{"KeyName": "a", "ListEventsAB": ["a_v1"], "ListRandomRatio": [1]},
             {"KeyName": 5}, "not a test"], "IsNoAds": "yes"})"));

@@ -146,8 +146,16 @@ if(TARGET tarn AND TARGET desktop_png_check)
       -DSCRIPT2=${script_dir}/consent_returning.txt
       "-DEXPECT2=Consent declined earlier: non-personalised ads;Consent: non-personalised ads;consent_returning.txt: done"
       -P ${run_script})
+  # The ad units are the configuration's own (this platform's, trimmed), not built-in ones.
+  add_test(NAME tarn.script.mediationIds
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${script_dir}/mediation_ids.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_mediation_ids
+      -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--ads-script;${ads_dir}/instant.json"
+      -DASSETS=${CMAKE_BINARY_DIR}/assets -DSERVICES_CONFIG=${ads_dir}/services_ids.json
+      "-DEXPECT=Reward Revenue Event:ios-banner;press btnNext;Reward Revenue Event:ios-inter;mediation_ids.txt: done"
+      "-DCOUNT=Revenue Event:[a-z]+-main=0;Revenue Event:android-=0" -P ${run_script})
   set_tests_properties(tarn.script.adsSession tarn.script.noAds tarn.script.firstSessionWithAds
-    tarn.script.consentDeclined PROPERTIES TIMEOUT 300)
+    tarn.script.consentDeclined tarn.script.mediationIds PROPERTIES TIMEOUT 300)
 
   # The A/B start as a player gets it, on a fresh data folder: the shipped configuration (no test)
   # plays the sixth level of the levelVer 5 list with the vibration button; a configuration whose
