@@ -51,6 +51,7 @@ public:
     engine::Entity* undoVideoIcon = nullptr;  // shown when an undo costs a rewarded ad
     engine::Button* btnLevelWin = nullptr;    // debug
     engine::Button* btnLevelLose = nullptr;   // debug
+    engine::Button* btnSettings = nullptr;    // opens the settings popup
 };
 
 class ScreenLevelWin : public ScreenUI {

@@ -16,6 +16,7 @@
 #include "ui/ConfettiBurst.h"
 #include "ui/CrowdNumberGroup.h"
 #include "ui/EffectUI.h"
+#include "ui/PopupSettings.h"
 #include "ui/ScreenUI.h"
 #include "ui/TutorialUIGroup.h"
 #include "ui/UIGroup.h"
@@ -182,6 +183,10 @@ ScreenInGame* BuildScreenInGame(Builder& b, Entity* root) {
     b.VideoBadge("VideoBadge", screen->btnNextLevel->entity(), {92, 48});
     b.WaitMark(screen->btnNextLevel->entity(), {-92, 48});
 
+    // Settings, left of skip level.
+    screen->btnSettings = b.MakeButton("btnSettings", go, "circle", kShade, kTopRight, {-385, -130}, {150, 150});
+    b.Icon("Icon", screen->btnSettings->entity(), "settings", 90);
+
     screen->txtLevel = b.MakeText("txtLevel", go, "Level 1", 84, kWhite, kTop, {0, -290}, {760, 120}, true);
 
     // Bottom row above the banner strip. Undo and convert-colour share the left place.
@@ -288,6 +293,29 @@ PopupRating* BuildPopupRating(Builder& b, Entity* root) {
     return popup;
 }
 
+PopupSettings* BuildPopupSettings(Builder& b, Entity* root) {
+    Entity* go = b.Node("PopupSettings", root, false);
+    Builder::Fill(go);
+    Builder::Fill(b.MakeImage("Blur", go, "", Color::Clear(), kCentre, {0, 0}, {0, 0}, true)->entity());
+    Entity* panel = b.MakeImage("Panel", go, "rounded", kWhite, kCentre, {0, 0}, {860, 800}, true)->entity();
+    auto* popup = go->Add<PopupSettings>();
+    b.MakeText("txtTitle", panel, "Settings", 68, kInk, kCentre, {0, 300}, {760, 100}, true);
+
+    // The consent answer: personalised ads on or off.
+    b.MakeText("txtConsentLabel", panel, "Personalised ads", 48, kInk, kCentre, {-120, 160}, {520, 80}, true);
+    popup->btnConsent = b.MakeButton("btnConsent", panel, "pill", kGreen, kCentre, {270, 160}, {220, 110});
+    popup->imgConsent = popup->btnConsent->entity()->Get<Image>();
+    popup->txtConsent = b.MakeText("txtConsent", popup->btnConsent->entity(), "On", 48, kWhite, kCentre, {0, 0},
+                                   {200, 100}, true);
+    b.MakeText("txtConsentNote", panel, "Off: ads are not chosen from your data", 34, kMuted, kCentre, {0, 70},
+               {780, 60});
+
+    popup->btnPrivacy = b.PillButton("btnPrivacy", panel, {0.90f, 0.92f, 0.97f, 1}, {0, -90}, {600, 120},
+                                     "Privacy policy", 44, kBlue, "");
+    popup->buttonClose = b.PillButton("btnSettingsDone", panel, kGreen, {0, -270}, {600, 140}, "Done", 58, kWhite, "");
+    return popup;
+}
+
 TutorialUIGroup* BuildTutorial(Builder& b, Entity* root) {
     Entity* go = b.Node("TutorialUIGroup", root, false);
     Builder::Fill(go);
@@ -345,6 +373,7 @@ UIGroup* BuildUIGroup(Scene& scene, Entity* parent) {
     ScreenLevelWin* win = BuildScreenLevelWin(b, root);
     ScreenLevelLose* lose = BuildScreenLevelLose(b, root);
     group->popupRating = BuildPopupRating(b, root);
+    group->popupSettings = BuildPopupSettings(b, root);
 
     group->eventSystem = b.Node("EventSystem", root)->Add<EventSystem>();
 

@@ -17,6 +17,7 @@
 #include "puzzle/LevelControl.h"
 #include "puzzle/TouchPlugDoor.h"
 #include "services/ServicesController.h"
+#include "ui/PopupSettings.h"
 #include "ui/ScreenUI.h"
 #include "ui/UIGroup.h"
 #include "ui/UITracking.h"
@@ -195,6 +196,9 @@ void UIController::SetEventUI(UIGroup* ui) {
         });
 
         SetEvent(screen->btnUndo, [this] { OnUndoClick(); });
+        SetEvent(screen->btnSettings, [] {
+            if (UIGroup* group = UI(); group && group->popupSettings) group->popupSettings->Show();
+        });
         SetEvent(screen->btnLevelWin, [] { Raise(Ev::LEVEL_WIN); });
         SetEvent(screen->btnLevelLose, [] { Raise(Ev::LEVEL_LOSE); });
     }

@@ -31,6 +31,7 @@ class ScreenInGame;
 class ScreenLevelWin;
 class ScreenLevelLose;
 class PopupRating;
+class PopupSettings;
 class CrowdNumberGroup;
 class TutorialUIGroup;
 
@@ -48,6 +49,7 @@ public:
     ScreenLevelWin* screenLevelWin = nullptr;
     ScreenLevelLose* screenLevelLose = nullptr;
     PopupRating* popupRating = nullptr;
+    PopupSettings* popupSettings = nullptr;
     engine::Text* numberBegin = nullptr;  // crowd-number labels
     engine::Text* numberEnd = nullptr;
     CrowdNumberGroup* crowdNumberGroup = nullptr;

@@ -116,9 +116,10 @@ std::optional<GameScript> ParseGameScript(std::string_view text, const std::stri
             else return fail("'expect-screen' needs playing, win or lose, got '" + t[1] + "'");
         } else if (cmd == "expect-ad") {
             c.op = ScriptCommand::Op::ExpectAd;
-            const char* states = "interstitial, rewarded, none, banner or no-banner";
+            const char* states = "interstitial, rewarded, none, banner, no-banner, consent or no-consent";
             if (t.size() < 2) return fail(std::string("'expect-ad' needs ") + states);
-            if (t[1] != "interstitial" && t[1] != "rewarded" && t[1] != "none" && t[1] != "banner" && t[1] != "no-banner")
+            if (t[1] != "interstitial" && t[1] != "rewarded" && t[1] != "none" && t[1] != "banner" && t[1] != "no-banner" &&
+                t[1] != "consent" && t[1] != "no-consent")
                 return fail(std::string("'expect-ad' needs ") + states + ", got '" + t[1] + "'");
             c.name = t[1];
         } else if (cmd == "expect-text") {
@@ -374,6 +375,9 @@ bool GameScriptRunner::StepExpectAd(const ScriptCommand& c) {
         now = "ads are off";
     } else if (c.name == "banner" || c.name == "no-banner") {
         now = net->IsBannerVisible() ? "banner" : "no-banner";
+    } else if (c.name == "consent" || c.name == "no-consent") {
+        // What the network was last told of the player's consent (nothing yet: no consent).
+        now = net->hasUserConsent.value_or(false) ? "consent" : "no-consent";
     } else {
         const auto& showing = net->showing();
         now = !showing ? "none" : showing->format == engine::AdFormat::Rewarded ? "rewarded" : "interstitial";

@@ -10,7 +10,8 @@
 //   screenshot win.png     write a picture of the screen
 //   expect-screen win      the screen showing is playing, win or lose (fails the run otherwise)
 //   expect-ad rewarded     what the ad network shows: interstitial, rewarded, none (no full-screen
-//                          ad), banner or no-banner (waits for it, like the other expectations)
+//                          ad), banner or no-banner, consent or no-consent (what the network was
+//                          told of the player's consent); waits for it, like the other expectations
 //   expect-text txtUndoCount 2   the active text object of that name shows that text (the rest of
 //                          the line)
 //   console open           show the developer console's entry list (console close hides it)

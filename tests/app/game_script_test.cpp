@@ -62,7 +62,7 @@ TEST(GameScriptParse, BadLinesNameFileLineAndToken) {
         {"\n\nexpect-screen won", "s.txt:3: 'expect-screen' needs playing, win or lose, got 'won'"},
         {"wait 1 2", "s.txt:1: unexpected '2' after 'wait 1'"},
         {"screenshot", "'screenshot' needs a file path"},
-        {"expect-ad popup", "s.txt:1: 'expect-ad' needs interstitial, rewarded, none, banner or no-banner, got 'popup'"},
+        {"expect-ad popup", "s.txt:1: 'expect-ad' needs interstitial, rewarded, none, banner, no-banner, consent or no-consent, got 'popup'"},
         {"expect-text txtUndoCount", "'expect-text' needs a text object's name and the text"},
         {"console", "'console' needs open, close or run"},
         {"console run", "'console run' needs the entry's text"},

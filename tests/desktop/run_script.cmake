@@ -6,17 +6,19 @@
 #   -DCOUNT="regex=N;..." (each found exactly N times in the output)
 #   -DDEVICE=ON: run as on a device (ads shown, the consent screen on a fresh data folder); by
 #   default the editor build with the player's consent stored beforehand
-#   -DSCRIPT2=file -DEXPECT2="regex;...": then a second run on the same data folder (the player
-#   coming back), checked the same way
+#   -DSCRIPT2=file -DEXPECT2="regex;..." -DABSENT2="regex;..." -DPICTURES2=...: then a second run
+#   on the same data folder (the player coming back), checked the same way (ABSENT: not in its
+#   output); likewise SCRIPT3 for a third
+#   -DENV="NAME=VALUE;...": environment of the runs (e.g. TARN_PRIVACY_POLICY_URL)
 #   -DASSETS=dir -DSERVICES_CONFIG=file: the game's assets copied into DIR with this services
 #   configuration in place of the shipped one, found by the game through TARN_ASSETS_DIR
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
-set(env)
+set(env ${CMAKE_COMMAND} -E env ${ENV})
 if(SERVICES_CONFIG)
   file(COPY ${ASSETS}/ DESTINATION ${DIR}/assets)
   file(COPY_FILE ${SERVICES_CONFIG} ${DIR}/assets/config/ServicesConfig.json)
-  set(env ${CMAKE_COMMAND} -E env TARN_ASSETS_DIR=${DIR}/assets)
+  list(APPEND env TARN_ASSETS_DIR=${DIR}/assets)
 endif()
 if(DEVICE)
   set(mode)
@@ -53,18 +55,33 @@ foreach(p ${PICTURES})
   endif()
 endforeach()
 
-if(SCRIPT2)
-  execute_process(COMMAND ${env} ${TARN} --headless ${mode} --data-dir ${DIR}/data --size ${SIZE} --script ${SCRIPT2} ${ARGS}
+# The player coming back: further runs on the same data folder, each checked the same way.
+foreach(n 2 3)
+  if(NOT SCRIPT${n})
+    break()
+  endif()
+  execute_process(COMMAND ${env} ${TARN} --headless ${mode} --data-dir ${DIR}/data --size ${SIZE} --script ${SCRIPT${n}} ${ARGS}
     WORKING_DIRECTORY ${DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE all ERROR_VARIABLE all TIMEOUT 240)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "second run: tarn exited with ${rc}\n${all}")
+    message(FATAL_ERROR "run ${n}: tarn exited with ${rc}\n${all}")
   endif()
   set(rest "${all}")
-  foreach(re ${EXPECT2})
+  foreach(re ${EXPECT${n}})
     string(REGEX MATCH "${re}.*" found "${rest}")
     if(NOT found)
-      message(FATAL_ERROR "second run, not found (in order): ${re}\n${all}")
+      message(FATAL_ERROR "run ${n}, not found (in order): ${re}\n${all}")
     endif()
     set(rest "${found}")
   endforeach()
-endif()
+  foreach(re ${ABSENT${n}})
+    if(all MATCHES "${re}")
+      message(FATAL_ERROR "run ${n}: found ${re}\n${all}")
+    endif()
+  endforeach()
+  foreach(p ${PICTURES${n}})
+    execute_process(COMMAND ${CHECK} ${DIR}/${p} ${SIZE} RESULT_VARIABLE prc OUTPUT_VARIABLE pout ERROR_VARIABLE perr)
+    if(NOT prc EQUAL 0)
+      message(FATAL_ERROR "run ${n}, picture ${p}: ${pout}${perr}")
+    endif()
+  endforeach()
+endforeach()

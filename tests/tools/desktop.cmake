@@ -154,8 +154,24 @@ if(TARGET tarn AND TARGET desktop_png_check)
       -DASSETS=${CMAKE_BINARY_DIR}/assets -DSERVICES_CONFIG=${ads_dir}/services_ids.json
       "-DEXPECT=Reward Revenue Event:ios-banner;press btnNext;Reward Revenue Event:ios-inter;mediation_ids.txt: done"
       "-DCOUNT=Revenue Event:[a-z]+-main=0;Revenue Event:android-=0" -P ${run_script})
+  # The settings popup changes the answer: a player who declined opens it from the gear and turns
+  # personalised ads on; the ad network is told at once, the store keeps the change (the next run
+  # starts with consent, the panel not shown), and the privacy link of the address set is there.
+  add_test(NAME tarn.script.settingsConsent
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${script_dir}/consent_decline.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_settings_consent
+      -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--ads-script;${ads_dir}/session.json"
+      "-DENV=TARN_PRIVACY_POLICY_URL=http://127.0.0.1:9/privacy"
+      "-DEXPECT=press btnDecline;Consent declined: non-personalised ads;consent_decline.txt: done"
+      -DSCRIPT2=${script_dir}/settings_consent.txt
+      "-DEXPECT2=Consent declined earlier;expect-ad no-consent;press btnSettings;txtConsent Off;press btnConsent;Consent changed in settings: accepted;txtConsent On;expect-ad consent;settings_consent.txt: done"
+      "-DPICTURES2=01-settings-declined.png;02-settings-accepted.png"
+      -DSCRIPT3=${script_dir}/settings_returning.txt
+      "-DEXPECT3=expect-ad consent;txtConsent On;settings_returning.txt: done"
+      "-DABSENT3=Consent declined earlier;non-personalised"
+      -P ${run_script})
   set_tests_properties(tarn.script.adsSession tarn.script.noAds tarn.script.firstSessionWithAds
-    tarn.script.consentDeclined tarn.script.mediationIds PROPERTIES TIMEOUT 300)
+    tarn.script.consentDeclined tarn.script.mediationIds tarn.script.settingsConsent PROPERTIES TIMEOUT 300)
 
   # The A/B start as a player gets it, on a fresh data folder: the shipped configuration (no test)
   # plays the sixth level of the levelVer 5 list with the vibration button; a configuration whose
