@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "StaticFiles.h"
 
 namespace Tarn::DevServer {
 
@@ -196,6 +200,55 @@ Server::Server() : m_Http(std::make_unique<httplib::Server>()) {
 }
 
 Server::~Server() { Stop(); }
+
+bool Server::ServeFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    auto root = std::filesystem::canonical(folder, ec);
+    if (ec || !std::filesystem::is_directory(root, ec)) return false;
+    m_Http->Get(".*", [this, root](const httplib::Request& req, httplib::Response& res) {
+        Log({kStatic, req.method, req.path, {}, {}});
+        bool refused = false;
+        auto file = FileInFolder(root, req.path, &refused);
+        if (!file) {
+            res.status = refused ? 403 : 404;
+            res.set_content(refused ? "outside the served folder" : "not found", "text/plain");
+            return;
+        }
+        std::ifstream in(*file, std::ios::binary);
+        std::ostringstream read;
+        read << in.rdbuf();
+        if (!in) {
+            res.status = 500;
+            return;
+        }
+        auto body = std::make_shared<const std::string>(read.str());
+        const std::string type = MediaType(file->string());
+        // Pictures are compressed already.
+        const bool packable = type.rfind("image/png", 0) != 0 && body->size() > 256;
+        if (packable && AcceptsGzip(req.get_header_value("Accept-Encoding"))) {
+            std::error_code e;
+            auto written = std::filesystem::last_write_time(*file, e);
+            std::lock_guard lock(m_Mutex);
+            auto& packed = m_Packed[file->string()];
+            if (!packed.gzip || packed.written != written || packed.size != body->size())
+                packed = {written, body->size(), std::make_shared<const std::string>(Gzip(*body))};
+            if (!packed.gzip->empty()) {
+                body = packed.gzip;
+                res.set_header("Content-Encoding", "gzip");
+            }
+        }
+        res.status = 200;
+        res.set_header("Vary", "Accept-Encoding");
+        // A development server: every load asks again, so a new build shows at once.
+        res.set_header("Cache-Control", "no-cache");
+        // Sent through a provider of known length, which the HTTP library passes on as it is
+        // (it would compress some types again otherwise).
+        res.set_content_provider(body->size(), type, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+        });
+    });
+    return true;
+}
 
 int Server::Start(int port) {
     if (port == 0) m_Port = m_Http->bind_to_any_port("127.0.0.1");

@@ -1,12 +1,13 @@
 #pragma once
 // A small development server on 127.0.0.1 standing in for the maker's servers: server time,
-// IP geolocation, the tracking-authorisation form, the analytics collector and the sheet export.
-// Each endpoint is scriptable (a value, garbage, HTTP 500, a delay, no answer at all) and every
+// IP geolocation, the tracking-authorisation form, the analytics collector and the sheet export,
+// and, when given a folder, the files of the browser build's page. Each endpoint is scriptable (a value, garbage, HTTP 500, a delay, no answer at all) and every
 // request is logged. Bounded: small bodies, a few worker threads, a capped request log.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,7 @@ public:
     static constexpr const char* kCollect = "collect";
     static constexpr const char* kSheet = "sheet";
     static constexpr const char* kSheetService = "sheet-service";  // the import's POST address (scripted as "sheet")
+    static constexpr const char* kStatic = "static";  // a file of the served folder
 
     Server();
     ~Server();
@@ -69,6 +71,9 @@ public:
     // The token the sheet-export service insists on; empty: any.
     void SetSheetToken(const std::string& token);
     void SetCountry(const std::string& code, const std::string& name);
+    // Serves the files under `folder` on every other GET address (before Start); false when it
+    // is not a folder.
+    bool ServeFolder(const std::filesystem::path& folder);
 
     std::vector<Received> received(const std::string& endpoint = "") const;
     // Collector: distinct events received (by their "id"), in order of first arrival.
@@ -100,6 +105,12 @@ private:
     std::vector<nlohmann::json> m_Events;
     std::set<std::string> m_EventIds;
     std::size_t m_Duplicates = 0;
+    struct Packed {
+        std::filesystem::file_time_type written;
+        std::uintmax_t size = 0;
+        std::shared_ptr<const std::string> gzip;
+    };
+    std::map<std::string, Packed> m_Packed;  // gzip of served files, until they change
 };
 
 }  // namespace Tarn::DevServer

@@ -12,7 +12,7 @@ void OnSignal(int) { g_Stop = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Development server: time, geolocation, tracking form, analytics collector, sheet export.",
+    CLI::App app{"Development server: time, geolocation, tracking form, analytics collector, sheet export, and the web page's files.",
                  "tarn-devserver"};
     Tarn::Cli::Setup(app, "tarn-devserver [--port N] [--time SCRIPT] [--geo SCRIPT] ...");
     int port = 0;
@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     std::string country = "DE";
     std::map<std::string, std::string> scripts;
     std::string sheetToken;
+    std::string folder;
     app.add_option("--port", port, "Port on 127.0.0.1 (0: a free one, printed at start)");
     app.add_option("--seconds", seconds, "Stop after this many seconds (0: until interrupted)");
     app.add_option("--unix-time", unixTime, "Seconds the time endpoint answers (default: the clock)");
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
         app.add_option(std::string("--") + e, scripts[e],
                        "Script of this endpoint: value[:TEXT], garbage, 500, delay:S[:TEXT], none[:S], size:BYTES[:TEXT], reset");
     app.add_option("--sheet-token", sheetToken, "Token the sheet-export service requires (default: any)");
+    app.add_option("--static", folder, "Also serve the files of this folder (the browser build's page) on every other GET address");
     if (auto rc = Tarn::Cli::Parse(app, argc, argv)) return *rc;
 
     Tarn::DevServer::Server server;
@@ -40,11 +42,14 @@ int main(int argc, char** argv) {
         if (!s) return Tarn::Cli::Fail("tarn-devserver", "--" + endpoint + ": " + error);
         server.SetScript(endpoint, *s);
     }
+    if (!folder.empty() && !server.ServeFolder(folder))
+        return Tarn::Cli::Fail("tarn-devserver", "--static: not a folder: " + folder);
     if (unixTime >= 0) server.SetUnixTime(unixTime);
     server.SetSheetToken(sheetToken);
     server.SetCountry(country, country);
     if (server.Start(port) < 0) return Tarn::Cli::Fail("tarn-devserver", "cannot listen on 127.0.0.1:" + std::to_string(port));
     std::printf("tarn-devserver listening on http://127.0.0.1:%d\n", server.port());
+    if (!folder.empty()) std::printf("tarn-devserver serving %s at http://127.0.0.1:%d/\n", folder.c_str(), server.port());
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
