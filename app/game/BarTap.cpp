@@ -4,7 +4,9 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/world/Camera.h"
+#include "engine/core/Entity.h"
 #include "engine/world/Input.h"
+#include "engine/world/Physics.h"
 #include "engine/world/PointerEvents.h"
 #include "puzzle/GamePlayGroup.h"
 #include "puzzle/LevelControl.h"
@@ -33,6 +35,31 @@ bool BarTapper::Taken() const { return !m_Scene.touchPlug || !m_Scene.touchPlug-
 int BarTapper::barCount() const {
     LevelControl* level = m_Scene.gamePlay ? m_Scene.gamePlay->levelCurrent : nullptr;
     return level ? static_cast<int>(level->plugDoors.size()) : 0;
+}
+
+std::vector<engine::Vector2> BarTapper::BarPoints(int bar) const {
+    std::vector<engine::Vector2> out;
+    if (bar < 1 || bar > barCount() || !m_Scene.mapCamera || !m_Scene.touchPlug) return out;
+    PlugDoor* door = m_Scene.gamePlay->levelCurrent->plugDoors[static_cast<std::size_t>(bar - 1)];
+    if (!door || !door->beginCylinder || !door->endCylinder) return out;
+    const engine::Vector3 a = door->beginCylinder->position(), b = door->endCylinder->position();
+    constexpr int kSteps = 20;
+    for (int k = 0; k <= kSteps; ++k) {
+        engine::Vector3 s = m_Scene.mapCamera->ProjectToScreen(a + (b - a) * (static_cast<float>(k) / kSteps));
+        engine::RaycastHit hit;
+        engine::Ray ray = m_Scene.mapCamera->RayThroughScreen({s.x, s.y, 0});
+        if (engine::Physics::Raycast(ray, hit, 100.0f, m_Scene.touchPlug->layerPlug) && hit.entity() &&
+            hit.entity()->FindUpward<PlugDoor>() == door)
+            out.push_back({s.x, s.y});
+    }
+    return out;
+}
+
+std::optional<bool> BarTapper::IsBarOpen(int bar) const {
+    if (bar < 1 || bar > barCount()) return std::nullopt;
+    PlugDoor* door = m_Scene.gamePlay->levelCurrent->plugDoors[static_cast<std::size_t>(bar - 1)];
+    if (!door) return std::nullopt;
+    return door->statePlug == StatePlug::Open;
 }
 
 BarTapper::Result BarTapper::Tap(int bar) {

@@ -3,8 +3,11 @@
 // has not ended, touch open, no crowd running), one tap at a time. The game's --taps, its scripts
 // and the level simulator all tap through this.
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/game/GameScene.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 class Runtime;
@@ -29,6 +32,12 @@ public:
     bool Taken() const;
     // Bars of the current level; 0 without one.
     int barCount() const;
+
+    // Screen points along bar n (1-based) of the current level, from one end to the other, where
+    // a ray from the level's camera meets that bar; empty without such a bar (or a screen).
+    std::vector<engine::Vector2> BarPoints(int bar) const;
+    // Whether bar n of the current level is open; nothing without such a bar.
+    std::optional<bool> IsBarOpen(int bar) const;
 
     enum class Result { Sent, NoSuchBar };
     // Taps bar n (1-based) of the current level; callers wait for Ready first.

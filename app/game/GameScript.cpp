@@ -30,7 +30,8 @@ namespace Tarn {
 
 namespace {
 
-constexpr const char* kCommands = "tap-bar, press, wait, screenshot, expect-screen, expect-ad, expect-text, console";
+constexpr const char* kCommands =
+    "tap-bar, drag-bar, press, wait, screenshot, expect-screen, expect-ad, expect-text, expect-bar, console";
 // A tap on a bar the level refuses (a locked bar) leaves input open; the script goes on after this.
 constexpr double kTapSettle = 1.0;
 // A screen other than the expected one that shows this long without change fails the expectation.
@@ -98,6 +99,23 @@ std::optional<GameScript> ParseGameScript(std::string_view text, const std::stri
             c.op = ScriptCommand::Op::Press;
             if (t.size() < 2) return fail("'press' needs a button name, e.g. 'press btnNext'");
             c.name = t[1];
+            if (t.size() > 2 && t[2] == "over-bar") {
+                if (t.size() < 4 || !ParseInt(t[3], c.bar))
+                    return fail("'press " + c.name + " over-bar' needs a bar number (1, 2, ...)");
+                want = 4;
+            }
+        } else if (cmd == "drag-bar") {
+            c.op = ScriptCommand::Op::DragBar;
+            if (t.size() < 3 || !ParseInt(t[1], c.bar))
+                return fail("'drag-bar' needs a bar number and a button name, e.g. 'drag-bar 1 btnSettings'");
+            c.name = t[2];
+            want = 3;
+        } else if (cmd == "expect-bar") {
+            c.op = ScriptCommand::Op::ExpectBar;
+            if (t.size() < 3 || !ParseInt(t[1], c.bar) || (t[2] != "open" && t[2] != "shut"))
+                return fail("'expect-bar' needs a bar number and open or shut, e.g. 'expect-bar 2 shut'");
+            c.name = t[2];
+            want = 3;
         } else if (cmd == "wait") {
             c.op = ScriptCommand::Op::Wait;
             if (t.size() < 2) return fail("'wait' needs a number of seconds");
@@ -161,6 +179,8 @@ std::optional<GameScript> ParseGameScript(std::string_view text, const std::stri
             return fail("unexpected '" + t[want] + "' after '" + before + "'");
         }
         c.text = t[0] + " " + t[1] + (c.op == ScriptCommand::Op::ExpectText ? " " + t[2] : "");
+        if (c.op == ScriptCommand::Op::Press || c.op == ScriptCommand::Op::DragBar || c.op == ScriptCommand::Op::ExpectBar)
+            for (std::size_t i = 2; i < want; ++i) c.text += " " + t[i];
         if (c.op == ScriptCommand::Op::Console && c.action == "run")
             c.text += " " + c.name + (c.input ? " = " + *c.input : "");
         script.commands.push_back(std::move(c));
@@ -247,6 +267,8 @@ bool GameScriptRunner::Step(const ScriptCommand& c) {
         case ScriptCommand::Op::Console: return StepConsole(c);
         case ScriptCommand::Op::Screenshot: return StepScreenshot(c);
         case ScriptCommand::Op::TapBar: return StepTapBar(c);
+        case ScriptCommand::Op::DragBar: return StepDragBar(c);
+        case ScriptCommand::Op::ExpectBar: return StepExpectBar(c);
         case ScriptCommand::Op::Press: return StepPress(c);
         case ScriptCommand::Op::ExpectAd: return StepExpectAd(c);
         case ScriptCommand::Op::ExpectText: return StepExpectText(c);
@@ -352,6 +374,21 @@ bool GameScriptRunner::StepPress(const ScriptCommand& c) {
         engine::Rect r = rect->screenRect();
         centre = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
         ready = events.ButtonAt(centre) == button;  // not covered, e.g. by a popup fading in
+        if (ready && c.bar > 0) {
+            // Where the button really lies over the bar: the bar is under the point, the button
+            // on top of it.
+            ready = false;
+            for (engine::Vector2 p : m_Tapper->BarPoints(c.bar))
+                if (events.ButtonAt(p) == button) {
+                    centre = p;
+                    ready = true;
+                    break;
+                }
+            if (!ready) {
+                Fail(c, "bar " + std::to_string(c.bar) + " does not lie under the button '" + c.name + "'");
+                return true;
+            }
+        }
     }
     if (!ready) {
         if (Late()) {
@@ -365,6 +402,59 @@ bool GameScriptRunner::StepPress(const ScriptCommand& c) {
     m_Input->AtFrame(m_Runtime.frameCount + 1).Tap(centre);
     m_Acted = true;
     m_ActFrame = m_Runtime.frameCount;
+    return false;
+}
+
+bool GameScriptRunner::StepDragBar(const ScriptCommand& c) {
+    auto& events = m_Runtime.Service<engine::UIEventSystem>();
+    if (m_Acted) {
+        if (!m_Input->finished() || m_Runtime.frameCount <= m_ActFrame + 1) return false;
+        engine::Entity* clicked = events.lastClicked.get();
+        if (clicked && clicked->name() == c.name) Fail(c, "the release over the button clicked it");
+        return true;
+    }
+    if (!m_Tapper->Ready()) {
+        if (Late()) Fail(c, "the level did not take input within " + PatienceText());
+        return false;
+    }
+    if (c.bar > m_Tapper->barCount()) {
+        Fail(c, "the level has " + std::to_string(m_Tapper->barCount()) + " bars");
+        return true;
+    }
+    // From a point of the bar on the open field to the middle of the button.
+    std::optional<engine::Vector2> from;
+    for (engine::Vector2 p : m_Tapper->BarPoints(c.bar))
+        if (!events.IsPointerOverUI(p)) {
+            from = p;
+            break;
+        }
+    engine::Button* button = events.FindButtonByName(c.name);
+    engine::UiRect* rect = button ? button->entity()->Get<engine::UiRect>() : nullptr;
+    if (!from || !rect) {
+        Fail(c, !from ? "no point of bar " + std::to_string(c.bar) + " lies on the open field"
+                      : "no active button named '" + c.name + "'");
+        return true;
+    }
+    engine::Rect r = rect->screenRect();
+    const engine::Vector2 to{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    if (events.ButtonAt(to) != button) {
+        Fail(c, "the button '" + c.name + "' is covered");
+        return true;
+    }
+    events.lastClicked = engine::Ref<engine::Entity>();
+    m_Input->AtFrame(m_Runtime.frameCount + 1).Drag(*from, to, 12, 6);
+    m_Acted = true;
+    m_ActFrame = m_Runtime.frameCount;
+    return false;
+}
+
+bool GameScriptRunner::StepExpectBar(const ScriptCommand& c) {
+    std::optional<bool> open = m_Tapper->IsBarOpen(c.bar);
+    if (open && *open == (c.name == "open")) return true;
+    if (Late()) {
+        Fail(c, !open ? "the level has " + std::to_string(m_Tapper->barCount()) + " bars"
+                      : std::string("the bar is ") + (*open ? "open" : "shut"));
+    }
     return false;
 }
 

@@ -6,6 +6,11 @@
 //   # comment
 //   tap-bar 2              tap bar 2 (1-based, level order) once the level takes input
 //   press btnNext          tap the button whose object is named btnNext once it can be pressed
+//   press btnX over-bar 2  the same, tapping where the button lies over bar 2 (fails when no
+//                          part of bar 2 lies under it)
+//   drag-bar 2 btnX        touch bar 2 where no interface covers it, slide to the middle of
+//                          button btnX and let go there (fails when that clicks the button)
+//   expect-bar 2 shut      bar 2 of the current level is shut (or open); waits for it
 //   wait 1.5               let 1.5 s of run time pass
 //   screenshot win.png     write a picture of the screen
 //   expect-screen win      the screen showing is playing, win or lose (fails the run otherwise)
@@ -41,13 +46,13 @@ class BarTapper;
 enum class ScriptScreen { Playing, Win, Lose };
 
 struct ScriptCommand {
-    enum class Op { TapBar, Press, Wait, Screenshot, ExpectScreen, ExpectAd, ExpectText, Console };
+    enum class Op { TapBar, DragBar, Press, Wait, Screenshot, ExpectScreen, ExpectAd, ExpectText, ExpectBar, Console };
     Op op = Op::Wait;
     int line = 0;          // 1-based line of the file
     std::string text;      // the command as written, for messages
-    int bar = 0;           // TapBar
-    std::string name;      // Press: button object name; Screenshot: file path; ExpectAd: the state;
-                           // ExpectText: the text object's name
+    int bar = 0;           // TapBar, DragBar, ExpectBar; Press over a bar (0: at the button's middle)
+    std::string name;      // Press, DragBar: button object name; Screenshot: file path; ExpectAd: the
+                           // state; ExpectText: the text object's name; ExpectBar: open or shut
     std::string value;     // ExpectText: the text
     double seconds = 0;    // Wait
     ScriptScreen screen = ScriptScreen::Playing;  // ExpectScreen
@@ -101,6 +106,8 @@ private:
     bool StepConsole(const ScriptCommand& c);
     bool StepScreenshot(const ScriptCommand& c);
     bool StepTapBar(const ScriptCommand& c);
+    bool StepDragBar(const ScriptCommand& c);
+    bool StepExpectBar(const ScriptCommand& c);
     bool StepPress(const ScriptCommand& c);
     bool StepExpectAd(const ScriptCommand& c);
     bool StepExpectText(const ScriptCommand& c);

@@ -33,6 +33,21 @@ TEST(GameScriptParse, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(s->commands[1].value, "2");
     EXPECT_EQ(s->commands[1].text, "expect-text txtUndoCount 2");
     EXPECT_EQ(s->commands[2].value, "Level 3") << "the text is the rest of the line";
+
+    s = ParseGameScript("press btnDone over-bar 3\ndrag-bar 2 btnSettings\nexpect-bar 1 shut\nexpect-bar 4 open\n", "s.txt",
+                        error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->commands.size(), 4u);
+    EXPECT_EQ(s->commands[0].op, Op::Press);
+    EXPECT_EQ(s->commands[0].bar, 3);
+    EXPECT_EQ(s->commands[0].text, "press btnDone over-bar 3");
+    EXPECT_EQ(s->commands[1].op, Op::DragBar);
+    EXPECT_EQ(s->commands[1].bar, 2);
+    EXPECT_EQ(s->commands[1].name, "btnSettings");
+    EXPECT_EQ(s->commands[2].op, Op::ExpectBar);
+    EXPECT_EQ(s->commands[2].name, "shut");
+    EXPECT_EQ(s->commands[3].bar, 4);
+    EXPECT_EQ(s->commands[3].name, "open");
 }
 
 TEST(GameScriptParse, ConsoleRunTakesTheRestOfTheLineAndAnInput) {
@@ -59,6 +74,11 @@ TEST(GameScriptParse, BadLinesNameFileLineAndToken) {
         {"wait -1", "'wait' needs a number of seconds (0 to 86400), got '-1'"},
         {"wait nan", "got 'nan'"},
         {"press", "'press' needs a button name"},
+        {"press btnDone over-bar", "'press btnDone over-bar' needs a bar number"},
+        {"press btnDone over-bar 1 2", "unexpected '2' after 'press btnDone over-bar 1'"},
+        {"press btnDone twice", "unexpected 'twice' after 'press btnDone'"},
+        {"drag-bar btnSettings", "'drag-bar' needs a bar number and a button name"},
+        {"expect-bar 1 ajar", "'expect-bar' needs a bar number and open or shut"},
         {"\n\nexpect-screen won", "s.txt:3: 'expect-screen' needs playing, win or lose, got 'won'"},
         {"wait 1 2", "s.txt:1: unexpected '2' after 'wait 1'"},
         {"screenshot", "'screenshot' needs a file path"},

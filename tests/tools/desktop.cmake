@@ -215,7 +215,16 @@ if(TARGET tarn AND TARGET desktop_png_check)
       -DSIZE=540x960 -DRC=0 -DDEVICE=ON "-DARGS=--ads-script;${ads_dir}/late_fill.json"
       "-DEXPECT=Rewarded buttons wait: no rewarded ad ready;screenshot 01-waiting.png;Rewarded buttons ready;screenshot 02-ready.png;press btnNextLevel;Reward Revenue Event:reward;reward_ready.txt: done"
       "-DPICTURES=01-waiting.png;02-ready.png" -P ${run_script})
-  set_tests_properties(tarn.script.noVideo tarn.script.rewardReady PROPERTIES TIMEOUT 300)
+  # A tap on a button that lies over a bar (the settings popup's Done over bar 1 of the fourth
+  # level) leaves the bar shut, a tap on the bar opens it, and a touch begun on a bar and let go
+  # over the settings gear is the field's alone. As shipped: the default network, a fresh folder.
+  add_test(NAME tarn.script.touchOverBar
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DSCRIPT=${script_dir}/touch_over_bar.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/script_touch_over_bar
+      -DSIZE=540x960 -DRC=0 -DDEVICE=ON
+      "-DEXPECT=press btnSettingsDone over-bar 1;expect-bar 1 shut;tap-bar 1;expect-bar 1 open;drag-bar 1 btnSettings;expect-bar 1 open;touch_over_bar.txt: done"
+      "-DPICTURES=01-done-over-bar.png;02-dragged-to-gear.png" -P ${run_script})
+  set_tests_properties(tarn.script.noVideo tarn.script.rewardReady tarn.script.touchOverBar PROPERTIES TIMEOUT 300)
 endif()
 
 # A new player's first launch, as shipped: fresh home and data folder, the default ad network, no
