@@ -39,7 +39,8 @@ Entity* Builder::CanvasRoot(const std::string& name, int order) {
     auto* scaler = root->Add<CanvasScaler>();
     scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleToReference;
     scaler->designSize = kReference;
-    scaler->widthHeightBlend = 0;
+    // The whole reference layout stays on every shape: the width rules portrait, the height landscape.
+    scaler->screenMatchMode = CanvasScaler::ScreenMatchMode::Expand;
     return root;
 }
 
@@ -152,6 +153,7 @@ using namespace engine;
 using namespace UiKit;
 
 constexpr float kBannerHeight = 150;  // px, the strip under the banner until ads size it
+constexpr float kStripMost = 200;     // the highest the ads ever make that strip
 
 // Small fixed sequence for the confetti layout, so every run and every test looks the same and
 // the game's random generator is left alone.
@@ -189,8 +191,9 @@ ScreenInGame* BuildScreenInGame(Builder& b, Entity* root) {
 
     screen->txtLevel = b.MakeText("txtLevel", go, "Level 1", 84, kWhite, kTop, {0, -290}, {760, 120}, true);
 
-    // Bottom row above the banner strip. Undo and convert-colour share the left place.
-    const float rowY = kBannerHeight + 150;
+    // Bottom row above the banner strip at its highest, captions included. Undo and convert-colour
+    // share the left place.
+    const float rowY = kStripMost + 160;
     screen->btnUndo = b.RoundButton("btnUndo", go, kBlue, kBottom, {-300, rowY}, 180, "undo", "Undo", false);
     Entity* undo = screen->btnUndo->entity();
     Image* countBadge = b.MakeImage("CountBadge", undo, "circle", kRed, kCentre, {64, 64}, {70, 70});
@@ -339,7 +342,8 @@ UIGroup* BuildUIGroup(Scene& scene, Entity* parent) {
     auto* scaler = root->Add<CanvasScaler>();
     scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleToReference;
     scaler->designSize = kReference;
-    scaler->widthHeightBlend = 0;
+    // The same rule as every other root canvas (CanvasRoot), so the ads' strip and the banner agree.
+    scaler->screenMatchMode = CanvasScaler::ScreenMatchMode::Expand;
     auto* group = root->Add<UIGroup>();
     group->canvas = canvas;
     group->canvasScaler = scaler;

@@ -270,7 +270,7 @@ bool DesktopApp::AttachWindow() {
     win.imguiSdl = ImGui_ImplSDL2_InitForOpenGL(win.window, win.context);
     win.imguiGl = ImGui_ImplOpenGL3_Init(win.es ? "#version 300 es" : "#version 330 core");
     rt.Service<engine::InputSystem>().AddSource(win.input);
-    rt.Service<engine::DeviceService>().Set(std::make_shared<DesktopDevice>(win.window));
+    rt.Service<engine::DeviceService>().Set(std::make_shared<DesktopDevice>());
     // Headless runs never get here: they stay silent.
     win.sound = SdlSound::Open();
     if (win.sound) rt.Service<engine::SoundService>().Set(win.sound);

@@ -76,8 +76,7 @@ void Rumble(engine::HapticPattern p, float& strength, Uint32& ms) {
 
 }  // namespace
 
-DesktopDevice::DesktopDevice(SDL_Window* window)
-    : m_WindowId(window ? SDL_GetWindowID(window) : 0), m_Model(MachineModel()), m_System(SystemText()) {}
+DesktopDevice::DesktopDevice() : m_Model(MachineModel()), m_System(SystemText()) {}
 
 DesktopDevice::~DesktopDevice() {
     if (m_Haptic) SDL_HapticClose(m_Haptic);
@@ -87,15 +86,9 @@ DesktopDevice::~DesktopDevice() {
 int DesktopDevice::screenWidth() const { return engine::Screen::width(); }
 int DesktopDevice::screenHeight() const { return engine::Screen::height(); }
 
-float DesktopDevice::dpi() const {
-    constexpr float kUsual = 96;  // what desktop systems assume when the display says nothing
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return kUsual;
-    SDL_Window* window = m_WindowId ? SDL_GetWindowFromID(m_WindowId) : nullptr;
-    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
-    float ddpi = 0;
-    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || !(ddpi > 0)) return kUsual;
-    return ddpi;
-}
+// The window stands in for a phone's screen, so it has a phone's density, not the monitor's: the
+// banner and its strip come out as in a headless picture of the same size.
+float DesktopDevice::dpi() const { return engine::kPhoneDpi; }
 
 engine::Reachability DesktopDevice::reachability() const {
     ifaddrs* list = nullptr;

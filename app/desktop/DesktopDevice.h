@@ -1,6 +1,6 @@
 #pragma once
-// The device facts and requests of a desktop computer: the window's pixels and its display's
-// density, no safe-area insets, never a tablet, the machine's model and system from the OS, the
+// The device facts and requests of a desktop computer: the window's pixels at a phone's density
+// (the window stands in for a phone's screen), no safe-area insets, never a tablet, the machine's model and system from the OS, the
 // network from its interfaces. URLs go to `xdg-open` when it is on PATH; haptics rumble the
 // first SDL haptic device. Without either, the call is logged as a device without it would.
 #include <cstdint>
@@ -9,15 +9,13 @@
 
 #include "engine/platform/Device.h"
 
-struct SDL_Window;
 struct _SDL_Haptic;
 
 namespace Tarn::Desktop {
 
 class DesktopDevice : public engine::Device {
 public:
-    // The window's display gives the density; without a window, the first display's.
-    explicit DesktopDevice(SDL_Window* window = nullptr);
+    DesktopDevice();
     ~DesktopDevice() override;
     DesktopDevice(const DesktopDevice&) = delete;
     DesktopDevice& operator=(const DesktopDevice&) = delete;
@@ -44,7 +42,6 @@ public:
 private:
     // Starts the opener on `arg`; false when there is none or it cannot start.
     static bool RunOpener(const std::string& arg);
-    std::uint32_t m_WindowId = 0;  // looked up on use: the window may be gone
     std::string m_Model, m_System;
     bool m_HapticTried = false, m_HapticSubsystem = false;
     _SDL_Haptic* m_Haptic = nullptr;

@@ -24,6 +24,16 @@ namespace Tarn {
 using namespace engine;
 using namespace UiKit;
 
+namespace {
+
+// The banner's contents at full size, laid out for a banner kFullHeight high; a lower banner
+// shrinks them so they stay inside it.
+constexpr float kFullHeight = 100;
+constexpr Vector2 kBadge{110, 64};
+constexpr int kBadgeFont = 36, kBannerFont = 38;
+
+}  // namespace
+
 AdsView* BuildAdsView(Scene& scene, SimulatedAdNetwork* network) {
     Builder b(scene);
     Entity* root = b.CanvasRoot("CanvasAds", 50);
@@ -41,10 +51,10 @@ AdsView* BuildAdsView(Scene& scene, SimulatedAdNetwork* network) {
     auto* bg = banner->Add<Image>();
     bg->color = {0.93f, 0.95f, 1.0f, 1};
     bg->hitTarget = true;
-    b.MakeImage("AdBadge", banner, "rounded", kOrange, kCentre, {-440, 0}, {110, 64});
-    b.MakeText("AdBadgeText", banner, "AD", 36, kWhite, kCentre, {-440, 0}, {110, 64}, true);
-    b.MakeText("AdBannerText", banner, "Sim Network  -  Puzzle Garden: play free now", 38, kInk, kCentre, {60, 0},
-             {820, 100});
+    view->badge = b.MakeImage("AdBadge", banner, "rounded", kOrange, kCentre, {-440, 0}, kBadge)->uiRect();
+    view->badgeText = b.MakeText("AdBadgeText", banner, "AD", kBadgeFont, kWhite, kCentre, {-440, 0}, kBadge, true);
+    view->bannerText = b.MakeText("AdBannerText", banner, "Sim Network  -  Puzzle Garden: play free now", kBannerFont,
+                                  kInk, kCentre, {60, 0}, {820, 100});
     view->banner = banner;
 
     // The full-screen ad: it covers everything and takes every press.
@@ -74,20 +84,32 @@ AdsView* BuildAdsView(Scene& scene, SimulatedAdNetwork* network) {
     return view;
 }
 
+namespace {
+
+int FontSize(int full, float k) { return std::max(8, static_cast<int>(std::lround(full * k))); }
+
+}  // namespace
+
 void AdsView::LateUpdate() {
     if (!network) return;
     if (banner) {
         bool visible = network->IsBannerVisible();
         if (banner->ownActive() != visible) banner->SetActive(visible);
         if (visible) {
-            // The banner's own height, in the interface's reference pixels.
+            // The banner's own height in pixels, in this canvas's units; the strip's canvas has the
+            // same scale (one rule for every root canvas), so the strip's height caps it directly.
             const Device& d = Device::Current();
             float px = d.dpi() / 160.0f * (d.isTablet() ? 90.0f : 50.0f);
-            float ref = d.screenHeight() > 0 ? px * kReference.y / d.screenHeight() : px;
+            const Canvas* canvas = entity()->Get<Canvas>();
+            float scale = canvas ? canvas->effectiveScaleFactor() : 1.0f;
+            float ref = px / scale;
             if (strip && strip->sizeOffset.y > 0) ref = std::min(ref, strip->sizeOffset.y);
             Builder::RectOf(banner)->sizeOffset = {0, ref};
-            float inset = d.screenHeight() > 0 ? d.safeArea().bottom * kReference.y / d.screenHeight() : 0.0f;
-            Builder::RectOf(banner)->anchorPos = {0, inset};
+            Builder::RectOf(banner)->anchorPos = {0, d.safeArea().bottom / scale};
+            float k = std::min(1.0f, ref / kFullHeight);
+            if (badge) badge->sizeOffset = kBadge * k;
+            if (badgeText) badgeText->uiRect()->sizeOffset = kBadge * k, badgeText->fontSize = FontSize(kBadgeFont, k);
+            if (bannerText) bannerText->fontSize = FontSize(kBannerFont, k);
         }
     }
     const auto& showing = network->showing();

@@ -30,6 +30,9 @@ public:
     engine::UiRect* strip = nullptr;  // the game's white strip; the banner stays inside it
 
     engine::Entity* banner = nullptr;
+    engine::UiRect* badge = nullptr;  // the "AD" mark and the banner's texts, kept inside it
+    engine::Text* badgeText = nullptr;
+    engine::Text* bannerText = nullptr;
     engine::Entity* fullScreen = nullptr;
     engine::Text* title = nullptr;
     engine::Text* countdown = nullptr;

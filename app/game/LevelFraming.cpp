@@ -66,11 +66,6 @@ float FitFieldOfView(Vector3 position, engine::Quaternion rotation, const Bounds
     return std::clamp(2 * std::atan(t) * engine::kRad2Deg, minFov, maxFov);
 }
 
-float MatchForShape(Vector2 screen, Vector2 reference) {
-    if (screen.y <= 0 || reference.y <= 0) return 0;
-    return screen.x / screen.y > reference.x / reference.y + 1e-4f ? 1.0f : 0.0f;
-}
-
 std::optional<Bounds> LevelBounds(const engine::Entity& level) {
     Vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
     bool any = false;
@@ -88,7 +83,6 @@ FramingBands LevelFraming::Bands(Vector2 screen) const {
 void LevelFraming::Apply() {
     Vector2 screen{static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
     if (screen.x <= 0 || screen.y <= 0) return;
-    if (auto* s = scaler.get()) s->widthHeightBlend = MatchForShape(screen, s->designSize);
     engine::Camera* cam = camera.get();
     if (!cam || cam->orthographic) return;
 

@@ -3,8 +3,8 @@
 // landscape windows). The level camera sits at a fixed distance on its rig, so on a narrow screen
 // a wide level would lose its outer walls; instead its vertical field of view is chosen so the
 // current level, seen from where the level-start move leaves the camera, fits between the UI's top
-// and bottom bands. The UI scaler matches the screen width in portrait and its height on shapes
-// wider than the reference, so the whole reference layout always stays on the screen.
+// and bottom bands, whose size follows the UI's scale (every root canvas matches the screen width in
+// portrait and its height on shapes wider than the reference).
 #include <optional>
 
 #include "engine/core/Component.h"
@@ -33,9 +33,6 @@ struct FramingBands {
 float FitFieldOfView(engine::Vector3 position, engine::Quaternion rotation, const engine::Bounds& bounds,
                      engine::Vector2 screen, const FramingBands& bands, float minFov = 20, float maxFov = 100);
 
-// The scaler's match for a screen: 0 (width) as tall as the reference or taller, 1 (height) wider.
-float MatchForShape(engine::Vector2 screen, engine::Vector2 reference);
-
 // World bounds of what the level draws around its crowds (walls, floor, bars); crowds and their
 // humans are left out. nullopt when the level draws nothing.
 std::optional<engine::Bounds> LevelBounds(const engine::Entity& level);
@@ -50,10 +47,10 @@ public:
     engine::Vector2 minimumExtent{11, 11};     // x and z world units framed at least, so small levels are not blown up
     // Kept free, in the UI's reference units (1080 x 1920): the title and top buttons, the bottom
     // buttons and the banner, and a margin at each side.
-    float topBand = 230, bottomBand = 307, sideMargin = 36;
+    float topBand = 230, bottomBand = 367, sideMargin = 36;
 
     void LateUpdate() override { Apply(); }
-    // Sets the scaler's match and the camera's field of view for the current screen and level.
+    // Sets the camera's field of view for the current screen and level.
     void Apply();
     // The bands in screen pixels for the current UI scale.
     FramingBands Bands(engine::Vector2 screen) const;

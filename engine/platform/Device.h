@@ -67,10 +67,14 @@ public:
     static const char* UrlRefusal(std::string_view url);
 };
 
+// The density of a usual phone (a 1080 x 1920 screen of about 5.2 inches): what the scripted
+// device and the desktop window report, so a picture lays out as on the phone it stands for.
+constexpr float kPhoneDpi = 420;
+
 // Every value a ScriptedDevice reports.
 struct DeviceFacts {
     int screenWidth = 1080, screenHeight = 1920;
-    float dpi = 420;
+    float dpi = kPhoneDpi;
     SafeAreaInsets safeArea;
     bool tablet = false;
     std::string model = "Headless";

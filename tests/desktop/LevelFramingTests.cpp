@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 using engine::Mat4;
 using engine::Vector3;
 
-// Reference units the UI keeps at the top (12% of 1920) and bottom (16%) of the screen.
-constexpr float kTopBand = 230, kBottomBand = 307;
+// Reference units the UI keeps at the top (12% of 1920) and bottom (19%) of the screen.
+constexpr float kTopBand = 230, kBottomBand = 367;
 
 // World-space box around the level's walls ("Cube" records), from its data alone.
 void WallBounds(const Tarn::LevelObject& o, const Mat4& parent, Vector3& lo, Vector3& hi) {
@@ -69,7 +69,7 @@ TEST_F(LevelFramingTest, EveryLevelFitsBetweenTheBandsAtEveryShape) {
     struct Shape {
         int w, h;
     };
-    const Shape shapes[] = {{540, 960}, {540, 1200}, {768, 1024}, {960, 540}, {1080, 1920}};
+    const Shape shapes[] = {{540, 960}, {540, 1200}, {768, 1024}, {960, 540}, {1280, 720}, {1920, 1080}, {1080, 1920}};
     engine::Screen::SetResolution(540, 960);
     engine::Runtime rt{std::make_unique<engine::ManualClock>()};
     Tarn::GameSceneOptions options;
@@ -110,8 +110,9 @@ TEST_F(LevelFramingTest, EveryLevelFitsBetweenTheBandsAtEveryShape) {
             EXPECT_LE(x1, s.w) << where;
             EXPECT_GE(y0, bottom - 0.5f) << where;
             EXPECT_LE(y1, top + 0.5f) << where;
-            // Not lost in the middle either (small levels are framed like an 11 x 11 one).
-            EXPECT_TRUE(x1 - x0 > 0.45f * s.w || y1 - y0 > 0.45f * (top - bottom)) << where << ": " << x1 - x0 << " x " << y1 - y0;
+            // Not lost in the middle either (small levels are framed like an 11 x 11 one; at 960x540,
+            // under the bands of the bottom row and its captions, such a level takes 44.6% of the width).
+            EXPECT_TRUE(x1 - x0 > 0.4f * s.w || y1 - y0 > 0.4f * (top - bottom)) << where << ": " << x1 - x0 << " x " << y1 - y0;
         }
         engine::Screen::SetResolution(540, 960);
     }
