@@ -87,6 +87,8 @@ void ServicesController::SetConsentChoice(bool accepted) {
     if (accepted) StoreAcceptConsent();
     else StoreDeclineConsent();
     TellConsent();
+    // As after the consent screen: an accepting player's advertising id is asked for.
+    if (accepted && IsDeviceBinding()) RequestUserIdfa();
 }
 
 void ServicesController::TellConsent() {

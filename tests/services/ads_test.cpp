@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -248,7 +249,8 @@ public:
         if (cb) cb(result);
     }
     void SetOnClick(AdsEnum, std::function<void()>) override {}
-    bool IsLoaded(AdsEnum) override { return loaded; }
+    bool IsLoaded(AdsEnum t) override { return t == AdsEnum::INTERSTITIAL && interstitialLoaded ? *interstitialLoaded : loaded; }
+    std::optional<bool> interstitialLoaded;  // none: as `loaded`
     void Hide(AdsEnum t) override { calls.push_back(std::string("hide ") + AdsEnumName(t)); }
     double GetEcpm(AdsEnum) override { return ecpm; }
     float GetBannerHeight() override { return 150; }
@@ -357,6 +359,36 @@ TEST_F(Facade, RewardCallbacksByOutcome) {
     std::string got;
     s->ShowRewardAds([&] { got += "close"; }, [&] { got += "skip"; }, false);
     EXPECT_EQ(got, "close");
+}
+
+// The rewarded buttons show that they wait exactly while a press would find nothing to show.
+TEST_F(Facade, RewardWaitsOnlyWhileAPressWouldFindNoAd) {
+    struct Case {
+        const char* name;
+        bool rewardLoaded, interstitialLoaded, fallback, noAds, noAdsReward;
+        bool waiting;
+    };
+    const Case cases[] = {
+        {"rewarded ad loaded", true, false, false, false, false, false},
+        {"none loaded", false, false, false, false, false, true},
+        {"none loaded, the full-screen stand-in is", false, true, true, false, false, false},
+        {"stand-in loaded but not allowed", false, true, false, false, false, true},
+        {"stand-in barred by no-ads", false, true, true, true, false, true},
+        {"rewards without ads", false, false, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->loaded = c.rewardLoaded;
+        fake->interstitialLoaded = c.interstitialLoaded;
+        s->AdsPart().adsData.isInterFallbackForReward = c.fallback;
+        s->AdsPart().adsData.isNoAds = c.noAds;
+        s->AdsPart().adsData.isNoAdsReward = c.noAdsReward;
+        EXPECT_EQ(s->IsRewardWaiting(), c.waiting);
+    }
+    // No ad service: every reward is granted without one.
+    s->AdsPart().adsData = AdsServiceData{};
+    s->AdsPart().SetService(nullptr);
+    EXPECT_FALSE(s->IsRewardWaiting());
 }
 
 TEST_F(Facade, FiftiethFullScreenAndFifteenthRewardedAdsSendMilestones) {
