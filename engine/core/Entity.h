@@ -61,15 +61,11 @@ public:
     Mat4 worldToLocalMatrix() const { return localToWorldMatrix().Inverse(); }
     Vector3 ToWorld(Vector3 p) const { return localToWorldMatrix().MulPoint(p); }
     Vector3 ToLocal(Vector3 p) const { return worldToLocalMatrix().MulPoint(p); }
-    Vector3 DirToWorld(Vector3 d) const { return rotation() * d; }
-    Vector3 DirToLocal(Vector3 d) const { return rotation().Inverse() * d; }
     Vector3 forward() const { return rotation() * Vector3::Forward(); }
     Vector3 right() const { return rotation() * Vector3::Right(); }
     Vector3 up() const { return rotation() * Vector3::Up(); }
 
-    void Translate(Vector3 d) { SetPos(m_Pos + d); }
     void Rotate(Vector3 euler) { SetRot(m_Rot * Quaternion::Euler(euler)); }
-    void LookAt(Vector3 worldTarget) { set_rotation(Quaternion::Facing(worldTarget - position())); }
 
 private:
     friend class Entity;
@@ -158,7 +154,6 @@ public:
     const std::vector<std::unique_ptr<Entity>>& children() const { return m_Children; }
 
     bool isDestroyPending() const { return m_DestroyPending; }
-    bool keptAcrossLoads() const { return m_KeepAcrossLoads; }
 
 private:
     friend class Transform;

@@ -65,12 +65,6 @@ struct Vector3 {
     static constexpr Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
     static float Distance(Vector3 a, Vector3 b) { return (a - b).Magnitude(); }
     static constexpr Vector3 Lerp(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
-    static Vector3 MoveTowards(Vector3 cur, Vector3 target, float maxDelta) {
-        Vector3 d = target - cur;
-        float m = d.Magnitude();
-        if (m <= maxDelta || m < 1e-6f) return target;
-        return cur + d / m * maxDelta;
-    }
 };
 inline constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
 

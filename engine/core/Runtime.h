@@ -42,7 +42,6 @@ public:
     Clock& clock() { return *m_Clock; }
     double realSeconds() const { return m_Clock->Now() - m_StartNow; }
     // Only valid when the runtime was made with a ManualClock (tests, headless).
-    ManualClock* manualClock() { return m_Manual; }
 
     // Runs one frame reading the clock.
     void Frame();

@@ -27,7 +27,6 @@ public:
     explicit SoundService(Runtime&) {}
 
     void Set(std::shared_ptr<SoundOutput> output) { m_Output = std::move(output); }
-    bool hasOutput() const { return m_Output != nullptr; }
     // Plays the effect when sound is on; remembered either way as played or not.
     void Play(SoundEffect effect);
 

@@ -22,8 +22,6 @@ struct Mesh {
 struct Material {
     std::string name;
     Color color = Color::White();
-    float metallic = 0;
-    float smoothness = 0.5f;
     bool unlit = false;
 };
 

@@ -20,8 +20,6 @@ struct UIScreen {
 // in which case it is drawn (and hit) in its own place by drawOrder.
 class Canvas : public Component {
 public:
-    enum class RenderMode { ScreenSpaceOverlay };
-    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     int drawOrder = 0;         // higher draws over lower
     bool overrideSorting = false;  // nested canvases only
     float scaleFactor = 1;        // used when the object has no CanvasScaler

@@ -26,7 +26,6 @@ Rect Camera::pixelRect() const {
 }
 
 float Camera::aspect() const {
-    if (m_Aspect > 0) return m_Aspect;
     Rect r = pixelRect();
     return r.height > 0 ? r.width / r.height : 1.0f;
 }

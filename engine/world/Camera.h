@@ -35,12 +35,7 @@ public:
 
     // Pixel rectangle on the screen and its width / height.
     Rect pixelRect() const;
-    float pixelWidth() const { return pixelRect().width; }
-    float pixelHeight() const { return pixelRect().height; }
     float aspect() const;
-    // Fixes the aspect instead of taking it from the pixel rectangle; ResetAspect undoes it.
-    void set_aspect(float a) { m_Aspect = a; }
-    void ResetAspect() { m_Aspect = 0; }
 
     // View space looks down −z (the usual graphics convention); clip space z is −1..1.
     Mat4 worldToCameraMatrix() const;
@@ -61,9 +56,6 @@ public:
     static Camera* main();
     // Enabled cameras of the current runtime sorted by depth (stable in scene order).
     static std::vector<Camera*> allCameras();
-
-private:
-    float m_Aspect = 0;
 };
 
 }  // namespace engine

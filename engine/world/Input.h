@@ -43,7 +43,6 @@ struct Touch {
     Vector2 deltaPosition;  // since the previous frame
     Vector2 pressPosition;  // where it began
     float deltaTime = 0;    // real seconds since the previous frame
-    int tapCount = 1;
     // It began on the interface (a button, the banner, an ad, a popup): the whole touch belongs
     // to the interface and world input (presses, swipes, drags) leaves it alone.
     bool onInterface = false;

@@ -9,8 +9,6 @@
 namespace engine {
 namespace {
 
-constexpr float kEps = 1e-6f;
-
 // ---- overlap test: GJK on the Minkowski difference of two support functions ----
 
 struct Simplex {

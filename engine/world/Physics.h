@@ -128,7 +128,6 @@ class SphereShape : public Collider {
 public:
     float radius = 0.5f;
     // World centre and radius (radius × the largest absolute axis of the lossy scale).
-    Vector3 worldCenterPoint() const { return worldCenter(); }
     float worldRadius() const;
     Bounds bounds() const override;
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const override;
@@ -171,7 +170,6 @@ public:
 // is kinematic and this one is not: then this one follows.
 class WeldJoint : public Component {
 public:
-    PhysicsBody* weldedTo() const { return m_Connected.get(); }
     // Records the relative pose now. Needs a PhysicsBody on this object (one is added if missing).
     void SetWeldedTo(PhysicsBody* body);
     // Moves the follower to the recorded pose; the physics world calls it every fixed step.
@@ -187,7 +185,6 @@ private:
     Ref<PhysicsBody> m_Connected;
     Vector3 m_RelPosition;
     Quaternion m_RelRotation;
-    bool m_ConnectedFollows = true;
 };
 
 // Trigger events: when a trigger and another collider (one of them with a PhysicsBody, their layers
