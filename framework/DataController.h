@@ -41,7 +41,6 @@ public:
         m_GameConfigEntry = std::move(config);
         m_EmptyConfig = emptyConfig;
     }
-    GameConfig* gameConfig() const { return m_GameConfigEntry.AsStored<GameConfig>(); }
 
     void LocateController() override;
     bool IsActive() override { return IsOwnActive(); }

@@ -72,7 +72,6 @@ public:
     }
 
     // True when something (possibly null) was stored; a default AnyRef is "no entry".
-    bool hasType() const { return m_Type != nullptr; }
     const std::type_info* type() const { return m_Type; }
     // The pointer type it was stored as (typeid(T*)), null for a default AnyRef.
     const std::type_info* storedPointer() const { return m_Stored; }
