@@ -152,7 +152,6 @@ public:
     // Sends when due; the facade calls it every frame with real time.
     void Tick(double now);
     bool IsSending() const { return *m_Sending; }
-    double retryDelay() const { return m_Backoff; }
     std::map<std::string, std::string> userProperties;
 
     static engine::Json EventJson(const std::string& name, const std::vector<PlatformParam>& params,

@@ -91,7 +91,6 @@ public:
     void SetServerURL(const std::string& url) override;
 
     const std::string& serverURL() const { return m_ServerURL; }
-    bool IsRequesting() const { return *m_InFlight; }
     int requestsMade() const { return m_Requests; }
 
     // The time server's answer: unix seconds as decimal text (blanks and a '+' allowed) within

@@ -89,7 +89,6 @@ public:
     void Update() override;
 
     bool IsAsking() const { return m_State == State::Asking; }
-    bool IsDone() const { return m_State == State::Done; }
     bool IsChecking() const { return m_State == State::Checking; }
 
 private:

@@ -94,7 +94,7 @@ void MediationModule::InitializeInterstitialAds() {
     engine::AdEvents e;
     auto mine = [this](const std::string& unit) { return unit == m_Config.interstitialID; };
     AdsStateData& s = m_FullAdsState;
-    e.onLoaded = [this, mine, &s](const std::string& u) {
+    e.onLoaded = [mine, &s](const std::string& u) {
         if (!mine(u)) return;
         Log::Info("InterstitialAd_OnAdLoaded");
         s.isLoading = false;

@@ -32,8 +32,6 @@ public:
 
     void ResetLoadCount() { m_LoadFullAdCount = m_LoadRewardCount = 0; }
     bool IsInit() const { return m_IsInit; }
-    const AdsStateData& FullAdsState() const { return m_FullAdsState; }
-    const AdsStateData& RewardAdsState() const { return m_RewardAdsState; }
     const AdsPlatformConfig& Config() const { return m_Config; }
     std::string EventName(const std::string& adUnitId) const;
 
