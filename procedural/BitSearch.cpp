@@ -26,7 +26,7 @@ bool BitSearch::Fits(const DataGraph& g, const std::vector<int>& numbers) {
 
 BitSearch::BitSearch(const DataGraph& g, const std::vector<int>& numbers, const SolveLimits& limits, SolveResult& result,
                      const std::function<void(const std::string&)>& emit, const std::atomic<bool>* stop)
-    : m_G(g), m_Limits(limits), m_R(result), m_Emit(emit), m_Stop(stop) {
+    : m_Limits(limits), m_R(result), m_Emit(emit), m_Stop(stop) {
     m_NodeCount = g.GetNodeCount();
     m_PinCount = g.GetPinCount();
     for (int j = 0; j < g.GetEdgeCount(); ++j) {

@@ -60,7 +60,6 @@ private:
     void MemoGrow();
     uint64_t Hash(const uint64_t* key) const;
 
-    const DataGraph& m_G;
     const SolveLimits m_Limits;
     SolveResult& m_R;
     const std::function<void(const std::string&)>& m_Emit;

@@ -163,10 +163,6 @@ struct Layout {
         }
         return out;
     }
-    // The blocks on either side of a door.
-    std::pair<int, int> Sides(const Door& d) const {
-        return {d.block, d.east ? d.block + 1 : d.block + cols};
-    }
 
     std::vector<std::string> Map() const {
         std::vector<std::string> m(static_cast<size_t>(Height()), std::string(static_cast<size_t>(Width()), '#'));
