@@ -104,7 +104,6 @@ void Runtime::Frame() {
     m_FixedAccumulator += deltaTime;
     while (m_FixedAccumulator >= fixedStepSeconds && fixedStepSeconds > 0) {
         m_FixedAccumulator -= fixedStepSeconds;
-        fixedTime += fixedStepSeconds;
         ForEachBehaviour([](Component* c) { c->FixedUpdate(); });
         RunHooks(FramePhase::FixedStep, fixedStepSeconds);
     }
@@ -165,7 +164,6 @@ float Time::deltaTime() { return Runtime::Get().deltaTime; }
 float Time::rawDeltaTime() { return Runtime::Get().rawDeltaTime; }
 float Time::fixedStepSeconds() { return Runtime::Get().fixedStepSeconds; }
 double Time::time() { return Runtime::Get().time; }
-double Time::unscaledTime() { return Runtime::Get().unscaledTime; }
 double Time::realSeconds() { return Runtime::Get().realSeconds(); }
 float Time::timeScale() { return Runtime::Get().timeScale; }
 void Time::set_timeScale(float s) {

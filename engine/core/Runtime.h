@@ -59,7 +59,7 @@ public:
 
     // Frame timing as Time exposes it.
     float deltaTime = 0, rawDeltaTime = 0;
-    double time = 0, unscaledTime = 0, fixedTime = 0;
+    double time = 0, unscaledTime = 0;
     int frameCount = 0;
 
     int AddHook(FramePhase phase, std::function<void(float dt)> fn);

@@ -33,7 +33,6 @@ struct Time {
     static float rawDeltaTime();
     static float fixedStepSeconds();
     static double time();          // game seconds since start
-    static double unscaledTime();  // unscaled seconds since start (frame-based)
     static double realSeconds();  // straight from the clock
     static float timeScale();
     static void set_timeScale(float s);

@@ -177,17 +177,6 @@ bool PathAgent::GoTo(Vector3 target) {
     return ok;
 }
 
-Vector3 PathAgent::destination() const { return m_Target; }
-bool PathAgent::hasPath() const {
-    NavWorld* w = WorldOf(*this);
-    return w && w->hasDestination(m_Id);
-}
-
-void PathAgent::ResetPath() {
-    m_HasTarget = false;
-    if (NavWorld* w = WorldOf(*this)) w->ResetDestination(m_Id);
-}
-
 void PathAgent::SetHalted(bool stopped) {
     m_Stopped = stopped;
     NavWorld* w = WorldOf(*this);
@@ -199,16 +188,6 @@ void PathAgent::SetHalted(bool stopped) {
 bool PathAgent::isOnNavMesh() const {
     NavWorld* w = WorldOf(*this);
     return w && w->isEnabled() && w->isOnNavMesh(m_Id);
-}
-
-Vector3 PathAgent::velocity() const {
-    NavWorld* w = WorldOf(*this);
-    return w ? w->velocity(m_Id) : Vector3{};
-}
-
-float PathAgent::distanceLeft() const {
-    NavWorld* w = WorldOf(*this);
-    return w ? w->distanceToDestination(m_Id) : 0.0f;
 }
 
 bool PathAgent::Warp(Vector3 position) {

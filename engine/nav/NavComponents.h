@@ -90,14 +90,9 @@ public:
     bool updateRotation = true;  // face the direction of travel
 
     bool GoTo(Vector3 target);
-    Vector3 destination() const;
-    bool hasPath() const;
-    void ResetPath();
     bool halted() const { return m_Stopped; }
     void SetHalted(bool stopped);
     bool isOnNavMesh() const;
-    Vector3 velocity() const;
-    float distanceLeft() const;
     bool Warp(Vector3 position);
     // Complete-path test from the agent's position, answered at once.
     bool CalculatePath(Vector3 target, NavPath& path) const;

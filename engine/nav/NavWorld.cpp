@@ -1016,7 +1016,6 @@ void NavWorld::SetRadiusOverride(bool on, float radius) {
     m_impl->overrideOn = on;
     m_impl->overrideRadius = radius;
 }
-bool NavWorld::radiusOverride() const { return m_impl->overrideOn; }
 float NavWorld::buildRadius() const { return m_impl->BuildRadius(); }
 float NavWorld::builtRadius() const { return m_impl->built ? m_impl->builtRadius : 0.0f; }
 
@@ -1038,7 +1037,6 @@ void NavWorld::Enable() {
 
 bool NavWorld::isEnabled() const { return m_impl->enabled; }
 bool NavWorld::isBuilt() const { return m_impl->built; }
-const NavBuildSettings& NavWorld::settings() const { return m_impl->settings; }
 int NavWorld::polygonCount() const { return m_impl->nav ? m_impl->polyCount : 0; }
 
 NavObstacleId NavWorld::AddObstacle(const NavBox& box, bool growByRadius) {
@@ -1051,15 +1049,6 @@ NavObstacleId NavWorld::AddObstacle(const NavBox& box, bool growByRadius) {
     m.obstacles.emplace(id, ob);
     m.cacheDirty = true;
     return id;
-}
-
-bool NavWorld::MoveObstacle(NavObstacleId id, Vector3 center, float yRotation) {
-    auto it = m_impl->obstacles.find(id);
-    if (it == m_impl->obstacles.end()) return false;
-    NavBox box = it->second.box;
-    box.center = center;
-    box.yRotation = yRotation;
-    return SetObstacle(id, box);
 }
 
 bool NavWorld::SetObstacle(NavObstacleId id, const NavBox& box) {
@@ -1078,7 +1067,6 @@ bool NavWorld::RemoveObstacle(NavObstacleId id) {
     return true;
 }
 
-bool NavWorld::HasObstacle(NavObstacleId id) const { return m_impl->obstacles.count(id) != 0; }
 int NavWorld::obstacleCount() const { return int(m_impl->obstacles.size()); }
 
 bool NavWorld::Flush() {
@@ -1218,11 +1206,6 @@ bool NavWorld::SetAgentParams(NavAgentId id, const NavAgentParams& params) {
     return true;
 }
 
-NavAgentParams NavWorld::GetAgentParams(NavAgentId id) const {
-    const Impl::AgentSlot* s = m_impl->Slot(id);
-    return s ? s->params : NavAgentParams{};
-}
-
 bool NavWorld::GoTo(NavAgentId id, Vector3 target) {
     Impl& m = *m_impl;
     Impl::AgentSlot* s = m.Slot(id);
@@ -1258,26 +1241,9 @@ void NavWorld::Resume(NavAgentId id) {
     m_impl->PushParams(*s);
 }
 
-bool NavWorld::halted(NavAgentId id) const {
-    const Impl::AgentSlot* s = m_impl->Slot(id);
-    return s && s->stopped;
-}
-
-void NavWorld::ResetDestination(NavAgentId id) {
-    Impl::AgentSlot* s = m_impl->Slot(id);
-    if (!s) return;
-    s->hasTarget = false;
-    if (s->crowdIndex >= 0 && m_impl->crowd) m_impl->crowd->resetMoveTarget(s->crowdIndex);
-}
-
 bool NavWorld::hasDestination(NavAgentId id) const {
     const Impl::AgentSlot* s = m_impl->Slot(id);
     return s && s->hasTarget;
-}
-
-Vector3 NavWorld::destination(NavAgentId id) const {
-    const Impl::AgentSlot* s = m_impl->Slot(id);
-    return s && s->hasTarget ? s->target : Vector3{};
 }
 
 bool NavWorld::isOnNavMesh(NavAgentId id) const {
@@ -1286,15 +1252,6 @@ bool NavWorld::isOnNavMesh(NavAgentId id) const {
     if (!s || !m.Ready() || s->crowdIndex < 0) return false;
     const dtCrowdAgent* ag = m.crowd->getAgent(s->crowdIndex);
     return ag->active && ag->state != DT_CROWDAGENT_STATE_INVALID;
-}
-
-bool NavWorld::isPathPending(NavAgentId id) const {
-    const Impl& m = *m_impl;
-    const Impl::AgentSlot* s = m.Slot(id);
-    if (!s || !m.Ready() || s->crowdIndex < 0) return false;
-    unsigned char t = m.crowd->getAgent(s->crowdIndex)->targetState;
-    return t == DT_CROWDAGENT_TARGET_REQUESTING || t == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
-           t == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
 }
 
 Vector3 NavWorld::position(NavAgentId id) const {

@@ -83,10 +83,9 @@ public:
     bool Build(const NavGeometry& geometry);
     // Builds again from the last geometry with the current settings and radius override.
     bool Rebuild();
-    // When on, the surface is built with this radius instead of settings().agentRadius. Takes
+    // When on, the surface is built with this radius instead of the settings' agentRadius. Takes
     // effect at the next Build/Rebuild.
     void SetRadiusOverride(bool on, float radius);
-    bool radiusOverride() const;
     float buildRadius() const;  // the radius the next build uses
     float builtRadius() const;  // the radius of the current surface (0 before the first build)
     // Disable drops the navigation mesh (the stored layers stay): agents freeze and leave the mesh,
@@ -95,17 +94,14 @@ public:
     void Enable();
     bool isEnabled() const;
     bool isBuilt() const;
-    const NavBuildSettings& settings() const;
     int polygonCount() const;
 
     // --- carving obstacles ---
     // Footprints are grown by the built agent radius (carving happens after erosion) unless
     // growByRadius is false. Changes are queued; every query and Update flushes them first.
     NavObstacleId AddObstacle(const NavBox& box, bool growByRadius = true);
-    bool MoveObstacle(NavObstacleId id, Vector3 center, float yRotation);
     bool SetObstacle(NavObstacleId id, const NavBox& box);
     bool RemoveObstacle(NavObstacleId id);
-    bool HasObstacle(NavObstacleId id) const;
     int obstacleCount() const;
     // Puts every queued change on the mesh now: the tiles whose carved cells changed are rebuilt.
     bool Flush();
@@ -129,17 +125,12 @@ public:
     bool HasAgent(NavAgentId id) const;
     int agentCount() const;
     bool SetAgentParams(NavAgentId id, const NavAgentParams& params);
-    NavAgentParams GetAgentParams(NavAgentId id) const;
     bool GoTo(NavAgentId id, Vector3 target);
     // Stop keeps the destination and brakes the agent; Resume lets it go on.
     void Stop(NavAgentId id);
     void Resume(NavAgentId id);
-    bool halted(NavAgentId id) const;
-    void ResetDestination(NavAgentId id);
     bool hasDestination(NavAgentId id) const;
-    Vector3 destination(NavAgentId id) const;
     bool isOnNavMesh(NavAgentId id) const;
-    bool isPathPending(NavAgentId id) const;
     Vector3 position(NavAgentId id) const;
     Vector3 velocity(NavAgentId id) const;
     float distanceToDestination(NavAgentId id) const;  // straight line in x/z; 0 without destination

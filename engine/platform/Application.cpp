@@ -54,11 +54,6 @@ std::string Application::platform() {
 #endif
 }
 
-bool Application::isMobilePlatform() {
-    const std::string p = platform();
-    return p == "Android" || p == "iOS";
-}
-
 bool Application::isEditor() { return g_editor.load(); }
 void Application::SetEditor(bool editor) { g_editor.store(editor); }
 

@@ -11,7 +11,6 @@ public:
     static std::string identifier();   // e.g. "com.tarn.game" (store pages use it)
     static std::string productName();  // "Tarn"
     static std::string platform();     // "Linux", "Android", "iOS", "Windows", "macOS"
-    static bool isMobilePlatform();
 
     // The editor flag: authoring builds set it at start (Log filter and editor-only stores read it).
     static bool isEditor();

@@ -47,8 +47,6 @@ int Random::Range(int min, int max) {
     return static_cast<int>(static_cast<std::int64_t>(min) + static_cast<std::int64_t>(NextUInt() % span));
 }
 
-float Random::value() { return static_cast<float>(static_cast<double>(NextUInt()) / 4294967295.0); }
-
 float Random::Range(float min, float max) {
     const double u = static_cast<double>(NextUInt()) / 4294967295.0;
     const float r = static_cast<float>(static_cast<double>(min) + (static_cast<double>(max) - min) * u);

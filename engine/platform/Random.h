@@ -10,7 +10,6 @@ public:
     // [min, max) for ints (min when max <= min); [min, max] for floats, both ends reachable.
     static int Range(int min, int max);
     static float Range(float min, float max);
-    static float value();  // [0, 1]
     static std::uint32_t NextUInt();
 };
 

@@ -32,11 +32,6 @@ MaterialRef AssetLibrary::FindMaterial(const std::string& name) const {
     return it == m_Materials.end() ? nullptr : it->second;
 }
 
-void AssetLibrary::Clear() {
-    m_Meshes.clear();
-    m_Materials.clear();
-}
-
 bool Animator::GetBool(const std::string& name) const {
     auto it = m_Bools.find(name);
     return it != m_Bools.end() && it->second;

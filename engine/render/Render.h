@@ -36,7 +36,6 @@ public:
     MaterialRef AddMaterial(Material material);
     MeshRef FindMesh(const std::string& name) const;
     MaterialRef FindMaterial(const std::string& name) const;
-    void Clear();
 
 private:
     std::map<std::string, MeshRef> m_Meshes;

@@ -65,7 +65,7 @@ public:
     std::function<void()> onComplete;
 
     // State.
-    bool started = false, killed = false, completed = false, paused = false, nested = false;
+    bool started = false, killed = false, completed = false, nested = false;
     int createdFrame = 0;
     double elapsed = 0;  // since creation, delay included
 
@@ -170,8 +170,6 @@ public:
             MoveTo(pos);
         }
     }
-
-    double PlayedSeconds() const { return m_Moved ? m_Total : 0.0; }
 
 private:
     void Apply(double from, double to, bool jump) {
@@ -422,14 +420,7 @@ void TweenHandle::Kill(bool complete) {
 }
 
 void TweenHandle::Complete() { Kill(true); }
-void TweenHandle::Pause() {
-    if (m_Core) m_Core->paused = true;
-}
-void TweenHandle::Play() {
-    if (m_Core) m_Core->paused = false;
-}
 float TweenHandle::Duration() const { return m_Core ? static_cast<float>(m_Core->duration) : 0.0f; }
-float TweenHandle::Elapsed() const { return m_Core ? static_cast<float>(m_Core->PlayedSeconds()) : 0.0f; }
 
 // ---- Tween ----
 
@@ -521,12 +512,6 @@ Tween Tween::RotateLocal(TweenTarget target, Quaternion to, float duration) {
 
 Tween Tween::RotateLocal(TweenTarget target, Vector3 eulerDegrees, float duration) {
     return RotateLocal(target, Quaternion::Euler(eulerDegrees), duration);
-}
-
-Tween Tween::Rotate(TweenTarget target, Vector3 eulerDegrees, float duration) {
-    return Tween{TweenHandle{MakeTransform(target, Quaternion::Euler(eulerDegrees), duration,
-                                           [](Transform& t) { return t.rotation(); },
-                                           [](Transform& t, Quaternion q) { t.set_rotation(q); })}};
 }
 
 Tween Tween::To(std::function<float()> get, std::function<void(float)> set, float to, float duration) {
@@ -647,7 +632,7 @@ void TweenManager::Tick() {
             t->End(false);
             continue;
         }
-        if (t->paused || t->createdFrame == m_Runtime.frameCount) continue;
+        if (t->createdFrame == m_Runtime.frameCount) continue;
         t->Advance(t->unscaled ? m_Runtime.rawDeltaTime : m_Runtime.deltaTime);
     }
     std::erase_if(m_Tweens, [](const std::shared_ptr<TweenCore>& t) { return t->killed || t->nested; });

@@ -88,13 +88,9 @@ public:
     // Jumps to the end value, runs the completion, ends the tween. Endless loops end at the end
     // of a forward pass.
     void Complete();
-    void Pause();
-    void Play();
 
     // Length of one loop in seconds (for speed-based tweens known once started).
     float Duration() const;
-    // Seconds played since the delay ended, over all loops.
-    float Elapsed() const;
 
 protected:
     static const std::shared_ptr<detail::TweenCore>& CoreOf(const TweenHandle& h) { return h.m_Core; }
@@ -148,7 +144,6 @@ public:
     static Tween Scale(TweenTarget target, float to, float duration);    // uniform local scale
     static Tween RotateLocal(TweenTarget target, Vector3 eulerDegrees, float duration);
     static Tween RotateLocal(TweenTarget target, Quaternion to, float duration);
-    static Tween Rotate(TweenTarget target, Vector3 eulerDegrees, float duration);  // world rotation
 
     // ---- Generic tweens over a getter/setter pair (colours, alphas, anything) ----
     static Tween To(std::function<float()> get, std::function<void(float)> set, float to, float duration);

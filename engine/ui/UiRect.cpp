@@ -52,8 +52,6 @@ UiRect* UiRect::parentUiRect() const { return links().parent; }
 
 Canvas* UiRect::rootCanvasHere() const { return links().rootCanvas; }
 
-Canvas* UiRect::canvas() const { return entity()->FindUpward<Canvas>(); }
-
 Rect UiRect::parentRect() const {
     auto* p = parentUiRect();
     return p ? p->rect() : Rect{};
@@ -186,27 +184,12 @@ bool UiRect::ScreenToLocal(const UiRect& rect, Vector2 screenPoint, Vector2& loc
     return ui_detail::ScreenToLocal(rect.localToWorldMatrix(), screenPoint, localPoint);
 }
 
-bool UiRect::ScreenToWorld(const UiRect& rect, Vector2 screenPoint, Vector3& worldPoint) {
-    Vector2 local;
-    Mat4 m = rect.localToWorldMatrix();
-    if (!ui_detail::ScreenToLocal(m, screenPoint, local)) return false;
-    worldPoint = m.MulPoint({local.x, local.y, 0});
-    return true;
-}
-
 bool UiRect::ContainsScreenPoint(const UiRect& rect, Vector2 screenPoint) {
     Vector2 local;
     if (!ScreenToLocal(rect, screenPoint, local)) return false;
     Rect r = rect.rect();
     if (r.width <= 0 || r.height <= 0) return false;
     return r.Contains(local);
-}
-
-Vector2 UiRect::WorldToScreen(const UiRect&, Vector3 world) { return {world.x, world.y}; }
-
-Vector2 UiRect::WorldToScreen(const Camera& camera, Vector3 world) {
-    Vector3 s = camera.ProjectToScreen(world);
-    return {s.x, s.y};
 }
 
 void UiRect::PlaceAtScreenPoint(UiRect& rect, Vector2 screenPoint, Vector2 offset) {

@@ -65,8 +65,6 @@ public:
 
     // The parent's UiRect, or null.
     UiRect* parentUiRect() const;
-    // The nearest Canvas on this object or above, or null.
-    Canvas* canvas() const;
     // Writes the derived position (and a root canvas's scale) into the Transform, so code reading
     // transform().position sees the layout. Canvas::ForceUpdateCanvases does it for every tree.
     void ApplyToTransform();
@@ -75,13 +73,8 @@ public:
     // The point in the rectangle's local space (pivot origin) under a screen point; false when the
     // rectangle is collapsed (scale 0) so no point maps into it.
     static bool ScreenToLocal(const UiRect& rect, Vector2 screenPoint, Vector2& localPoint);
-    static bool ScreenToWorld(const UiRect& rect, Vector2 screenPoint, Vector3& worldPoint);
     // Whether the screen point lies inside the rectangle (edges included), rotation and scale honoured.
     static bool ContainsScreenPoint(const UiRect& rect, Vector2 screenPoint);
-    // A world point of a screen-space canvas is its screen point.
-    static Vector2 WorldToScreen(const UiRect& rect, Vector3 world);
-    // Screen point of a 3D world point through a camera (x, y; z dropped).
-    static Vector2 WorldToScreen(const Camera& camera, Vector3 world);
     // Puts the rectangle's pivot over a screen point, plus an offset in the parent's units (e.g.
     // {0, 20} is 20 canvas units upwards). For labels that follow 3D objects.
     static void PlaceAtScreenPoint(UiRect& rect, Vector2 screenPoint, Vector2 offset = {0, 0});
@@ -102,7 +95,5 @@ private:
     const Links& links() const;
     mutable Links m_Links;
 };
-
-
 
 }  // namespace engine

@@ -248,7 +248,6 @@ bool InputSystem::GetKeyDown(KeyCode k) const {
 }
 bool InputSystem::GetKeyUp(KeyCode k) const { return std::find(m_KeysUp.begin(), m_KeysUp.end(), k) != m_KeysUp.end(); }
 bool InputSystem::anyKey() const { return !m_Keys.empty() || AnyHeld(m_Mouse); }
-bool InputSystem::anyKeyDown() const { return !m_KeysDown.empty() || AnyHeld(m_MouseDown); }
 
 InputSystem& Input::system() { return Runtime::Get().Service<InputSystem>(); }
 
@@ -284,7 +283,6 @@ ScriptedInput& ScriptedInput::Add(InputEvent::Type type, int id, Vector2 pos, Ke
 ScriptedInput& ScriptedInput::TouchDown(Vector2 pos, int finger) { return Add(InputEvent::Type::TouchDown, finger, pos); }
 ScriptedInput& ScriptedInput::TouchMove(Vector2 pos, int finger) { return Add(InputEvent::Type::TouchMove, finger, pos); }
 ScriptedInput& ScriptedInput::TouchUp(Vector2 pos, int finger) { return Add(InputEvent::Type::TouchUp, finger, pos); }
-ScriptedInput& ScriptedInput::TouchCancel(int finger) { return Add(InputEvent::Type::TouchCancel, finger, {}); }
 ScriptedInput& ScriptedInput::MouseDown(Vector2 pos, int button) { return Add(InputEvent::Type::MouseDown, button, pos); }
 ScriptedInput& ScriptedInput::MouseUp(Vector2 pos, int button) { return Add(InputEvent::Type::MouseUp, button, pos); }
 ScriptedInput& ScriptedInput::MouseMove(Vector2 pos) { return Add(InputEvent::Type::MouseMove, 0, pos); }

@@ -104,7 +104,6 @@ public:
     bool GetKeyDown(KeyCode k) const;
     bool GetKeyUp(KeyCode k) const;
     bool anyKey() const;
-    bool anyKeyDown() const;
 
     int frame() const { return m_Frame; }
 
@@ -151,7 +150,6 @@ struct Input {
     static bool GetKeyDown(std::string_view name) { return system().GetKeyDown(KeyFromName(name)); }
     static bool GetKeyUp(std::string_view name) { return system().GetKeyUp(KeyFromName(name)); }
     static bool anyKey() { return system().anyKey(); }
-    static bool anyKeyDown() { return system().anyKeyDown(); }
 };
 
 // A scripted source for tests and headless runs. Actions are queued at a cursor that is either a
@@ -171,7 +169,6 @@ public:
     ScriptedInput& TouchDown(Vector2 pos, int finger = 0);
     ScriptedInput& TouchMove(Vector2 pos, int finger = 0);
     ScriptedInput& TouchUp(Vector2 pos, int finger = 0);
-    ScriptedInput& TouchCancel(int finger = 0);
     ScriptedInput& MouseDown(Vector2 pos, int button = 0);
     ScriptedInput& MouseUp(Vector2 pos, int button = 0);
     ScriptedInput& MouseMove(Vector2 pos);

@@ -299,34 +299,15 @@ std::map<int, std::string>& LayerNames() {
 
 // ---- LayerSet ----
 
-void LayerSet::SetLayerName(int layer, const std::string& name) {
-    if (layer < 0 || layer > 31) return;
-    if (name.empty()) LayerNames().erase(layer);
-    else LayerNames()[layer] = name;
-}
-
-std::string LayerSet::LayerToName(int layer) {
-    auto it = LayerNames().find(layer);
-    return it == LayerNames().end() ? std::string() : it->second;
-}
-
 int LayerSet::NameToLayer(const std::string& name) {
     for (auto& [l, n] : LayerNames())
         if (n == name) return l;
     return -1;
 }
 
-int LayerSet::GetMask(std::initializer_list<const char*> names) {
-    int m = 0;
-    for (const char* n : names) m |= Of(NameToLayer(n));
-    return m;
-}
-
 // ---- RaycastHit ----
 
 Entity* RaycastHit::entity() const { return collider ? collider->entity() : nullptr; }
-Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
-PhysicsBody* RaycastHit::physicsBody() const { return collider ? collider->attachedBody() : nullptr; }
 
 // ---- Collider ----
 

@@ -38,8 +38,6 @@ struct RaycastHit {
     float distance = 0;
     Ref<Collider> collider;
     Entity* entity() const;
-    Transform* transform() const;
-    PhysicsBody* physicsBody() const;
 };
 
 // Whether a query reports trigger colliders.
@@ -51,10 +49,7 @@ struct LayerSet {
     static constexpr int kNothing = 0;
     // Named layers; the built-in names are 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast",
     // 4 "Water", 5 "UI". Game code may name the others.
-    static void SetLayerName(int layer, const std::string& name);
-    static std::string LayerToName(int layer);
     static int NameToLayer(const std::string& name);  // -1 when unknown
-    static int GetMask(std::initializer_list<const char*> names);  // unknown names are skipped
     static constexpr int Of(int layer) { return (layer >= 0 && layer < 32) ? int(1u << layer) : 0; }
 };
 
