@@ -259,9 +259,9 @@ void RegisterAssets() {
         engine::Color color;
     };
     const M materials[] = {
-        {"HumanGreen", {0.2f, 0.8f, 0.3f, 1}},   {"HumanRed", {0.9f, 0.2f, 0.2f, 1}},
-        {"HumanGrey", {0.55f, 0.55f, 0.55f, 1}}, {"HumanAltGreen", {0.3f, 0.9f, 0.5f, 1}},
-        {"HumanAltRed", {0.95f, 0.35f, 0.3f, 1}}, {"HumanAltGrey", {0.65f, 0.65f, 0.65f, 1}},
+        {"HumanGreen", {0.35f, 1.0f, 0.45f, 1}}, {"HumanRed", {0.78f, 0.12f, 0.12f, 1}},
+        {"HumanGrey", {0.55f, 0.55f, 0.55f, 1}}, {"HumanAltGreen", {0.45f, 1.0f, 0.6f, 1}},
+        {"HumanAltRed", {0.82f, 0.2f, 0.18f, 1}}, {"HumanAltGrey", {0.65f, 0.65f, 0.65f, 1}},
         {"PinYellow", {1, 0.8f, 0.1f, 1}},       {"PinGray", {0.5f, 0.5f, 0.5f, 1}},
         {"Wall", {0.85f, 0.85f, 0.9f, 1}},       {"WallGray", {0.45f, 0.45f, 0.5f, 1}},
         {"Floor", {0.75f, 0.78f, 0.82f, 1}},

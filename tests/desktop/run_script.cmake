@@ -3,6 +3,7 @@
 #   -DTARN=... -DCHECK=png_check -DSCRIPT=file -DDIR=work folder -DSIZE=WxH -DRC=expected exit code
 #   -DARGS="--set;NAME=VALUE;..." -DEXPECT="regex;regex;..." (found in this order in the output)
 #   -DPICTURES="a.png;b.png" (written in DIR by the script, each checked as a picture)
+#   -DLOOK=look_check -DLOOKS="a.png:strip:board;b.png:next" (what a player sees in each, measured)
 #   -DCOUNT="regex=N;..." (each found exactly N times in the output)
 #   -DDEVICE=ON: run as on a device (ads shown, the consent screen on a fresh data folder); by
 #   default the editor build with the player's consent stored beforehand
@@ -52,6 +53,15 @@ foreach(p ${PICTURES})
   execute_process(COMMAND ${CHECK} ${DIR}/${p} ${SIZE} RESULT_VARIABLE prc OUTPUT_VARIABLE pout ERROR_VARIABLE perr)
   if(NOT prc EQUAL 0)
     message(FATAL_ERROR "picture ${p}: ${pout}${perr}")
+  endif()
+endforeach()
+foreach(l ${LOOKS})
+  string(REPLACE ":" ";" args "${l}")
+  list(POP_FRONT args p)
+  execute_process(COMMAND ${LOOK} ${DIR}/${p} ${args} RESULT_VARIABLE lrc OUTPUT_VARIABLE lout ERROR_VARIABLE lerr)
+  message("${lout}${lerr}")
+  if(NOT lrc EQUAL 0)
+    message(FATAL_ERROR "picture ${p} as a player sees it: ${lout}${lerr}")
   endif()
 endforeach()
 

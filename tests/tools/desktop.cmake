@@ -14,6 +14,8 @@ if(TARGET tarn_desktop AND desktop_test_srcs)
 
   add_executable(desktop_png_check ${desktop_dir}/png_check/main.cpp)
   target_link_libraries(desktop_png_check PRIVATE tarn_engine_platform tarn_warnings)
+  add_executable(desktop_look_check ${desktop_dir}/look_check/main.cpp)
+  target_link_libraries(desktop_look_check PRIVATE tarn_engine_platform tarn_warnings)
 
   set(shots ${CMAKE_CURRENT_BINARY_DIR}/desktop_shots)
   file(MAKE_DIRECTORY ${shots})
@@ -225,6 +227,27 @@ if(TARGET tarn AND TARGET desktop_png_check)
       "-DEXPECT=press btnSettingsDone over-bar 1;expect-bar 1 shut;tap-bar 1;expect-bar 1 open;drag-bar 1 btnSettings;expect-bar 1 open;touch_over_bar.txt: done"
       "-DPICTURES=01-done-over-bar.png;02-dragged-to-gear.png" -P ${run_script})
   set_tests_properties(tarn.script.noVideo tarn.script.rewardReady tarn.script.touchOverBar PROPERTIES TIMEOUT 300)
+endif()
+
+# Every shape, portrait and landscape, at a phone's density with the banner up: the strip stays a
+# bounded share of the screen with its badge inside, the board shows whole above it and the win
+# screen's Next is pressed where it shows; the crowds still differ in lightness to a deuteranope;
+# on the phone shape the bottom row's captions clear the strip.
+if(TARGET tarn AND TARGET desktop_look_check)
+  foreach(shape 540x960 540x1200 768x1024 1280x720 1920x1080)
+    set(level_looks "01-level.png:strip:board:crowds")
+    if(shape STREQUAL "540x960")
+      string(APPEND level_looks ":caption")
+    endif()
+    add_test(NAME tarn.shapes.${shape}
+      COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+        -DLOOK=$<TARGET_FILE:desktop_look_check> "-DLOOKS=${level_looks};02-win.png:next"
+        -DSCRIPT=${script_dir}/shapes.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/shapes_${shape}
+        -DSIZE=${shape} -DRC=0 -DDEVICE=ON "-DARGS=--accept-consent;--ads-script;${ads_dir}/instant.json"
+        "-DEXPECT=screenshot 02-win.png;press btnNext;Reward Revenue Event:inter-main;expect-screen playing;shapes.txt: done"
+        "-DPICTURES=01-level.png;02-win.png" -P ${run_script})
+    set_tests_properties(tarn.shapes.${shape} PROPERTIES TIMEOUT 300)
+  endforeach()
 endif()
 
 # A new player's first launch, as shipped: fresh home and data folder, the default ad network, no
