@@ -12,6 +12,7 @@
 #include "app/desktop/DesktopApp.h"
 #include "app/game/BarTap.h"
 #include "app/game/GameScene.h"
+#include "app/game/PageHooks.h"
 #include "services/ServicesController.h"
 #include "app/game/GameScript.h"
 #include "app/game/LevelSim.h"
@@ -274,37 +275,46 @@ Tarn::GameScriptRunner::Hooks ScriptHooks(Tarn::Desktop::DesktopApp& app) {
 }
 
 // The game in the front end: built when the runtime is ready, with its taps or script; the player
-// record saved when the app pauses or quits.
-int RunGame(Launch& l) {
-    Tarn::Desktop::DesktopApp app(l.desktop);
+// record saved when the app pauses or quits. The run's objects are on the heap: in the browser
+// the frames go on after this call's stack has been unwound.
+struct GameRun {
+    explicit GameRun(const Tarn::Desktop::DesktopOptions& options) : app(options) {}
+    Tarn::Desktop::DesktopApp app;
     std::unique_ptr<Tarn::GameScriptRunner> runner;
-    app.SetSceneBuilder([&](engine::Runtime& rt) {
+    bool quitByGame = false;  // a console reset ends the run; a script stops there
+};
+
+int RunGame(Launch& l) {
+    auto run = std::make_unique<GameRun>(l.desktop);
+    Tarn::Desktop::DesktopApp& app = run->app;
+    GameRun* r = run.get();
+    app.SetSceneBuilder([&l, r](engine::Runtime& rt) {
         // Reminders are kept in the data folder.
         l.scene.notificationsFile = std::filesystem::path(engine::Application::dataFolder()) / "notifications.json";
         Tarn::GameScene scene = Tarn::BuildGameScene(rt, l.scene);
+        Tarn::AttachPageHooks(rt, scene);
         if (!l.taps.empty()) ScheduleTaps(rt, scene, l.taps);
-        if (l.script) runner = std::make_unique<Tarn::GameScriptRunner>(rt, scene, std::move(*l.script), ScriptHooks(app));
+        if (l.script) r->runner = std::make_unique<Tarn::GameScriptRunner>(rt, scene, std::move(*l.script), ScriptHooks(r->app));
     });
-    app.onPause = [&app](bool paused) {
-        Tarn::EventController::SendApplicationPause(app.runtime().scene(), paused);
+    app.onPause = [r](bool paused) {
+        Tarn::EventController::SendApplicationPause(r->app.runtime().scene(), paused);
         if (auto* notes = _TarnModules::ModuleController::notificationBehaviour) notes->OnApplicationPause(paused);
     };
-    app.onQuit = [&app] {
-        Tarn::EventController::SendApplicationQuit(app.runtime().scene());
+    app.onQuit = [r] {
+        Tarn::EventController::SendApplicationQuit(r->app.runtime().scene());
         if (auto* notes = _TarnModules::ModuleController::notificationBehaviour) notes->OnApplicationQuit();
     };
-    bool quitByGame = false;  // a console reset ends the run; a script stops there
-    Tarn::CheatCodeController::quitApplication = [&app, &quitByGame] {
-        quitByGame = true;
-        app.RequestExit(0);
+    Tarn::CheatCodeController::quitApplication = [r] {
+        r->quitByGame = true;
+        r->app.RequestExit(0);
     };
     std::printf("Tarn: %s run, %dx%d\n", app.headless() ? "headless" : "windowed", l.desktop.width, l.desktop.height);
     int rc = app.Run();
-    if (runner && !runner->finished() && !quitByGame) {
+    if (run->runner && !run->runner->finished() && !run->quitByGame) {
         std::fprintf(stderr, "tarn: the run ended before the script did\n");
         rc = 1;
     }
-    runner.reset();
+    run->runner.reset();
     std::printf("Tarn: run finished after %d frames\n", app.runtime().frameCount);
     return rc;
 }
@@ -312,7 +322,8 @@ int RunGame(Launch& l) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Launch launch;
+    // Kept past main's stack for the same reason as the run's objects.
+    static Launch launch;
     CLI::App cli{"The game: the desktop window, or a headless run drawn by the same OpenGL renderer without a window.", "tarn"};
     Tarn::Cli::Setup(cli, kSynopsis);
     AddRunOptions(cli, launch);

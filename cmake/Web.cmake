@@ -32,6 +32,10 @@ set(TARN_RECAST_INCLUDE ${_inc}/recastnavigation)
 set(TARN_RECAST_LIBS ${_lib}/libDetourTileCache.a ${_lib}/libDetourCrowd.a ${_lib}/libDetour.a ${_lib}/libRecast.a)
 set(TARN_STB_INCLUDE ${_inc}/stb)
 
+# Built for size: the page downloads all of it before the first level is drawn.
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+
 # C++ exceptions are caught in the game (bad files, bad values); node runs the tools with the
 # host's files straight through.
 add_compile_options(-fexceptions)

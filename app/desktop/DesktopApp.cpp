@@ -22,6 +22,7 @@
 #include "app/desktop/SdlInput.h"
 #include "app/desktop/SdlSound.h"
 #include "app/desktop/OffscreenGl.h"
+#include "app/desktop/WindowPlatform.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Device.h"
@@ -243,6 +244,7 @@ bool DesktopApp::CreateContext() {
         if (first != order.end()) std::rotate(order.begin(), first, first + 1);
     }
     for (const Attempt& a : order) {
+        if (GlesOnly() && !a.es) continue;  // WebGL 2 is GLES 3.0, whatever is asked
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
@@ -293,7 +295,7 @@ void DesktopApp::FitWindowSize() {
     Window& win = *m_Window;
     int ww, wh, pw, ph;
     SDL_GetWindowSize(win.window, &ww, &wh);
-    SDL_GL_GetDrawableSize(win.window, &pw, &ph);
+    DrawableSize(win.window, pw, ph);
     win.input->SetSizes(ww, wh, pw, ph);
     engine::Screen::SetResolution(pw, ph);
 }
@@ -349,7 +351,7 @@ void DesktopApp::SetFocused(bool focused) {
     win.focused = focused;
     // In the background the game goes on slowly: a few frames a second are enough to stay
     // current, and the machine is left to the window in front.
-    m_Runtime->frameRateCap = focused ? m_Options.frameRateCap : kUnfocusedFrameRate;
+    PaceFrames(*m_Runtime, focused ? m_Options.frameRateCap : kUnfocusedFrameRate);
     if (focused) Info("focus back: full frame rate");
     else Info("focus lost: at most " + std::to_string(kUnfocusedFrameRate) + " frames a second");
 }
@@ -370,7 +372,8 @@ void DesktopApp::HandleWindowEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SetFocused(false);
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SetFocused(true);
-            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) SetPaused(true);
+            // A browser tab put in the background is hidden, as a minimised window is.
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) SetPaused(true);
             else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) SetPaused(false);
             break;
         default:
@@ -392,25 +395,29 @@ int DesktopApp::RunWindow() {
     win.start = rt.realSeconds();
     // Rendering runs in the frame's render phase, so the runtime's pacing counts it.
     win.renderHook = rt.AddHook(engine::FramePhase::Render, [this](float) { DrawWindowFrame(); });
-    while (win.running) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) HandleWindowEvent(e);
-        if (!win.running || m_ExitCode) break;
-        FitWindowSize();
-        if (win.paused) {
-            // Minimised or hidden: nothing is drawn; wait for the window to come back instead of
-            // spinning frames, waking now and then so timed runs still end.
-            SDL_WaitEventTimeout(nullptr, 100);
-            if (!TimeIsUp()) continue;
-            win.running = false;
-        }
-        win.input->blockPointer = win.gui->wantsPointer() || rt.Service<engine::GuiPasses>().capturePointer;
-        win.input->blockKeyboard = win.gui->wantsKeyboard();
-        rt.Frame();
-    }
-    DetachWindow();
+    RunFrameLoop(rt, [this] { return WindowStep(); }, [this] { DetachWindow(); });
     if (m_ExitCode) return *m_ExitCode;
     return win.failed ? 1 : 0;
+}
+
+bool DesktopApp::WindowStep() {
+    engine::Runtime& rt = *m_Runtime;
+    Window& win = *m_Window;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleWindowEvent(e);
+    if (!win.running || m_ExitCode) return false;
+    FitWindowSize();
+    if (win.paused) {
+        // Minimised or hidden: nothing is drawn; wait for the window to come back instead of
+        // spinning frames, waking now and then so timed runs still end.
+        WaitForWindowEvent(100);
+        if (!TimeIsUp()) return true;
+        win.running = false;
+    }
+    win.input->blockPointer = win.gui->wantsPointer() || rt.Service<engine::GuiPasses>().capturePointer;
+    win.input->blockKeyboard = win.gui->wantsKeyboard();
+    rt.Frame();
+    return win.running;
 }
 
 }  // namespace Tarn::Desktop

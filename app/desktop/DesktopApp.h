@@ -89,6 +89,7 @@ private:
     void FitWindowSize();
     void HandleWindowEvent(const SDL_Event& e);
     void DrawWindowFrame();
+    bool WindowStep();  // one turn of the window's loop; false once the run is over
     void SetPaused(bool paused);
     void SetFocused(bool focused);
     bool TimeIsUp() const;  // a timed run has lasted its seconds

@@ -90,6 +90,8 @@ int DesktopDevice::screenHeight() const { return engine::Screen::height(); }
 // banner and its strip come out as in a headless picture of the same size.
 float DesktopDevice::dpi() const { return engine::kPhoneDpi; }
 
+engine::SafeAreaInsets DesktopDevice::safeArea() const { return {}; }
+
 engine::Reachability DesktopDevice::reachability() const {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return engine::Reachability::None;

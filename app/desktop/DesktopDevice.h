@@ -1,7 +1,8 @@
 #pragma once
-// The device facts and requests of a desktop computer: the window's pixels at a phone's density
-// (the window stands in for a phone's screen), no safe-area insets, never a tablet, the machine's model and system from the OS, the
-// network from its interfaces. URLs go to `xdg-open` when it is on PATH; haptics rumble the
+// The device facts and requests of a desktop computer (DesktopDeviceWeb.cpp: of a browser page):
+// the window's pixels at a phone's density (the window stands in for a phone's screen), no
+// safe-area insets, never a tablet, the machine's model and system from the OS, the network from
+// its interfaces. URLs go to `xdg-open` when it is on PATH; haptics rumble the
 // first SDL haptic device. Without either, the call is logged as a device without it would.
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +24,7 @@ public:
     int screenWidth() const override;
     int screenHeight() const override;
     float dpi() const override;
-    engine::SafeAreaInsets safeArea() const override { return {}; }
+    engine::SafeAreaInsets safeArea() const override;
     bool isTablet() const override { return false; }
     std::string model() const override { return m_Model; }
     std::string operatingSystem() const override { return m_System; }

@@ -11,6 +11,11 @@ namespace engine {
 
 namespace {
 
+std::function<void()>& SavedHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 std::string Reason(const char* what, const std::filesystem::path& p) {
     return std::string(what) + " " + p.string() + ": " + std::strerror(errno);
 }
@@ -82,7 +87,14 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::span<const std::uin
         ::fsync(dfd);
         ::close(dfd);
     }
+    NotifySaved();
     return true;
+}
+
+void SetSavedHook(std::function<void()> hook) { SavedHook() = std::move(hook); }
+
+void NotifySaved() {
+    if (SavedHook()) SavedHook()();
 }
 
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view text, std::string* error) {

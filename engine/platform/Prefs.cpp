@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/FileWrite.h"
 
 namespace engine {
 namespace {
@@ -255,6 +256,7 @@ bool PrefsStore::Save() {
     m_Changes.clear();
     // Said as loudly as the refusal was.
     if (m_SaveRefused.exchange(false)) Log::Warning("Preference file " + m_File.string() + " is written again");
+    NotifySaved();
     return true;
 }
 

@@ -1,0 +1,7 @@
+#include "app/game/PageHooks.h"
+
+namespace Tarn {
+
+void AttachPageHooks(engine::Runtime&, const GameScene&) {}
+
+}  // namespace Tarn
