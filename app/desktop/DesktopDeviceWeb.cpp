@@ -1,7 +1,7 @@
 // The device facts and requests of a browser page: the canvas's pixels, the density from the
-// canvas's pixels to the CSS pixel, the safe-area insets from CSS env(), the network from navigator.onLine,
-// addresses in a new tab without a way back to this page, haptics through the Vibration API
-// where the browser has it.
+// canvas's pixels to the CSS pixel, the safe-area insets from CSS env(), the network from
+// navigator.onLine, addresses in a new tab without a way back to this page, haptics through the
+// Vibration API where the browser has it.
 #include "app/desktop/DesktopDevice.h"
 
 #include <emscripten.h>
