@@ -188,13 +188,12 @@ Entity* MakeKey(Scene& scene, Entity* parent) {
     box->size = {0.6f, 1, 0.6f};
     root->Add<engine::PhysicsBody>()->movedByCode = true;
     root->Add<Key>();
-    // A gold key standing above the crowd, large enough to read on a phone: a ring, a shaft and
-    // two teeth.
-    AddMeshChild(scene, root, "KeyMesh", "box", "KeyGold", {0.12f, 0.9f, 0}, {0.5f, 0.09f, 0.09f});
-    AddMeshChild(scene, root, "KeyBow", "cylinder", "KeyGold", {-0.24f, 0.9f, 0}, {0.3f, 0.04f, 0.3f})
-        ->entity()->transform().SetAngles({90, 0, 0});
-    AddMeshChild(scene, root, "KeyTooth1", "box", "KeyGold", {0.3f, 0.8f, 0}, {0.07f, 0.14f, 0.08f});
-    AddMeshChild(scene, root, "KeyTooth2", "box", "KeyGold", {0.17f, 0.8f, 0}, {0.07f, 0.1f, 0.08f});
+    // A gold key lying flat over the crowd's heads, its length up the screen, so the camera above
+    // sees all of its shape, large enough to read on a phone: a ring, a shaft and two teeth.
+    AddMeshChild(scene, root, "KeyMesh", "box", "KeyGold", {0, 1.4f, 0.1f}, {0.12f, 0.07f, 0.62f});
+    AddMeshChild(scene, root, "KeyBow", "cylinder", "KeyGold", {0, 1.4f, -0.34f}, {0.42f, 0.035f, 0.42f});
+    AddMeshChild(scene, root, "KeyTooth1", "box", "KeyGold", {0.11f, 1.4f, 0.34f}, {0.16f, 0.07f, 0.09f});
+    AddMeshChild(scene, root, "KeyTooth2", "box", "KeyGold", {0.1f, 1.4f, 0.18f}, {0.12f, 0.07f, 0.09f});
     // Gold sparks around the key while it flies to its lock.
     Entity* sparks = scene.CreateObject("KeySparkle", root);
     sparks->transform().SetPos({0, 0.9f, 0});
@@ -212,12 +211,16 @@ Entity* MakeKey(Scene& scene, Entity* parent) {
 Entity* MakeLock(Scene& scene, Entity* parent) {
     Entity* root = scene.CreateInactive("Lock", parent);
     root->Add<engine::PhysicsBody>()->hasGravity = false;
-    // A padlock: a dark body with a keyhole and a steel shackle over it.
-    AddMeshChild(scene, root, "LockMesh", "box", "LockBody", {0, 0, 0}, {0.42f, 0.36f, 0.2f});
-    AddMeshChild(scene, root, "LockHole", "box", "LockHole", {0, -0.02f, -0.101f}, {0.07f, 0.14f, 0.01f});
-    AddMeshChild(scene, root, "LockShackleL", "box", "LockSteel", {-0.14f, 0.27f, 0}, {0.07f, 0.22f, 0.07f});
-    AddMeshChild(scene, root, "LockShackleR", "box", "LockSteel", {0.14f, 0.27f, 0}, {0.07f, 0.22f, 0.07f});
-    AddMeshChild(scene, root, "LockShackleTop", "box", "LockSteel", {0, 0.38f, 0}, {0.35f, 0.07f, 0.07f});
+    // A padlock: a dark body with a keyhole and a steel shackle over it, tipped back towards the
+    // camera above and enlarged so it reads on a phone.
+    Entity* padlock = scene.CreateObject("Padlock", root);
+    padlock->transform().SetAngles({45, 0, 0});
+    padlock->transform().SetScale({1.8f, 1.8f, 1.8f});
+    AddMeshChild(scene, padlock, "LockMesh", "box", "LockBody", {0, 0, 0}, {0.42f, 0.36f, 0.2f});
+    AddMeshChild(scene, padlock, "LockHole", "box", "LockHole", {0, -0.02f, -0.101f}, {0.07f, 0.14f, 0.01f});
+    AddMeshChild(scene, padlock, "LockShackleL", "box", "LockSteel", {-0.14f, 0.27f, 0}, {0.07f, 0.22f, 0.07f});
+    AddMeshChild(scene, padlock, "LockShackleR", "box", "LockSteel", {0.14f, 0.27f, 0}, {0.07f, 0.22f, 0.07f});
+    AddMeshChild(scene, padlock, "LockShackleTop", "box", "LockSteel", {0, 0.38f, 0}, {0.35f, 0.07f, 0.07f});
     root->SetActive(true);
     return root;
 }
@@ -265,7 +268,9 @@ void RegisterAssets() {
         {"PinYellow", {1, 0.8f, 0.1f, 1}},       {"PinGray", {0.5f, 0.5f, 0.5f, 1}},
         {"Wall", {0.85f, 0.85f, 0.9f, 1}},       {"WallGray", {0.45f, 0.45f, 0.5f, 1}},
         {"Floor", {0.75f, 0.78f, 0.82f, 1}},
-        {"KeyGold", {1, 0.78f, 0.12f, 1}},       {"LockBody", {0.85f, 0.55f, 0.1f, 1}},
+        // The key a warmer gold than the bars and the padlock's body a deep orange, so neither
+        // reads as a bar.
+        {"KeyGold", {1, 0.7f, 0.05f, 1}},        {"LockBody", {0.8f, 0.42f, 0.1f, 1}},
         {"LockSteel", {0.75f, 0.78f, 0.82f, 1}}, {"LockHole", {0.1f, 0.08f, 0.06f, 1}},
     };
     for (const M& m : materials) lib.AddMaterial({m.name, m.color});

@@ -248,6 +248,14 @@ if(TARGET tarn AND TARGET desktop_look_check)
         "-DPICTURES=01-level.png;02-win.png" -P ${run_script})
     set_tests_properties(tarn.shapes.${shape} PROPERTIES TIMEOUT 300)
   endforeach()
+  # Keys and padlocks large enough to read on a phone.
+  add_test(NAME tarn.look.keyAndPadlock
+    COMMAND ${CMAKE_COMMAND} -DTARN=$<TARGET_FILE:tarn> -DCHECK=$<TARGET_FILE:desktop_png_check>
+      -DLOOK=$<TARGET_FILE:desktop_look_check> "-DLOOKS=01-key-and-padlock.png:keys"
+      -DSCRIPT=${script_dir}/key_level.txt -DDIR=${CMAKE_CURRENT_BINARY_DIR}/look_key_and_padlock
+      -DSIZE=540x960 -DRC=0 "-DARGS=--level;${PROJECT_SOURCE_DIR}/tests/level/fixtures/good_key.tarn"
+      "-DEXPECT=key_level.txt: done" "-DPICTURES=01-key-and-padlock.png" -P ${run_script})
+  set_tests_properties(tarn.look.keyAndPadlock PROPERTIES TIMEOUT 300)
 endif()
 
 # A new player's first launch, as shipped: fresh home and data folder, the default ad network, no

@@ -9,7 +9,8 @@
 //   crowds   on the board, the green and the red crowd (found by their own colours) still differ
 //            by 20 in CIE L* once seen with deuteranopia (Machado 2009, full severity, on linear
 //            RGB)
-//   keys     the gold key and the padlock's body on the board are each at least 24 px tall
+//   keys     the gold key and the padlock's body on the board (found by their own colours) are
+//            each at least 24 px tall
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -59,13 +60,14 @@ public:
         return box;
     }
 
-    // The largest 4-connected area of pixels matching `is` in rows [0, y1).
-    Box Largest(const std::function<bool(Rgb)>& is, int y1) const {
+    // The largest 4-connected area of pixels matching `is` in rows [y0, y1) and columns [x0, x1).
+    Box Largest(const std::function<bool(Rgb)>& is, int y1, int y0 = 0, int x0 = 0, int x1 = -1) const {
+        if (x1 < 0) x1 = w();
         std::vector<char> seen(static_cast<size_t>(w()) * h(), 0);
         std::vector<std::pair<int, int>> stack;
         Box best;
-        for (int y = 0; y < y1; ++y)
-            for (int x = 0; x < w(); ++x) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
                 if (seen[static_cast<size_t>(y) * w() + x] || !is(at(x, y))) continue;
                 Box box;
                 stack.push_back({x, y});
@@ -76,7 +78,7 @@ public:
                     box.Add(cx, cy);
                     const int next[4][2] = {{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}};
                     for (const auto& n : next) {
-                        if (n[0] < 0 || n[0] >= w() || n[1] < 0 || n[1] >= y1) continue;
+                        if (n[0] < x0 || n[0] >= x1 || n[1] < y0 || n[1] >= y1) continue;
                         char& s = seen[static_cast<size_t>(n[1]) * w() + n[0]];
                         if (s || !is(at(n[0], n[1]))) continue;
                         s = 1;
@@ -107,9 +109,10 @@ bool IsCaptionWhite(Rgb c) { return c.r > 235 && c.g > 235 && c.b > 235; }
 // The crowds' shaded bodies: clearly green, clearly red.
 bool IsCrowdGreen(Rgb c) { return c.g > c.r + 50 && c.g > c.b + 35; }
 bool IsCrowdRed(Rgb c) { return c.r > 90 && c.g < 0.45 * c.r && c.b < 0.5 * c.r; }
-// Key gold is yellow, the padlock's body a darker orange-brown.
-bool IsKeyGold(Rgb c) { return c.r > 200 && c.g > 0.7 * c.r && c.g < 0.92 * c.r && c.b < 0.35 * c.r; }
-bool IsLockBody(Rgb c) { return c.r > 110 && c.g > 0.45 * c.r && c.g < 0.68 * c.r && c.b < 0.3 * c.r; }
+// Key gold is warmer than the bars' yellow (green about 0.84 of red), the padlock's body a deep
+// orange; shading keeps each one's ratio of green to red.
+bool IsKeyGold(Rgb c) { return c.r > 150 && c.g > 0.66 * c.r && c.g < 0.79 * c.r && c.b < 0.2 * c.r; }
+bool IsLockBody(Rgb c) { return c.r > 100 && c.g > 0.42 * c.r && c.g < 0.62 * c.r && c.b < 0.25 * c.r; }
 
 int StripTop(const Picture& p) {
     int y = p.h();
@@ -213,8 +216,8 @@ int main(int argc, char** argv) {
             if (greens < 30 || reds < 30) ok = fail("no green or no red crowd on the board");
             else if (std::fabs(lg - lr) < 20) ok = fail("the crowds differ by less than 20 in L* without hue");
         } else if (check == "keys") {
-            Box key = p.Find(IsKeyGold, board.y0, board.y1 + 1, board.x0, board.x1 + 1);
-            Box lock = p.Find(IsLockBody, board.y0, board.y1 + 1, board.x0, board.x1 + 1);
+            Box key = p.Largest(IsKeyGold, board.y1 + 1, board.y0, board.x0, board.x1 + 1);
+            Box lock = p.Largest(IsLockBody, board.y1 + 1, board.y0, board.x0, board.x1 + 1);
             std::printf("  key %d px tall (%ld px), padlock %d px tall (%ld px)\n", key.height(), key.count,
                         lock.height(), lock.count);
             if (key.height() < 24 || lock.height() < 24) ok = fail("a key or a padlock is under 24 px tall");
