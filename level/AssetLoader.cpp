@@ -64,12 +64,6 @@ int AssetLoader::LoadAll() {
     return count;
 }
 
-std::vector<std::string> AssetLoader::ConfigNames() const {
-    std::vector<std::string> names;
-    for (auto& [k, v] : m_Configs) names.push_back(k);
-    return names;
-}
-
 const Json* AssetLoader::ConfigJson(const std::string& name) const {
     auto it = m_Configs.find(name);
     return it == m_Configs.end() ? nullptr : &it->second.second;

@@ -27,7 +27,6 @@ public:
     // Reads every configuration file; returns the number of files read.
     int LoadAll();
     const std::vector<std::filesystem::path>& roots() const { return m_Roots; }
-    std::vector<std::string> ConfigNames() const;
     const Json* ConfigJson(const std::string& name) const;
 
     // The named configuration asset, read into a default-constructed T; a missing asset logs

@@ -704,8 +704,6 @@ std::optional<Generated> AttemptUnless(const Options& options, long attempt, con
 
 }  // namespace
 
-std::optional<Generated> Attempt(const Options& options, long attempt) { return AttemptUnless(options, attempt, nullptr); }
-
 Result Generate(const Options& options) {
     Result result;
     const long maxAttempts = options.maxAttempts > 0 ? options.maxAttempts : 4000L * std::max(1, options.count);

@@ -67,9 +67,6 @@ struct Result {
 
 Result Generate(const Options& options);
 
-// One attempt on its own: the level it finds for this seed and attempt number, if any.
-std::optional<Generated> Attempt(const Options& options, long attempt);
-
 // Near-copy keys of a level: its decision tree and its room graph.
 struct CopyKeys {
     uint64_t tree = 0, rooms = 0;
