@@ -33,19 +33,6 @@ uint64_t StateDict::Hash(const uint32_t* key) const {
     return h;
 }
 
-const int* StateDict::Find(const uint32_t* key) const {
-    if (m_Slots.empty()) return nullptr;
-    uint64_t h = Hash(key);
-    size_t mask = m_Slots.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-        uint32_t s = m_Slots[i];
-        if (s == 0) return nullptr;
-        if (m_SlotHash[i] == static_cast<uint32_t>(h) &&
-            std::memcmp(&m_Arena[(s - 1) * m_KeyWords], key, m_KeyWords * 4) == 0)
-            return &m_Values[s - 1];
-    }
-}
-
 int& StateDict::FindOrInsert(const uint32_t* key, int fresh, bool& isNew) {
     if (m_Slots.empty()) Clear();
     if ((m_Count + 1) * 2 > m_Slots.size()) Grow();

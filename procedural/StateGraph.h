@@ -19,7 +19,6 @@ public:
     size_t Count() const { return m_Count; }
     // Returns the stored value slot for key, inserting `fresh` when the key is new (isNew = true).
     int& FindOrInsert(const uint32_t* key, int fresh, bool& isNew);
-    const int* Find(const uint32_t* key) const;
 
 private:
     uint64_t Hash(const uint32_t* key) const;
