@@ -27,12 +27,6 @@ DateTicks DateTicks::UtcToLocal(DateTicks utc) {
     return {utc.ticks + static_cast<std::int64_t>(OffsetSecondsAt(t)) * kTicksPerSecond};
 }
 
-DateTicks DateTicks::LocalToUtc(DateTicks local) {
-    std::time_t guess = static_cast<std::time_t>(local.UnixSeconds());
-    long off = OffsetSecondsAt(guess - OffsetSecondsAt(guess));
-    return {local.ticks - static_cast<std::int64_t>(off) * kTicksPerSecond};
-}
-
 DateTicks DateTicks::UtcNow() {
     using namespace std::chrono;
     auto us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();

@@ -30,7 +30,6 @@ struct DateTicks {
     }
     // The same instant as wall-clock time in the device's zone.
     static DateTicks UtcToLocal(DateTicks utc);
-    static DateTicks LocalToUtc(DateTicks local);
     static DateTicks UtcNow();
     static DateTicks LocalNow();
     std::int64_t Date() const { return ticks / kTicksPerDay; }  // calendar day number

@@ -61,11 +61,6 @@ std::string UserLocationIP::GetRegion() { return RegionOf(m_Info.countryCode); }
 
 bool UserLocationIP::IsRegionGDPR() { return engine::Application::isEditor() || GetRegion() == "gdpr"; }
 
-bool UserLocationIP::Accept(const std::string& body) {
-    auto tree = engine::ParseJsonAnswer(body);
-    return tree && Accept(*tree);
-}
-
 bool UserLocationIP::Accept(const engine::Json& tree) {
     if (!tree.is_object()) return false;
     CountryInfoIP info;

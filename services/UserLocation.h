@@ -46,7 +46,6 @@ public:
     // Region of a country code ("" when none): the first region of the table that lists it.
     std::string RegionOf(const std::string& countryCode) const;
     // Takes a service answer; false when it is not a JSON object.
-    bool Accept(const std::string& body);
     bool Accept(const engine::Json& tree);
     const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>& regions() const {
         return m_RegionDB;
