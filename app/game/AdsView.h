@@ -41,7 +41,6 @@ public:
     engine::Button* btnCloseAd = nullptr;
 
     void LateUpdate() override;
-    bool IsShowingFullScreen() const { return m_Blocking; }
 
 private:
     bool m_Blocking = false;
