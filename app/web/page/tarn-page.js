@@ -1,6 +1,7 @@
 // The page around the game: its options from the address, its data folder on the browser's
-// database (loaded before the game starts, written back after every save), audio started on the
-// first touch, and the offline worker where the browser has one.
+// database (loaded before the game starts, written back after every save), the level data beyond
+// a new player's first levels fetched once the first level is drawn, audio started on the first
+// touch, and the offline worker where the browser has one.
 (function () {
   'use strict';
   var DATA = '/data';
@@ -31,6 +32,17 @@
     });
   }
 
+  // tarn-levels.js (emscripten's package loader) adds the remaining level files to /assets/levels.
+  var levelsAsked = false;
+  function loadLevels(then) {
+    if (levelsAsked) return;
+    levelsAsked = true;
+    var script = document.createElement('script');
+    script.src = 'tarn-levels.js';
+    script.onload = script.onerror = function () { if (then) then(); };
+    document.body.appendChild(script);
+  }
+
   var Module = window.Module = {
     canvas: canvas,
     arguments: argsFromAddress(),
@@ -43,10 +55,13 @@
       Module.addRunDependency('tarn-data');
       Module.FS.syncfs(true, function (err) {
         if (err) console.warn('Tarn: the saved data could not be read; starting fresh', err);
-        Module.removeRunDependency('tarn-data');
+        // A returning player may be past the first levels: the start waits for all of them.
+        var returning = Module.FS.readdir(DATA).length > 2;
+        if (returning) loadLevels(function () { Module.removeRunDependency('tarn-data'); });
+        else Module.removeRunDependency('tarn-data');
       });
     }],
-    onFirstDraw: function () { show(''); },
+    onFirstDraw: function () { show(''); loadLevels(); },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     onAbort: function (what) { show('The game stopped: ' + what); },
