@@ -21,12 +21,9 @@ EM_JS(char*, tarn_page_text, (int which), {
 
 EM_JS(int, tarn_page_online, (), { return (typeof navigator === 'undefined' || navigator.onLine !== false) ? 1 : 0; });
 
-EM_JS(double, tarn_page_pixel_ratio, (), {
-    var c = Module['canvas'];
-    if (c && c.clientWidth > 0) return c.width / c.clientWidth;
-    return window.devicePixelRatio || 1;
-});
-
+// The canvas's pixels to the CSS pixel, as the window sizes it (WindowPlatformWeb.cpp): the
+// device pixel ratio capped at 2.
+EM_JS(double, tarn_page_pixel_ratio, (), { return Math.min(2, Math.max(1, window.devicePixelRatio || 1)); });
 
 // env(safe-area-inset-*) is only readable through a styled element.
 EM_JS(int, tarn_page_inset, (int side), {

@@ -55,11 +55,12 @@ std::string Number(float v) { return std::to_string(static_cast<int>(v + (v < 0 
 struct CssFrame {
     float ratio = 1, height = 0;
     CssFrame() {
-        ratio = static_cast<float>(EM_ASM_DOUBLE({
+        const float cssWidth = static_cast<float>(EM_ASM_DOUBLE({
             var c = Module['canvas'];
-            return c && c.clientWidth > 0 ? c.width / c.clientWidth : 1;
+            return c ? c.clientWidth : 0;
         }));
         height = static_cast<float>(engine::Screen::height());
+        if (cssWidth > 0) ratio = static_cast<float>(engine::Screen::width()) / cssWidth;
     }
     float X(float x) const { return x / ratio; }
     float Y(float y) const { return (height - y) / ratio; }
