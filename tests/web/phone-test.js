@@ -2,8 +2,9 @@
 // The browser build played as a phone in headless Chromium (390 x 844, scale 3, touch), with the
 // simulated ad network as it ships: the page loads, level 1 is won by a touch on its bar, Next
 // leads to level 2 through the interstitial that is due (closed by a touch on its close button),
-// a reload keeps level 2, and after that first visit the page starts offline. Every touch is
-// aimed from the screenshot; every screenshot is checked as a picture.
+// a reload keeps level 2, after that first visit the page starts offline, and a new build takes
+// the offline cache's place. Every touch is aimed from the screenshot; every screenshot is checked
+// as a picture. The page is served from a copy, which the last step changes.
 //
 //   tests/web/phone-test.js [PAGE_DIR] [TARN_DEVSERVER] [SHOTS_DIR]
 //       (build/web, build/release/tools/tarn-devserver/tarn-devserver, build/web-test)
@@ -50,7 +51,9 @@ async function main() {
     if (!fs.existsSync(path.join(pageDir, f))) throw new Error(`no ${f} in ${pageDir} (scripts/web builds the page)`);
   }
   fs.mkdirSync(shots, { recursive: true });
-  const server = await serve(devserver, pageDir);
+  const served = fs.mkdtempSync(path.join(require('os').tmpdir(), 'tarn-page-'));
+  fs.cpSync(pageDir, served, { recursive: true });
+  const server = await serve(devserver, served);
   const { browser, close } = await launch();
   const offHost = [], log = [];
   try {
@@ -119,9 +122,27 @@ async function main() {
     pic = await shot(page, path.join(shots, '6-offline.png'));
     boardShown(pic, 'offline');
     await page.setOfflineMode(false);
+
+    step('a new build replaces the offline cache');
+    const idFile = path.join(served, 'build-id.js');
+    if (check(fs.existsSync(idFile), 'the page has no build-id.js: its offline cache is not named after the build')) {
+      const old = await page.evaluate(() => caches.keys());
+      fs.writeFileSync(idFile, fs.readFileSync(idFile, 'utf8').replace(/TARN_BUILD = '[^']*'/, "TARN_BUILD = 'next-build'"));
+      await page.reload({ waitUntil: 'load', timeout: 60000 });
+      await firstDraw(page);
+      const end = Date.now() + 60000;
+      let now = old;
+      while (Date.now() < end && !(now.length === 1 && now[0] === 'tarn-next-build')) {
+        await sleep(250);
+        now = await page.evaluate(() => caches.keys());
+      }
+      check(now.length === 1 && now[0] === 'tarn-next-build',
+        `after a new build the caches are ${JSON.stringify(now)} (before: ${JSON.stringify(old)})`);
+    }
   } finally {
     await close();
     server.stop();
+    fs.rmSync(served, { recursive: true, force: true });
   }
   check(offHost.length === 0, `the page reached beyond 127.0.0.1: ${offHost.slice(0, 5).join(', ')}`);
   if (log.length) console.log(log.slice(0, 20).join('\n'));

@@ -42,6 +42,9 @@ self.addEventListener('fetch', function (event) {
   if (url.pathname.endsWith('/sw.js') || url.pathname.endsWith('/build-id.js')) return;
   // The page's address carries the game's options; the cached page is the same for all of them.
   var options = {ignoreSearch: request.mode === 'navigate'};
+  // A visit asks whether a new build is out (the browser alone may wait a day to look); the next
+  // visit then starts it.
+  if (request.mode === 'navigate') self.registration.update().catch(function () {});
   if (!BUILD) {
     // Without a build id the cache cannot tell builds apart: the network first, the cache offline.
     event.respondWith(fetch(request).then(function (r) { return keep(request, r); }, function () {
