@@ -33,8 +33,6 @@ SourceError::SourceError(std::string file_, int line_, int col_, const std::stri
                                    : DataMessage(file_, message_)),
       file(std::move(file_)), line(line_), col(col_), message(message_) {}
 
-bool SlotsReach(const Level& level, Cell centre, int slots, Cell key);
-
 int Level::TotalHumans() const {
     int n = 0;
     for (auto& c : crowds) n += c.count;
