@@ -31,7 +31,6 @@ public:
     // Starts again from the origin (a running burst is stopped first).
     void Play();
     void Stop() { m_Sequence.Kill(false); }
-    bool IsPlaying() const { return m_Sequence.IsActive(); }
 
 private:
     engine::Sequence m_Sequence;

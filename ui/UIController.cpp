@@ -159,7 +159,7 @@ void UIController::SetEventUI(UIGroup* ui) {
         SetEvent(screen->btnNextLevel, [this] {
             if (LevelEnded()) return;
             PushLevelEvent("click_btn_reward_skip_level");
-            RequestReward([this] {
+            RequestReward([] {
                 PlayerData()->AddLevel();
                 DataController::SavePlayerData();
                 Raise(Ev::NEW_GAME);

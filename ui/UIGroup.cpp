@@ -69,7 +69,7 @@ void UIGroup::CheckShowCrowdNumber() {
         if (gamePlay) gamePlay->SetActiveCameraDoor(isOn);
         if (Game()->isMessageBubble) crowdNumberGroup->CreateMesageBubble();
         if (crowdNumberGroup->entity()->ownActive()) {
-            crowdNumberGroup->DoStartEffect([this] {
+            crowdNumberGroup->DoStartEffect([] {
                 if (GamePlayGroup* gp = GamePlay()) gp->SetActiveCameraDoor(false);
             });
         }
