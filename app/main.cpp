@@ -275,7 +275,7 @@ Tarn::GameScriptRunner::Hooks ScriptHooks(Tarn::Desktop::DesktopApp& app) {
 }
 
 // The game in the front end: built when the runtime is ready, with its taps or script; the player
-// record saved when the app pauses or quits. The run's objects are on the heap: in the browser
+// record saved when the app pauses or quits. The run's objects are off the stack: in the browser
 // the frames go on after this call's stack has been unwound.
 struct GameRun {
     explicit GameRun(const Tarn::Desktop::DesktopOptions& options) : app(options) {}
@@ -285,7 +285,10 @@ struct GameRun {
 };
 
 int RunGame(Launch& l) {
-    auto run = std::make_unique<GameRun>(l.desktop);
+    // Not owned by this call's stack: the browser unwinds it (running its destructors) while the
+    // frames go on.
+    static std::unique_ptr<GameRun> run;
+    run = std::make_unique<GameRun>(l.desktop);
     Tarn::Desktop::DesktopApp& app = run->app;
     GameRun* r = run.get();
     app.SetSceneBuilder([&l, r](engine::Runtime& rt) {
@@ -316,6 +319,7 @@ int RunGame(Launch& l) {
     }
     run->runner.reset();
     std::printf("Tarn: run finished after %d frames\n", app.runtime().frameCount);
+    run.reset();
     return rc;
 }
 

@@ -37,7 +37,8 @@ set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
 
 # C++ exceptions are caught in the game (bad files, bad values); node runs the tools with the
-# host's files straight through.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sSTACK_SIZE=4MB)
+# host's files straight through. WebAssembly's own exceptions: the JS form wraps every call that
+# may throw in a JS function, which made the page's download a fifth larger.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1 -sSTACK_SIZE=4MB)
 add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/engine/core/FloatCharsWeb.h")

@@ -316,9 +316,14 @@ void DesktopApp::DrawWindowFrame() {
     m_LastDrawCalls = win.gl.DrawViews(CollectViews(rt.scene()), w, h);
     if (win.imguiGl) ImGui_ImplOpenGL3_NewFrame();
     if (win.imguiSdl) ImGui_ImplSDL2_NewFrame();
-    win.gui->NewFrame();
     int ww = 1, wh = 1;
     SDL_GetWindowSize(win.window, &ww, &wh);
+    // ImGui's SDL backend asks SDL for the drawable, which in the browser is the page's CSS size,
+    // not the canvas's pixels: the sizes the frame is drawn at decide instead.
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {static_cast<float>(ww), static_cast<float>(wh)};
+    io.DisplayFramebufferScale = {static_cast<float>(w) / std::max(1, ww), static_cast<float>(h) / std::max(1, wh)};
+    win.gui->NewFrame();
     win.gui->DrawSceneUi(rt.scene(), static_cast<float>(h), w > 0 ? static_cast<float>(ww) / w : 1.0f);
     win.gui->RunPasses(&rt.Service<engine::GuiPasses>());
     ImDrawData* data = win.gui->Finish();

@@ -61,7 +61,7 @@
         else Module.removeRunDependency('tarn-data');
       });
     }],
-    onFirstDraw: function () { show(''); loadLevels(); },
+    onFirstDraw: function () { show(''); loadLevels(); registerWorker(); },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     onAbort: function (what) { show('The game stopped: ' + what); },
@@ -87,9 +87,9 @@
     screen.orientation.lock('portrait').catch(function () {});
   }
 
-  if ('serviceWorker' in navigator) {
-    window.addEventListener('load', function () {
-      navigator.serviceWorker.register('sw.js').catch(function () {});
-    });
+  // After the first draw: the worker's cache fills with the whole page, which must not compete
+  // with what the first level needs.
+  function registerWorker() {
+    if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(function () {});
   }
 })();
