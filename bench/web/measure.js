@@ -51,8 +51,19 @@ async function load(browser, url) {
   return { first, wire, origin };
 }
 
+// tarn-devserver packs each file at its first request; that is the server's cost, not the page's.
+async function warmServer(url) {
+  const http = require('http');
+  for (const f of fs.readdirSync(pageDir)) {
+    await new Promise((resolve, reject) => {
+      http.get(`${url}/${f}`, { headers: { 'Accept-Encoding': 'gzip' } }, r => { r.resume(); r.on('end', resolve); }).on('error', reject);
+    });
+  }
+}
+
 async function firstDraws(url) {
   console.log(`\n== first drawn level (${loads} loads each, median) ==`);
+  await warmServer(url);
   const cold = [], warm = [];
   let before = null;
   for (let i = 0; i < loads; i++) {
