@@ -126,7 +126,7 @@ async function memory(url) {
       await web.sleep(1500);
       const next = picture.blob(await web.shot(page), web.looks.next);
       if (next.count < 20) throw new Error(`level ${level}: no Next button on the win screen`);
-      await page.touchscreen.tap(next.cx / 3, next.cy / 3);
+      await page.touchscreen.tap(next.cx / web.PHONE.deviceScaleFactor, next.cy / web.PHONE.deviceScaleFactor);
       await web.until(page, x => x.screen === 'playing' && x.level === level + 1, `level ${level + 1} started`, 30000);
     }
     await web.sleep(2000);

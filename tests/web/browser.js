@@ -97,21 +97,11 @@ const looks = {
   card: (r, g, b) => r > 240 && g > 240 && b > 245,
 };
 
-// The full-screen ad's card: the rows that are mostly white.
+// The full-screen ad's card: one white patch most of the screen wide and a fifth of it high.
 function adCard(pic) {
-  let top = -1, bottom = -1, best = 0, runStart = -1;
-  for (let y = 0; y <= pic.height; y++) {
-    const row = y < pic.height ? picture.find(pic, looks.card, { x0: 0, y0: y, x1: pic.width, y1: y + 1 }).count : 0;
-    if (row > pic.width * 0.5) {
-      if (runStart < 0) runStart = y;
-    } else if (runStart >= 0) {
-      if (y - runStart > best) { best = y - runStart; top = runStart; bottom = y - 1; }
-      runStart = -1;
-    }
-  }
-  if (best < pic.height * 0.2) return null;
-  const box = picture.find(pic, looks.card, { x0: 0, y0: top, x1: pic.width, y1: bottom + 1 });
-  return { x0: box.x0, x1: box.x1, y0: top, y1: bottom };
+  const card = picture.blob(pic, looks.card);
+  if (!card.count || card.x1 - card.x0 < pic.width * 0.5 || card.y1 - card.y0 < pic.height * 0.2) return null;
+  return card;
 }
 
 module.exports = { PHONE, serve, launch, phonePage, firstDraw, state, until, shot, looks, adCard, sleep };
