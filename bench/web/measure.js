@@ -123,6 +123,7 @@ async function memory(url) {
       await web.until(page, s => s.screen === 'win' || s.screen === 'lose', `level ${level} played`, 90000);
       const s = await web.state(page);
       if (s.screen === 'lose') throw new Error(`level ${level} was lost with its solution`);
+      if (level === 10) break;  // measured on the tenth win screen
       await web.sleep(1500);
       const next = picture.blob(await web.shot(page), web.looks.next);
       if (next.count < 20) throw new Error(`level ${level}: no Next button on the win screen`);
