@@ -37,7 +37,22 @@ foreach(c ${caches})
   list(APPEND build_trees "${d}/")
 endforeach()
 
-file(GLOB_RECURSE files "${ROOT}/*.h" "${ROOT}/*.hpp" "${ROOT}/*.inl" "${ROOT}/*.c" "${ROOT}/*.cc" "${ROOT}/*.cpp")
+# build/ is where every preset builds and where the browser build keeps its compiler's root folder
+# and the libraries' sources: never ours, and far too large to walk.
+file(GLOB tops LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/*")
+set(files "")
+foreach(t ${tops})
+  if(t STREQUAL "build" OR t MATCHES "^\\." OR t STREQUAL "node_modules")
+    continue()
+  endif()
+  if(IS_DIRECTORY "${ROOT}/${t}")
+    file(GLOB_RECURSE more "${ROOT}/${t}/*.h" "${ROOT}/${t}/*.hpp" "${ROOT}/${t}/*.inl" "${ROOT}/${t}/*.c"
+      "${ROOT}/${t}/*.cc" "${ROOT}/${t}/*.cpp")
+    list(APPEND files ${more})
+  elseif(t MATCHES "\\.(h|hpp|inl|c|cc|cpp)$")
+    list(APPEND files "${ROOT}/${t}")
+  endif()
+endforeach()
 set(bad "")
 set(count 0)
 foreach(f ${files})
