@@ -34,16 +34,9 @@
 namespace Tarn::Desktop {
 namespace {
 
-SceneBuilder& RegisteredBuilder() {
-    static SceneBuilder builder;
-    return builder;
-}
-
 void Info(const std::string& s) { engine::Log::Info("Desktop: " + s); }
 
 }  // namespace
-
-void SetSceneBuilder(SceneBuilder builder) { RegisteredBuilder() = std::move(builder); }
 
 struct DesktopApp::Window {
     SDL_Window* window = nullptr;
@@ -121,8 +114,7 @@ DesktopApp::~DesktopApp() {
 }
 
 void DesktopApp::BuildScene() {
-    SceneBuilder builder = m_Builder ? m_Builder : RegisteredBuilder();
-    if (builder && !m_Options.demoScene) builder(*m_Runtime);
+    if (m_Builder && !m_Options.demoScene) m_Builder(*m_Runtime);
     else BuildDemoScene(*m_Runtime);
 }
 

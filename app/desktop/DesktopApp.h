@@ -38,9 +38,6 @@ using SceneBuilder = std::function<void(engine::Runtime&)>;
 // Frames a second while the window is open but not focused.
 inline constexpr int kUnfocusedFrameRate = 10;
 
-// The game's scene, used by every DesktopApp that has none of its own; the demo scene otherwise.
-void SetSceneBuilder(SceneBuilder builder);
-
 class DesktopApp {
 public:
     explicit DesktopApp(DesktopOptions options);

@@ -87,10 +87,6 @@ GuiLayer::~GuiLayer() {
     ImGui::DestroyContext(m_Context);
 }
 
-void GuiLayer::AtlasPixels(unsigned char** pixels, int* width, int* height) {
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(pixels, width, height);
-}
-
 void GuiLayer::PrepareHeadlessFrame(engine::Vector2 displaySize, float dt) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = {displaySize.x, displaySize.y};
@@ -152,8 +148,6 @@ void GuiLayer::DrawRadial(const engine::UIDrawItem& item, const ImVec2* p) {
 void GuiLayer::DrawSceneUi(const engine::Scene& scene, float screenHeight, float pointsPerPixel) {
     DrawUi(engine::CollectDrawItems(scene), screenHeight, pointsPerPixel);
 }
-
-void GuiLayer::SetFramebufferScale(float scale) { ImGui::GetIO().DisplayFramebufferScale = {scale, scale}; }
 
 void GuiLayer::DrawText(const engine::UIDrawItem& item, float screenHeight, float pxScale) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();

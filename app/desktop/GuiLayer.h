@@ -41,8 +41,6 @@ public:
     void DrawUi(const std::vector<engine::UIDrawItem>& items, float screenHeight, float pointsPerPixel = 1);
     // Every drawing canvas of the scene.
     void DrawSceneUi(const engine::Scene& scene, float screenHeight, float pointsPerPixel = 1);
-    // Draw data is rendered at this many pixels per point (supersampled pictures).
-    void SetFramebufferScale(float scale);
     void RunPasses(engine::GuiPasses* passes);
     ImDrawData* Finish();
 
@@ -51,8 +49,6 @@ public:
     bool wantsPointer() const { return m_WantPointer; }
     bool wantsKeyboard() const;
 
-    // The font atlas as RGBA8 (white with coverage in alpha).
-    void AtlasPixels(unsigned char** pixels, int* width, int* height);
     ImFont* uiFont(bool bold) const { return bold ? m_UiBold : m_UiRegular; }
     ImFont* consoleFont() const { return m_Console; }
     // The icon font, or null when its file is missing (icons are then left out).

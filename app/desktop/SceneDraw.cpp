@@ -188,11 +188,4 @@ std::vector<CameraView> CollectViews(const engine::Scene& scene) {
     return views;
 }
 
-Color Shade(Color base, Vector3 n, const SceneLight& light) {
-    float d = std::max(0.0f, -Vector3::Dot(n.Normalized(), light.direction));
-    auto ch = [&](float b, float a, float l) { return std::min(1.0f, b * (a + l * d * 0.62f)); };
-    return {ch(base.r, light.ambient.r, light.color.r), ch(base.g, light.ambient.g, light.color.g),
-            ch(base.b, light.ambient.b, light.color.b), base.a};
-}
-
 }  // namespace Tarn::Desktop

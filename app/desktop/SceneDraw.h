@@ -42,7 +42,4 @@ struct CameraView {
 // layers of its culling mask. Meshes that are not built-in primitives draw as a box of their bounds.
 std::vector<CameraView> CollectViews(const engine::Scene& scene);
 
-// Lit colour of a face: ambient plus one directional light, alpha kept.
-engine::Color Shade(engine::Color base, engine::Vector3 worldNormal, const SceneLight& light);
-
 }  // namespace Tarn::Desktop
