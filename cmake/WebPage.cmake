@@ -32,4 +32,6 @@ target_link_options(tarn PRIVATE ${pack}
 file(GLOB page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/web/page/*)
 add_custom_command(TARGET tarn POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} ${TARN_WEB_OUT}/
+  # The offline worker's cache is named after the built files (a new build replaces it).
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${TARN_WEB_OUT} -P ${PROJECT_SOURCE_DIR}/app/web/build-id.cmake
   COMMENT "Copying the page's files")
