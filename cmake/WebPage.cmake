@@ -30,8 +30,11 @@ target_link_options(tarn PRIVATE ${pack}
   # SDL's audio and event code call these from the page.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$stringToNewUTF8','$UTF8ToString','$autoResumeAudioContext','$dynCall']")
 file(GLOB page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/web/page/*)
-add_custom_command(TARGET tarn POST_BUILD
+# A target of its own, run on every build: a change to the page's files alone (no relink of
+# the game) still reaches build/web/.
+add_custom_target(tarn_web_page ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} ${TARN_WEB_OUT}/
   # The offline worker's cache is named after the built files (a new build replaces it).
   COMMAND ${CMAKE_COMMAND} -DPAGE=${TARN_WEB_OUT} -P ${PROJECT_SOURCE_DIR}/app/web/build-id.cmake
   COMMENT "Copying the page's files")
+add_dependencies(tarn_web_page tarn)
